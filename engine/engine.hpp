@@ -1,0 +1,125 @@
+// The engine context: the scene's roots, the frame loop, time, chance, screen, input, audio, resources.
+// Everything is passed this context (an element knows its engine); there is no global instance.
+//
+// One frame (Frame(dt)): queued input -> fixed steps (accumulated, fixedDeltaTime each, capped per frame)
+// -> Start of new components -> Update -> routines due -> end-of-frame destruction. Rendering is the
+// caller's (Renderer), after the frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/element.hpp"
+#include "engine/math.hpp"
+#include "engine/random.hpp"
+#include "engine/resources.hpp"
+#include "engine/routine.hpp"
+
+namespace engine {
+
+struct Time {
+    float deltaTime = 0.0f;         // length of the current frame, seconds
+    double time = 0.0;              // game time at the start of the current frame
+    float fixedDeltaTime = 0.02f;   // the fixed step
+    int maxFixedStepsPerFrame = 50; // cap, so a long stall does not freeze the game catching up
+    int targetFrameRate = 60;
+    std::uint64_t frameCount = 0;
+};
+
+// Screen metrics in pixels; the safe area's origin is the screen's lower-left corner.
+struct Screen {
+    int width = 640;
+    int height = 1136;
+    Rect safeArea{0, 0, 640, 1136};
+    float dpi = 0.0f;
+};
+
+// Orthographic camera looking at the origin: the screen shows 2 * orthographicSize world units of height.
+struct Camera {
+    float orthographicSize = 568.0f;
+    // Pixels per world unit for the current screen.
+    float PixelsPerUnit(const Screen& screen) const { return screen.height / (2.0f * orthographicSize); }
+};
+
+enum class RuntimePlatform { Desktop, Android, IPhone };
+
+struct Application {
+    RuntimePlatform platform = RuntimePlatform::Desktop;
+    std::string systemLanguage = "English";  // the engine's language names: "English", "ChineseTraditional"...
+    bool isDebugBuild = false;
+    bool paused = false;
+    bool quitRequested = false;
+};
+
+struct EngineOptions {
+    std::string resourceRoot;             // folder holding Images/, Fonts/, Sounds/
+    std::uint64_t seed = 0;               // 0: seeded from the clock and the process
+    std::unique_ptr<AudioBackend> audio;  // nullptr: SilentAudio
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // A new element, a root of the scene until it is given a parent.
+    Element& CreateElement(std::string name = "New Element");
+    const std::vector<std::unique_ptr<Element>>& roots() const { return _roots; }
+    // The first element with this name anywhere in the scene (roots first, then depth first).
+    Element* Find(std::string_view name) const;
+
+    // Destroy: the element, its children and components go at the end of the frame (until then it is
+    // still there, marked destroyed, and its routines no longer run). DestroyImmediate: at once.
+    void Destroy(Element& element);
+    void DestroyImmediate(Element& element);
+
+    // One whole frame of dt seconds, except rendering.
+    void Frame(float dt);
+
+    // Pointer input in world (design) units from the screen centre, y up. Events are queued and
+    // handled at the start of the next frame, in order.
+    void PointerDown(Vector2 world);
+    void PointerUp(Vector2 world);
+    // Pixel coordinates as a window reports them (origin top-left) to world units and back.
+    Vector2 ScreenToWorld(Vector2 pixel) const;
+    Vector2 WorldToScreen(Vector2 world) const;
+    // The topmost element under a world point that takes taps (clipped by masks), or nullptr.
+    Element* HitTest(Vector2 world) const;
+
+    // Application lifecycle, forwarded to every component.
+    void Pause();
+    void Resume();
+    void Quit();
+
+    Time time;
+    Random random;
+    Screen screen;
+    Camera camera;
+    Application application;
+    Vector2 gravity{0, -9.81f};
+
+    Resources& resources() { return _resources; }
+    AudioBackend& audio() { return *_audio; }
+
+    // Called by the scheduler internals and components; not for game code.
+    void StartRoutine(Component& owner, Routine routine);
+    void StopRoutines(Component& owner);
+    Element* Resolve(std::uint32_t slot, std::uint32_t generation) const;
+
+private:
+    friend class Element;
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    Resources _resources;
+    std::unique_ptr<AudioBackend> _audio;
+    std::vector<std::unique_ptr<Element>> _roots;
+};
+
+}  // namespace engine

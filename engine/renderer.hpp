@@ -1,0 +1,35 @@
+// Draws the element tree with SDL2's renderer: into a window, or (headless) with the software renderer
+// into an ARGB surface, so a screenshot is exactly what a player would see. Design units are scaled to
+// pixels by the camera; masks become clip rectangles; text is laid out once and cached as textures.
+// A frame whose display list equals the previous one is not drawn again.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Engine;
+
+class Renderer {
+public:
+    // Draws into the window (accelerated if available, vsync off: the loop paces itself).
+    static std::unique_ptr<Renderer> ForWindow(SDL_Window* window);
+    // Draws with the software renderer into a width x height ARGB8888 surface.
+    static std::unique_ptr<Renderer> Headless(int width, int height);
+
+    virtual ~Renderer() = default;
+
+    // Draws the scene; returns false when nothing changed since the last drawn frame (nothing drawn).
+    virtual bool Render(Engine& engine) = 0;
+    // Forces the next Render to draw (after a resize, an expose event...).
+    virtual void Invalidate() = 0;
+    // Writes the last drawn frame as a PNG; false on failure.
+    virtual bool SavePNG(const std::string& path) = 0;
+    // Reads one pixel of the last drawn frame (x, y from the top-left) as 0xAARRGGBB.
+    virtual std::uint32_t ReadPixel(int x, int y) = 0;
+};
+
+}  // namespace engine

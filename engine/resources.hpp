@@ -1,0 +1,117 @@
+// Resources loaded by path ("Images/item_3", "Fonts/Exo2-Bold", "Sounds/button"), without extension.
+// A missing resource is not an error: the loaders return nullptr and the caller builds without it.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct _TTF_Font;
+struct Mix_Chunk;
+
+namespace engine {
+
+// Nine-slice borders in sprite pixels.
+struct SpriteBorder {
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int top = 0;
+    bool IsZero() const { return left == 0 && bottom == 0 && right == 0 && top == 0; }
+};
+
+// A picture with its native size (one sprite pixel is one design unit) and optional nine-slice borders.
+class Sprite {
+public:
+    // Takes ownership of the surface (converted to ARGB8888).
+    static std::shared_ptr<Sprite> FromSurface(SDL_Surface* surface, std::string name = {});
+    ~Sprite();
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+
+    SDL_Surface* surface() const { return _surface; }
+    int width() const { return _surface ? _surface->w : 0; }
+    int height() const { return _surface ? _surface->h : 0; }
+    const std::string& name() const { return _name; }
+    // Unique for the process; the renderer keys its texture cache on it.
+    std::uint64_t id() const { return _id; }
+
+    SpriteBorder border;
+
+private:
+    Sprite(SDL_Surface* surface, std::string name);
+    SDL_Surface* _surface = nullptr;
+    std::string _name;
+    std::uint64_t _id = 0;
+};
+
+// A font file; sizes are opened on demand and kept.
+class Font {
+public:
+    explicit Font(std::string file, std::string name);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    // The font at a point size, or nullptr if the file cannot be opened.
+    _TTF_Font* AtSize(int points);
+    const std::string& name() const { return _name; }
+    const std::string& file() const { return _file; }
+
+private:
+    std::string _file;
+    std::string _name;
+    std::unordered_map<int, _TTF_Font*> _sizes;
+};
+
+// A decoded sound clip.
+class AudioClip {
+public:
+    AudioClip(std::string name, Mix_Chunk* chunk, float lengthSeconds);
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    const std::string& name() const { return _name; }
+    Mix_Chunk* chunk() const { return _chunk; }
+    float length() const { return _length; }
+
+private:
+    std::string _name;
+    Mix_Chunk* _chunk = nullptr;
+    float _length = 0.0f;
+};
+
+// Loads and caches resources below one root folder:
+//   Images/NAME.png   sprites; Images/slices.txt holds nine-slice borders, one line per sprite:
+//                     "NAME LEFT BOTTOM RIGHT TOP" (sprite pixels; '#' starts a comment)
+//   Fonts/NAME.ttf or Fonts/NAME.otf
+//   Sounds/NAME.wav or Sounds/NAME.ogg
+class Resources {
+public:
+    explicit Resources(std::string root = {});
+    ~Resources();
+
+    const std::string& root() const { return _root; }
+
+    std::shared_ptr<Sprite> LoadSprite(const std::string& path);
+    std::shared_ptr<Font> LoadFont(const std::string& path);
+    std::shared_ptr<AudioClip> LoadClip(const std::string& path);
+
+    // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold.
+    std::shared_ptr<Font> FallbackFont();
+
+private:
+    void LoadSlices();
+    std::string _root;
+    bool _slicesLoaded = false;
+    std::unordered_map<std::string, SpriteBorder> _slices;
+    std::unordered_map<std::string, std::shared_ptr<Sprite>> _sprites;
+    std::unordered_map<std::string, std::shared_ptr<Font>> _fonts;
+    std::unordered_map<std::string, std::shared_ptr<AudioClip>> _clips;
+    std::shared_ptr<Font> _fallback;
+};
+
+}  // namespace engine
