@@ -1,0 +1,80 @@
+// The machine's definition and pure rules: symbols, strips, windows, paylines, the pay table, win
+// evaluation and stop selection. No engine here: the game, the PAR sheet tool and the fastest tests
+// all use these same functions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/random.hpp"
+
+namespace rules {
+
+enum Symbol : int {
+    BLANK = 0,
+    WILD = 1,
+    SEVEN = 2,
+    SEVEN_BAR = 3,
+    TRIPLE_BAR = 4,
+    DOUBLE_BAR = 5,
+    SINGLE_BAR = 6,
+    SMALL_PAY = 7,
+};
+inline constexpr int SYMBOL_COUNT = 8;
+
+inline constexpr int REEL_COUNT = 3;
+inline constexpr int ROW_COUNT = 3;
+inline constexpr int PAYLINES = 5;
+inline constexpr int MULTIPLE = 5;
+inline constexpr int STRIP_LENGTH = 22;
+
+using Strip = std::array<int, STRIP_LENGTH>;
+
+inline constexpr Strip STRIP_A{5, 0, 4, 0, 5, 0, 6, 0, 2, 0, 7, 0, 6, 0, 3, 0, 0, 1, 0, 0, 4, 0};
+inline constexpr Strip STRIP_B{0, 0, 1, 0, 6, 0, 0, 0, 5, 0, 0, 6, 0, 2, 0, 7, 0, 0, 3, 0, 4, 0};
+
+// Strip of each reel, left to right.
+inline constexpr std::array<Strip, REEL_COUNT> REEL{STRIP_A, STRIP_B, STRIP_A};
+
+// Row read on reels 1, 2 and 3 for each line (row 0 is the bottom cell).
+inline constexpr std::array<std::array<int, REEL_COUNT>, PAYLINES> PAYLINE{{
+    {1, 1, 1},
+    {2, 2, 2},
+    {0, 0, 0},
+    {2, 1, 0},
+    {0, 1, 2},
+}};
+
+// Credits per credit bet; note entry 5 pays win type 8 and entry 6 pays win type 6.
+inline constexpr std::array<int, 12> PAY_TABLE{2000, 60, 50, 40, 30, 25, 20, 10, 10, 5, 5, 2};
+
+inline constexpr int WIN_TYPE_COUNT = 13;  // 0 (no win) .. 12
+
+// Symbols a reel shows at stop index k: rows 0, 1, 2 = strip[k - 1], strip[k], strip[k + 1].
+using Column = std::array<int, ROW_COUNT>;
+using Window = std::array<Column, REEL_COUNT>;  // [reel][row]
+using Stops = std::array<int, REEL_COUNT>;
+using Markers = std::array<int, REEL_COUNT>;
+
+Column ColumnAt(const Strip& strip, int stopIndex);
+Window WindowAt(const Stops& stops);
+
+// The evaluation of one payline.
+struct LineResult {
+    int type = 0;       // win type 0..12
+    int payout = 0;     // credits
+    Markers markers{};  // per reel: 1 part of the win, -1 on a winning line but not part, 0 no win
+};
+
+// Evaluates line index `line` (0-based; the top prize depends on the line number) for `bet` per line.
+LineResult EvaluateLine(const Window& window, int line, int bet);
+
+// Evaluates lines 0..paylines-1 into the outputs and returns the sum of their payouts; entries at
+// `paylines` and above are left as they were.
+int EvaluateLines(const Window& window, int paylines, int bet, std::array<int, PAYLINES>& winType,
+                  std::array<int, PAYLINES>& winPayline, std::array<Markers, PAYLINES>& winPosition);
+
+// Draws the three stop indices under the wild-suppression rules.
+Stops SelectStops(engine::Random& random);
+
+}  // namespace rules
