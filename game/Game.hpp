@@ -29,6 +29,7 @@
 
 namespace platform {
 struct Services;
+class Culture;
 }
 
 class Reel;
@@ -210,8 +211,18 @@ public:
 private:
     void Activate();
     void LoadState();
+    void RegisterNotificationChannel();
+    void SignIn();
     void ReportWin(std::int64_t totalWinnings);
     void CountFinished();
+    void OnResume();
+
+    const platform::Culture& culture() const;
+    platform::DateTime UtcNow() const;
+    // 64-bit values are read in two steps: as a 32-bit value with the default, which then serves as
+    // the default of the 64-bit read.
+    static std::int64_t ReadLong(const std::string& key, std::int64_t fallback);
+    platform::DateTime ReadDateTime(const std::string& key, platform::DateTime fallback) const;
 
     platform::Services& _services;
     bool _activated = false;
