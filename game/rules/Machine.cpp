@@ -10,15 +10,6 @@ constexpr unsigned WILD_BIT = Bit(WILD);
 constexpr unsigned SEVENS = Bit(SEVEN) | Bit(SEVEN_BAR);
 constexpr unsigned BARS = Bit(SEVEN_BAR) | Bit(TRIPLE_BAR) | Bit(DOUBLE_BAR) | Bit(SINGLE_BAR);
 
-// Stop indices at which strip A's wild (index 17) is in one of the three visible rows, and the one at
-// which strip B's wild (index 2) is in the middle row.
-constexpr int WILD_STOP_A_FIRST = 16;
-constexpr int WILD_STOP_A_LAST = 18;
-constexpr int WILD_STOPS_A = WILD_STOP_A_LAST - WILD_STOP_A_FIRST + 1;
-constexpr int WILD_STOP_B = 2;
-
-constexpr bool ShowsWildA(int stop) { return stop >= WILD_STOP_A_FIRST && stop <= WILD_STOP_A_LAST; }
-
 LineResult AllMarked(int type, int payout) { return {type, payout, {1, 1, 1}}; }
 
 // Marks the cells whose symbol is in `marked` with 1 and the others with -1.
@@ -92,21 +83,6 @@ int EvaluateLines(const Window& window, int paylines, int bet, std::array<int, P
     return total;
 }
 
-Stops SelectStops(engine::Random& random) {
-    int k1 = random.Range(0, STRIP_LENGTH - 1);
-    if (ShowsWildA(k1)) k1 = random.Range(0, STRIP_LENGTH - 1);
-
-    int k2 = random.Range(0, STRIP_LENGTH - 1);
-    if (k2 == WILD_STOP_B) k2 = random.Range(0, STRIP_LENGTH - 1);
-
-    // The first draw for reel 3 is always made, even when it is replaced: the sequence of draws is
-    // part of what a seed reproduces.
-    int k3 = random.Range(0, STRIP_LENGTH - 1);
-    if (ShowsWildA(k1) || k2 == WILD_STOP_B) {
-        k3 = random.Range(0, STRIP_LENGTH - 1 - WILD_STOPS_A);
-        if (k3 >= WILD_STOP_A_FIRST) k3 += WILD_STOPS_A;
-    }
-    return {k1, k2, k3};
-}
+Stops SelectStops(engine::Random& random) { return SelectStopsWith(random); }
 
 }  // namespace rules
