@@ -66,7 +66,8 @@ TEST(RulesParTest, SeededSimulationAgreesWithTheExactFigures) {
         EXPECT_LT(std::abs(d.rtp), BOUND);
         EXPECT_LT(std::abs(d.hitFrequency), BOUND);
         EXPECT_LT(std::abs(d.stdDevPerSpin), BOUND);
-        for (int t = 0; t < rules::WIN_TYPE_COUNT; ++t) EXPECT_LT(std::abs(d.lineTypeExpected[t]), BOUND) << t;
+        for (int t = 0; t < rules::WIN_TYPE_COUNT; ++t)
+            EXPECT_LT(std::abs(d.lineTypeExpected[t]), BOUND) << t;
         EXPECT_NEAR(static_cast<double>(simulation.figures[i].rtp), static_cast<double>(sheet[i].rtp), 0.05);
     }
 }

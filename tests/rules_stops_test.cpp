@@ -11,8 +11,12 @@ namespace {
 
 constexpr int N = 22;
 
-bool ReelOneShowsWild(int k1) { return k1 >= 16 && k1 <= 18; }
-bool Suppressed(int k1, int k2) { return ReelOneShowsWild(k1) || k2 == 2; }
+bool ReelOneShowsWild(int k1) {
+    return k1 >= 16 && k1 <= 18;
+}
+bool Suppressed(int k1, int k2) {
+    return ReelOneShowsWild(k1) || k2 == 2;
+}
 
 // The rules step by step, each "uniform a..b" one call of the generator.
 rules::Stops ByTheRules(engine::Random& random) {

@@ -56,12 +56,18 @@ bool Holds(const Rule& rule, const std::array<int, 3>& s) {
         return std::find(rule.members.begin(), rule.members.end(), x) != rule.members.end();
     };
     switch (rule.when) {
-        case When::THREE_WILDS: return count(WI) == 3;
-        case When::ALL_IN: return std::all_of(s.begin(), s.end(), member);
-        case When::TWO_WILDS: return count(WI) == 2;
-        case When::TWO_SMALL_PAY: return count(SP) == 2;
-        case When::ONE_SMALL_PAY: return count(SP) == 1;
-        case When::OTHERWISE: return true;
+        case When::THREE_WILDS:
+            return count(WI) == 3;
+        case When::ALL_IN:
+            return std::all_of(s.begin(), s.end(), member);
+        case When::TWO_WILDS:
+            return count(WI) == 2;
+        case When::TWO_SMALL_PAY:
+            return count(SP) == 2;
+        case When::ONE_SMALL_PAY:
+            return count(SP) == 1;
+        case When::OTHERWISE:
+            return true;
     }
     return false;
 }
@@ -72,14 +78,22 @@ LineResult Oracle(const std::array<int, 3>& s, int lineNumber, int bet) {
     for (int x : s) factor *= (x == WI) ? 5 : 1;
     LineResult expected;
     expected.type = rule.type;
-    expected.payout = rule.amount * bet * (rule.timesLineNumber ? lineNumber : 1) *
-                      (rule.timesWildFactor ? factor : 1);
+    expected.payout =
+        rule.amount * bet * (rule.timesLineNumber ? lineNumber : 1) * (rule.timesWildFactor ? factor : 1);
     for (int r = 0; r < 3; ++r) {
         switch (rule.mark) {
-            case Mark::ALL: expected.markers[r] = 1; break;
-            case Mark::WILDS_ONLY: expected.markers[r] = s[r] == WI ? 1 : -1; break;
-            case Mark::SMALL_PAY_OR_WILD: expected.markers[r] = (s[r] == SP || s[r] == WI) ? 1 : -1; break;
-            case Mark::NONE: expected.markers[r] = 0; break;
+            case Mark::ALL:
+                expected.markers[r] = 1;
+                break;
+            case Mark::WILDS_ONLY:
+                expected.markers[r] = s[r] == WI ? 1 : -1;
+                break;
+            case Mark::SMALL_PAY_OR_WILD:
+                expected.markers[r] = (s[r] == SP || s[r] == WI) ? 1 : -1;
+                break;
+            case Mark::NONE:
+                expected.markers[r] = 0;
+                break;
         }
     }
     return expected;
@@ -131,20 +145,33 @@ struct Worked {
 
 TEST(RulesWinTest, WorkedLines) {
     const Worked cases[]{
-        {{WI, WI, WI}, 1, 1, 2000, {1, 1, 1}},     {{WI, WI, WI}, 3, 1, 6000, {1, 1, 1}},
-        {{WI, SE, SE}, 1, 2, 300, {1, 1, 1}},      {{WI, WI, SE}, 1, 2, 1500, {1, 1, 1}},
-        {{SE, SB, WI}, 1, 4, 200, {1, 1, 1}},      {{SB, SB, SB}, 1, 3, 50, {1, 1, 1}},
-        {{SB, TB, SI}, 1, 10, 5, {1, 1, 1}},       {{WI, TB, SI}, 1, 10, 25, {1, 1, 1}},
-        {{TB, TB, TB}, 1, 5, 30, {1, 1, 1}},       {{WI, WI, DB}, 1, 8, 25, {1, 1, -1}},
-        {{BL, WI, WI}, 1, 8, 25, {-1, 1, 1}},      {{SP, BL, BL}, 1, 12, 2, {1, -1, -1}},
-        {{SP, WI, BL}, 1, 12, 10, {1, 1, -1}},     {{BL, SP, SP}, 1, 11, 5, {-1, 1, 1}},
-        {{SP, SP, WI}, 1, 9, 50, {1, 1, 1}},       {{SP, SP, SP}, 1, 9, 10, {1, 1, 1}},
-        {{WI, SE, TB}, 1, 0, 0, {0, 0, 0}},        {{SE, TB, TB}, 1, 0, 0, {0, 0, 0}},
+        {{WI, WI, WI}, 1, 1, 2000, {1, 1, 1}},
+        {{WI, WI, WI}, 3, 1, 6000, {1, 1, 1}},
+        {{WI, SE, SE}, 1, 2, 300, {1, 1, 1}},
+        {{WI, WI, SE}, 1, 2, 1500, {1, 1, 1}},
+        {{SE, SB, WI}, 1, 4, 200, {1, 1, 1}},
+        {{SB, SB, SB}, 1, 3, 50, {1, 1, 1}},
+        {{SB, TB, SI}, 1, 10, 5, {1, 1, 1}},
+        {{WI, TB, SI}, 1, 10, 25, {1, 1, 1}},
+        {{TB, TB, TB}, 1, 5, 30, {1, 1, 1}},
+        {{WI, WI, DB}, 1, 8, 25, {1, 1, -1}},
+        {{BL, WI, WI}, 1, 8, 25, {-1, 1, 1}},
+        {{SP, BL, BL}, 1, 12, 2, {1, -1, -1}},
+        {{SP, WI, BL}, 1, 12, 10, {1, 1, -1}},
+        {{BL, SP, SP}, 1, 11, 5, {-1, 1, 1}},
+        {{SP, SP, WI}, 1, 9, 50, {1, 1, 1}},
+        {{SP, SP, SP}, 1, 9, 10, {1, 1, 1}},
+        {{WI, SE, TB}, 1, 0, 0, {0, 0, 0}},
+        {{SE, TB, TB}, 1, 0, 0, {0, 0, 0}},
         // Further consequences of the order of the rules.
-        {{WI, WI, BL}, 1, 8, 25, {1, 1, -1}},      {{WI, BL, BL}, 1, 0, 0, {0, 0, 0}},
-        {{WI, SE, SB}, 1, 4, 200, {1, 1, 1}},      {{SP, WI, SP}, 1, 9, 50, {1, 1, 1}},
-        {{WI, WI, SB}, 1, 3, 1250, {1, 1, 1}},     {{TB, WI, WI}, 1, 5, 750, {1, 1, 1}},
-        {{SE, SI, DB}, 1, 0, 0, {0, 0, 0}},        {{WI, SP, SE}, 1, 12, 10, {1, 1, -1}},
+        {{WI, WI, BL}, 1, 8, 25, {1, 1, -1}},
+        {{WI, BL, BL}, 1, 0, 0, {0, 0, 0}},
+        {{WI, SE, SB}, 1, 4, 200, {1, 1, 1}},
+        {{SP, WI, SP}, 1, 9, 50, {1, 1, 1}},
+        {{WI, WI, SB}, 1, 3, 1250, {1, 1, 1}},
+        {{TB, WI, WI}, 1, 5, 750, {1, 1, 1}},
+        {{SE, SI, DB}, 1, 0, 0, {0, 0, 0}},
+        {{WI, SP, SE}, 1, 12, 10, {1, 1, -1}},
     };
     for (const Worked& w : cases) {
         SCOPED_TRACE(Describe(w.symbols, w.line - 1, 1, BL));
@@ -204,7 +231,8 @@ TEST(RulesWindowTest, RowsWrapAroundTheStrip) {
         int stop;
         rules::Column rows;
     };
-    const Case cases[]{{0, {21, 0, 1}}, {1, {0, 1, 2}}, {21, {20, 21, 0}}, {22, {21, 0, 1}}, {-1, {20, 21, 0}}};
+    const Case cases[]{
+        {0, {21, 0, 1}}, {1, {0, 1, 2}}, {21, {20, 21, 0}}, {22, {21, 0, 1}}, {-1, {20, 21, 0}}};
     for (const Case& c : cases) EXPECT_EQ(rules::ColumnAt(identity, c.stop), c.rows) << "stop " << c.stop;
 }
 

@@ -4,13 +4,17 @@ namespace rules {
 
 namespace {
 
-constexpr unsigned Bit(int symbol) { return 1u << symbol; }
+constexpr unsigned Bit(int symbol) {
+    return 1u << symbol;
+}
 
 constexpr unsigned WILD_BIT = Bit(WILD);
 constexpr unsigned SEVENS = Bit(SEVEN) | Bit(SEVEN_BAR);
 constexpr unsigned BARS = Bit(SEVEN_BAR) | Bit(TRIPLE_BAR) | Bit(DOUBLE_BAR) | Bit(SINGLE_BAR);
 
-constexpr LineResult AllMarked(int type, int payout) { return {type, payout, {1, 1, 1}}; }
+constexpr LineResult AllMarked(int type, int payout) {
+    return {type, payout, {1, 1, 1}};
+}
 
 // Marks the cells whose symbol is in `marked` with 1 and the others with -1.
 constexpr LineResult PartlyMarked(const int (&symbols)[REEL_COUNT], unsigned marked, int type, int payout) {
@@ -54,7 +58,9 @@ constexpr LineResult EvaluateSymbols(const int (&s)[REEL_COUNT]) {
 constexpr int SYMBOL_BITS = 3;
 static_assert(SYMBOL_COUNT == 1 << SYMBOL_BITS);
 
-constexpr int Index(int a, int b, int c) { return (a << (2 * SYMBOL_BITS)) | (b << SYMBOL_BITS) | c; }
+constexpr int Index(int a, int b, int c) {
+    return (a << (2 * SYMBOL_BITS)) | (b << SYMBOL_BITS) | c;
+}
 
 // Every line the machine can show, evaluated once at build time: the rule chain branches
 // unpredictably, a look-up does not.
@@ -104,6 +110,8 @@ int EvaluateLines(const Window& window, int paylines, int bet, std::array<int, P
     return total;
 }
 
-Stops SelectStops(engine::Random& random) { return SelectStopsWith(random); }
+Stops SelectStops(engine::Random& random) {
+    return SelectStopsWith(random);
+}
 
 }  // namespace rules

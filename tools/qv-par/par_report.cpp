@@ -16,9 +16,9 @@ struct TypeInfo {
 };
 
 const TypeInfo TYPE_INFO[TYPES]{
-    {"no win", -1},           {"three wilds", 0},      {"three sevens", 1},      {"three seven bars", 2},
-    {"any sevens", 3},        {"three triple bars", 4}, {"three double bars", 6}, {"three single bars", 7},
-    {"two wilds", 5},         {"three small-pay", 8},  {"any bars", 9},          {"two small-pay", 10},
+    {"no win", -1},        {"three wilds", 0},       {"three sevens", 1},      {"three seven bars", 2},
+    {"any sevens", 3},     {"three triple bars", 4}, {"three double bars", 6}, {"three single bars", 7},
+    {"two wilds", 5},      {"three small-pay", 8},   {"any bars", 9},          {"two small-pay", 10},
     {"one small-pay", 11},
 };
 

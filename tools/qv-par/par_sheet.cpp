@@ -12,7 +12,7 @@ using Wide = unsigned __int128;
 // A source of draws that replays one path of choices and opens new branches at choice 0; the caller
 // advances the path like an odometer until every branch has been walked.
 class DrawPath {
-public:
+  public:
     int Range(int a, int b) {
         const int span = b - a + 1;
         if (_used == MAX_DRAWS) throw std::logic_error("stop selection draws more often than expected");
@@ -39,7 +39,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static constexpr int MAX_DRAWS = 8;
     int _choice[MAX_DRAWS]{};
     int _span[MAX_DRAWS]{};

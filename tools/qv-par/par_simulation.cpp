@@ -118,9 +118,9 @@ Deviation Compare(const ParFigures& exact, const SimulatedFigures& simulated, st
     d.hitFrequency = InStandardErrors(simulated.hitFrequency - p, std::sqrt(p * (1 - p) / n));
     // Large-sample standard error of a sampled standard deviation: sqrt((mu4 - sigma^4) / n) / (2 sigma).
     const long double sdError =
-        variance > 0 ? std::sqrt((exact.winFourthCentralMoment - variance * variance) / n) /
-                           (2 * exact.stdDevPerSpin)
-                     : 0;
+        variance > 0
+            ? std::sqrt((exact.winFourthCentralMoment - variance * variance) / n) / (2 * exact.stdDevPerSpin)
+            : 0;
     d.stdDevPerSpin = InStandardErrors(simulated.stdDevPerSpin - exact.stdDevPerSpin, sdError);
     for (int t = 0; t < TYPES; ++t)
         d.lineTypeExpected[t] = InStandardErrors(simulated.lineTypeExpected[t] - exact.lineTypeExpected[t],
