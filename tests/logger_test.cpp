@@ -1,7 +1,8 @@
+#include "game/Logger.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/log.hpp"
-#include "game/Logger.hpp"
 
 TEST(LoggerTest, ReachesTheEngineLogOnlyInLoggingBuilds) {
     std::vector<std::string> seen;
