@@ -23,10 +23,18 @@ void Write(LogLevel level, const std::string& message) {
 
 }  // namespace
 
-void Log(const std::string& message) { Write(LogLevel::Info, message); }
-void LogWarning(const std::string& message) { Write(LogLevel::Warning, message); }
-void LogError(const std::string& message) { Write(LogLevel::Error, message); }
+void Log(const std::string& message) {
+    Write(LogLevel::Info, message);
+}
+void LogWarning(const std::string& message) {
+    Write(LogLevel::Warning, message);
+}
+void LogError(const std::string& message) {
+    Write(LogLevel::Error, message);
+}
 
-LogSink SetLogSink(LogSink sink) { return std::exchange(Sink(), std::move(sink)); }
+LogSink SetLogSink(LogSink sink) {
+    return std::exchange(Sink(), std::move(sink));
+}
 
 }  // namespace engine

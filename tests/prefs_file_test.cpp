@@ -20,7 +20,7 @@ using Entries = std::map<std::string, std::string>;
 namespace {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "qv-prefs-XXXXXX").string();
         _path = mkdtemp(pattern.data());
@@ -31,7 +31,7 @@ public:
     }
     const fs::path& path() const { return _path; }
 
-private:
+  private:
     fs::path _path;
 };
 
@@ -56,9 +56,10 @@ const Entries AWKWARD = {
 };
 
 class FilePreferenceStorageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        previousSink = engine::SetLogSink([this](engine::LogLevel, const std::string& m) { logged.push_back(m); });
+        previousSink =
+            engine::SetLogSink([this](engine::LogLevel, const std::string& m) { logged.push_back(m); });
     }
     void TearDown() override { engine::SetLogSink(previousSink); }
 
@@ -155,7 +156,8 @@ TEST_F(FilePreferenceStorageTest, PauseQuitAndDestructionSavePendingChanges) {
 Entries FullState(char tag) {
     Entries state;
     for (int i = 0; i < 40; ++i)
-        state["key" + std::to_string(i)] = std::string(1, tag) + std::string(static_cast<std::size_t>(50 + i * 9), tag);
+        state["key" + std::to_string(i)] =
+            std::string(1, tag) + std::string(static_cast<std::size_t>(50 + i * 9), tag);
     return state;
 }
 
@@ -202,8 +204,8 @@ TEST_F(FilePreferenceStorageTest, KilledAtRandomMomentsLeavesOldOrNewState) {
         if (isA != lastWasA) ++changes;
         lastWasA = isA;
     }
-    std::printf("[ crash    ] %d kills (%d mid-write): state A %d, state B %d, %d changes, none damaged\n", kills,
-                midWrite, seenA, seenB, changes);
+    std::printf("[ crash    ] %d kills (%d mid-write): state A %d, state B %d, %d changes, none damaged\n",
+                kills, midWrite, seenA, seenB, changes);
     EXPECT_GE(kills, 300);
     EXPECT_GT(changes, 0);   // the child did get saves through
     EXPECT_GT(midWrite, 0);  // and some kills landed inside a save
