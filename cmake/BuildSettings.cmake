@@ -3,9 +3,19 @@
 set(QV_APP_ID "com.morvane.qv" CACHE STRING "Package identifier")
 set(QV_APPLE_ID "1480123456" CACHE STRING "Numeric store id on the other platform")
 set(QV_CROSS_URL "https://promo.morvane.example/cross/?title=morvane.qv" CACHE STRING "Cross-promotion endpoint")
-set(QV_PREFS_SALT "qv-salt-for-key" CACHE STRING "Preference store: salt of the storage keys")
-set(QV_PREFS_PASSWORD_KEY "qv-password-for-key" CACHE STRING "Preference store: password of the AES key")
-set(QV_PREFS_PASSWORD_IV "qv-password-for-iv" CACHE STRING "Preference store: password of the AES IV")
+set(QV_PREFS_SALT "ef3f6159b3b1c97a" CACHE STRING "Preference store: 8-byte derivation salt as 16 hex digits")
+set(QV_PREFS_PASSWORD_KEY "b3lrbvgkgcr61yndlig8sp6eshxuoyrvw" CACHE STRING "Preference store: key-name password (33 lower-case letters and digits)")
+set(QV_PREFS_PASSWORD_IV "zenqdjkfmvt73l5f2oxrz9a7se2zb9fvt" CACHE STRING "Preference store: cipher password (33 lower-case letters and digits)")
+
+if(NOT QV_PREFS_SALT MATCHES "^[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]$")
+  message(FATAL_ERROR "QV_PREFS_SALT must be 16 hexadecimal digits (8 bytes)")
+endif()
+foreach(pw QV_PREFS_PASSWORD_KEY QV_PREFS_PASSWORD_IV)
+  string(LENGTH "${${pw}}" _len)
+  if(NOT _len EQUAL 33 OR NOT "${${pw}}" MATCHES "^[a-z0-9]+$")
+    message(FATAL_ERROR "${pw} must be 33 lower-case letters and digits")
+  endif()
+endforeach()
 
 # Advertising: ad unit ids per platform, the video network's game ids, the test devices (';'-separated).
 set(QV_AD_BANNER_ANDROID "qv-ads-android-banner-0000000001" CACHE STRING "Banner ad unit id (Android)")
