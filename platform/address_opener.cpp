@@ -25,10 +25,11 @@ bool AddressOpener::IsAllowedAddress(std::string_view url) {
     const bool known = std::any_of(ALLOWED_SCHEMES.begin(), ALLOWED_SCHEMES.end(),
                                    [&](std::string_view s) { return EqualsIgnoringCase(s, scheme); });
     if (!known || url.substr(colon + 1, 2) != "//" || url.size() <= colon + 3) return false;
-    // A handler gets the address as one argument; nothing in it may read as a second one or a control code.
+    // The store search address holds a space, which is harmless: handlers get the address as one
+    // argument, never through a shell. Control codes are refused.
     return std::none_of(url.begin(), url.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7f;
+        return u < 0x20 || u == 0x7f;
     });
 }
 

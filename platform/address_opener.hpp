@@ -1,6 +1,6 @@
 // Opens an address with the system's handler (store pages, web pages). Only the store schemes
 // ("market", "itms-apps") and the web schemes ("https", "http") are opened; anything else, or an
-// address holding white space or control characters, is refused.
+// address holding control characters, is refused.
 #pragma once
 
 #include <string>
