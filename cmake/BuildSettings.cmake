@@ -17,6 +17,29 @@ foreach(pw QV_PREFS_PASSWORD_KEY QV_PREFS_PASSWORD_IV)
   endif()
 endforeach()
 
+# Advertising: ad unit ids per platform, the video network's game ids, the test devices (';'-separated).
+set(QV_AD_BANNER_ANDROID "qv-ads-android-banner-0000000001" CACHE STRING "Banner ad unit id (Android)")
+set(QV_AD_BANNER_IOS "qv-ads-ios-banner-0000000001" CACHE STRING "Banner ad unit id (iOS)")
+set(QV_AD_INTERSTITIAL_ANDROID "qv-ads-android-interstitial-0000000002" CACHE STRING "Interstitial ad unit id (Android)")
+set(QV_AD_INTERSTITIAL_IOS "qv-ads-ios-interstitial-0000000002" CACHE STRING "Interstitial ad unit id (iOS)")
+set(QV_AD_REWARDED_ANDROID "qv-ads-android-rewarded-0000000003" CACHE STRING "Rewarded ad unit id (Android)")
+set(QV_AD_REWARDED_IOS "qv-ads-ios-rewarded-0000000003" CACHE STRING "Rewarded ad unit id (iOS)")
+set(QV_VIDEO_GAME_ID_ANDROID "5100001" CACHE STRING "Video ad network game id (Android)")
+set(QV_VIDEO_GAME_ID_IOS "5100002" CACHE STRING "Video ad network game id (iOS)")
+set(QV_TEST_DEVICE_IDS
+  "A1B2C3D4E5F60718293A4B5C6D7E8F90;0F1E2D3C4B5A69788796A5B4C3D2E1F0;33E2C1B0A99887766554433221100FFE;C0FFEE00112233445566778899AABBCC;9A8B7C6D5E4F30211203F4E5D6C7B8A9;5c6d7e8f90a1b2c3d4e5f60718293a4b;d4e5f60718293a4b5c6d7e8f90a1b2c3;6F9619FF-8B86-D011-B42D-00C04FC964FF"
+  CACHE STRING "Test device ids of the ad and consent services, ';'-separated")
+string(REPLACE ";" "," QV_TEST_DEVICE_IDS_TEXT "${QV_TEST_DEVICE_IDS}")
+# Games service: the leaderboard and the seven achievements.
+set(QV_GS_LEADERBOARD_TOTAL_WINNINGS "QVgs00leaderboard1" CACHE STRING "Leaderboard of total winnings")
+set(QV_GS_ACHIEVEMENT_QUORVEX "QVgs0achievement01" CACHE STRING "Achievement of win type 1")
+set(QV_GS_ACHIEVEMENT_SEVEN "QVgs0achievement02" CACHE STRING "Achievement of win type 2")
+set(QV_GS_ACHIEVEMENT_SEVEN_BAR "QVgs0achievement03" CACHE STRING "Achievement of win type 3")
+set(QV_GS_ACHIEVEMENT_ANY_SEVEN "QVgs0achievement04" CACHE STRING "Achievement of win type 4")
+set(QV_GS_ACHIEVEMENT_TRIPLE_BAR "QVgs0achievement05" CACHE STRING "Achievement of win type 5")
+set(QV_GS_ACHIEVEMENT_DOUBLE_BAR "QVgs0achievement06" CACHE STRING "Achievement of win type 6")
+set(QV_GS_ACHIEVEMENT_SINGLE_BAR "QVgs0achievement07" CACHE STRING "Achievement of win type 7")
+
 set(QV_SETTINGS_HEADER_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in ${QV_SETTINGS_HEADER_DIR}/build_settings.hpp @ONLY)
 add_library(qv_settings INTERFACE)

@@ -1,0 +1,56 @@
+// Brings the video ad network up and keeps one of its full-screen video ads loaded: the second
+// choice for the ad between screens.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "build_settings.hpp"
+#include "engine/component.hpp"
+#include "game/AliveToken.hpp"
+#include "platform/video_ads_network.hpp"
+
+class VideoAdsScript : public engine::Component {
+public:
+    explicit VideoAdsScript(platform::VideoAdsNetwork* network) : _network(network) {}
+
+    std::string _androidGameId = settings::VIDEO_GAME_ID_ANDROID;
+    std::string _iOSGameId = settings::VIDEO_GAME_ID_IOS;
+    bool _testMode = false;
+    std::string _androidAdUnitId = "Android_Interstitial";
+    std::string _iOsAdUnitId = "iOS_Interstitial";
+    std::string _gameId;
+    std::string _adUnitId;
+    bool _isInitialized = false;
+    bool _isLoaded = false;
+    std::function<void()> _callback;
+    std::function<void()> _callback_init;
+
+    bool IsLoaded() const { return _isLoaded; }
+
+    void Awake() override;
+    void InitializeAds(std::function<void()> callback);
+    void LoadAd();
+    // Shows the placement without checking IsLoaded; the caller checks first.
+    void ShowAd(std::function<void()> callback);
+
+    // Listener callbacks of the network.
+    void OnInitializationComplete();
+    void OnInitializationFailed(platform::VideoAdsInitializationError error, const std::string& message);
+    void OnAdLoaded(const std::string& placementId);
+    void OnAdFailedToLoad(const std::string& placementId, platform::VideoAdsLoadError error,
+                          const std::string& message);
+    void OnShowComplete(const std::string& placementId, platform::VideoAdsShowCompletionState state);
+    void OnShowFailure(const std::string& placementId, platform::VideoAdsShowError error,
+                       const std::string& message);
+    void OnShowStart(const std::string& placementId);
+    void OnShowClick(const std::string& placementId);
+
+private:
+    void ChooseIds();
+    platform::VideoAdsLoadListener LoadListener();
+    platform::VideoAdsShowListener ShowListener();
+
+    platform::VideoAdsNetwork* _network;
+    AliveToken _alive;
+};
