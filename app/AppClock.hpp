@@ -11,7 +11,7 @@ public:
 
     platform::DateTime UtcNow() const override;
     platform::DateTime LocalNow() const override;
-    void MoveForward(double seconds) { _offset = _offset.Add(platform::TimeSpan::FromSeconds(seconds)); }
+    void MoveForward(double seconds) { _offset = platform::TimeSpan(_offset.Ticks() + platform::TimeSpan::FromSeconds(seconds).Ticks()); }
 
 private:
     platform::SystemClock _system;

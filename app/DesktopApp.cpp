@@ -140,8 +140,8 @@ void DesktopApp::BuildScene() {
     setup.winSound = Clip(eng, "win");
     setup.creditSound = Clip(eng, "credit");
     for (int i = 0; i < 4; ++i) setup.reelSound.push_back(Clip(eng, "reel_" + std::to_string(i)));
-    setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(_services);
-    setup.videoAds = &main.AddComponent<VideoAdsScript>(_services);
+    setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(_services.consent, _services.ads);
+    setup.videoAds = &main.AddComponent<VideoAdsScript>(_services.videoAds);
     _game = &main.AddComponent<Game>(_services, std::move(setup));
 }
 
@@ -193,7 +193,7 @@ int DesktopApp::RunWindow() {
         return 1;
     }
     if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
-    auto renderer = engine::Renderer::ForWindow(window, _options.width, _options.height);
+    auto renderer = engine::Renderer::ForWindow(window);
 
     bool running = true;
     Uint64 last = SDL_GetPerformanceCounter();

@@ -29,7 +29,7 @@ std::string Escape(std::string_view text) {
     return out;
 }
 
-std::string Number(float value) {
+std::string JsonNumber(float value) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", value);
     return buf;
@@ -42,7 +42,7 @@ std::string Array(const Container& values) {
     return out + "]";
 }
 
-std::string Vec(engine::Vector2 v) { return "[" + Number(v.x) + "," + Number(v.y) + "]"; }
+std::string Vec(engine::Vector2 v) { return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]"; }
 
 void CollectPopups(const engine::Element& element, std::vector<std::string>& out) {
     if (element.IsDestroyed() || !element.activeSelf()) return;
@@ -68,7 +68,7 @@ std::string StateJson(const engine::Engine& engine, const Game* game) {
           << ",\"isAdShown\":" << (g.isAdShown ? "true" : "false") << ",\"isBanner\":" << (g.isBanner ? "true" : "false")
           << ",\"hourly\":\"" << g.hourly.ToIso8601() << "\",\"daily\":\"" << g.daily.ToIso8601() << "\""
           << ",\"WIN_SIZE\":" << Vec(g.WIN_SIZE) << ",\"SAFE_SIZE\":" << Vec(g.SAFE_SIZE)
-          << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION) << ",\"BANNER_HEIGHT\":" << Number(g.BANNER_HEIGHT) << ",";
+          << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION) << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
     }
     std::vector<std::string> popups;
     for (const auto& root : engine.roots()) CollectPopups(*root, popups);

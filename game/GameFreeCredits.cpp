@@ -9,6 +9,7 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/Timer.hpp"
 #include "game/Blink.hpp"
+#include "platform/culture.hpp"
 #include "platform/services.hpp"
 
 namespace {
@@ -128,7 +129,7 @@ void Game::ShowFreeCredits() {
                                {400, 100}, MIDDLE_CENTER, 0.9f),
                    OUTLINE),
           video, {0, 0});
-    auto& rewarded = video.AddComponent<RewardedAdsScript>(_services);
+    auto& rewarded = video.AddComponent<RewardedAdsScript>(_services.ads, _services.videoAds);
     screen->rewardedAds = &rewarded;
     rewarded.LoadAd();
     video.button()->AddListener([this, screen] { OnVideo(screen); });

@@ -5,6 +5,7 @@
 #include "game/Game.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
+#include "platform/culture.hpp"
 
 namespace {
 

@@ -56,8 +56,8 @@ GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage
     setup.creditSound = resources.LoadClip("Sounds/credit");
     for (int i = 0; i < 4; ++i) setup.reelSound.push_back(resources.LoadClip("Sounds/reel_" + std::to_string(i)));
     if (o.withAds) {
-        setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(services);
-        setup.videoAds = &main.AddComponent<VideoAdsScript>(services);
+        setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(&consent, &ads);
+        setup.videoAds = &main.AddComponent<VideoAdsScript>(&videoAds);
     }
     game = &main.AddComponent<Game>(services, std::move(setup));
 }
