@@ -65,11 +65,13 @@ struct StringSink {
     std::size_t position = 0;
 };
 
-Sint64 SinkSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<StringSink*>(rw->hidden.unknown.data1)->out->size()); }
+Sint64 SinkSize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<StringSink*>(rw->hidden.unknown.data1)->out->size());
+}
 
 Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     auto* sink = static_cast<StringSink*>(rw->hidden.unknown.data1);
-    Sint64 base = whence == RW_SEEK_SET ? 0
+    Sint64 base = whence == RW_SEEK_SET   ? 0
                   : whence == RW_SEEK_CUR ? static_cast<Sint64>(sink->position)
                                           : static_cast<Sint64>(sink->out->size());
     Sint64 target = base + offset;
@@ -78,7 +80,9 @@ Sint64 SinkSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     return target;
 }
 
-size_t SinkRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t SinkRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
 
 size_t SinkWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
     auto* sink = static_cast<StringSink*>(rw->hidden.unknown.data1);
@@ -116,7 +120,8 @@ std::string Encode(SDL_Surface* surface, Save save) {
 }  // namespace
 
 PictureFormat SniffPictureFormat(std::string_view b) {
-    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return PictureFormat::Png;
+    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8))
+        return PictureFormat::Png;
     if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return PictureFormat::Jpeg;
     return PictureFormat::Unknown;
 }
@@ -147,8 +152,7 @@ SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* err
     InitImageOnce();
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(SDL_GetError());
-    SDL_Surface* decoded =
-        format == PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_Surface* decoded = format == PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!decoded) return fail(std::string("picture not decodable: ") + IMG_GetError());
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);

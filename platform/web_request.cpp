@@ -62,7 +62,9 @@ WebRequest::~WebRequest() {
     if (_picture) SDL_FreeSurface(_picture);
 }
 
-SDL_Surface* WebRequest::TakePicture() { return std::exchange(_picture, nullptr); }
+SDL_Surface* WebRequest::TakePicture() {
+    return std::exchange(_picture, nullptr);
+}
 
 engine::WaitUntil WebRequest::Wait() {
     return engine::WaitUntil{[self = shared_from_this()] { return self->IsDone(); }};
@@ -165,7 +167,8 @@ void WebRequests::Poll() {
 }
 
 void WebRequests::PollWaiting(int timeoutMs) {
-    if (_multi && !_active.empty()) curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, timeoutMs, nullptr);
+    if (_multi && !_active.empty())
+        curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, timeoutMs, nullptr);
     Poll();
 }
 
@@ -182,7 +185,8 @@ void WebRequests::Complete(void* easy, int curlCode) {
     if (request->_overLimit) {
         request->Finish(WebResult::DataProcessingError, "body over the size limit");
     } else if (code != CURLE_OK) {
-        const char* detail = request->_transferError[0] ? request->_transferError.data() : curl_easy_strerror(code);
+        const char* detail =
+            request->_transferError[0] ? request->_transferError.data() : curl_easy_strerror(code);
         request->Finish(ResultOfCurlCode(code), detail);
     } else if (status < 200 || status >= 300) {
         request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status));

@@ -35,7 +35,7 @@ enum class WebResult {
 const char* WebResultName(WebResult result);
 
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
-public:
+  public:
     enum class Kind { Text, Picture };
 
     WebRequest(std::string url, Kind kind, std::size_t bodyLimit);
@@ -70,7 +70,7 @@ public:
     // Called by the transfer as body bytes arrive; false once the size limit is passed.
     bool AppendFromCurl(const char* data, std::size_t size);
 
-private:
+  private:
     friend class WebRequests;
     void Finish(WebResult result, std::string error);
 
@@ -87,7 +87,7 @@ private:
 };
 
 class WebRequests {
-public:
+  public:
     struct Options {
         // Trust only this certificate authority instead of the system's (tests and development
         // against a local server). Empty: the system's authorities.
@@ -123,7 +123,7 @@ public:
     void PollWaiting(int timeoutMs);
     std::size_t ActiveCount() const { return _active.size(); }
 
-private:
+  private:
     std::shared_ptr<WebRequest> Start(const std::string& url, WebRequest::Kind kind);
     void Complete(void* easy, int curlCode);
     void Remove(void* easy);

@@ -13,9 +13,9 @@ namespace {
 using platform::WebRequest;
 using platform::WebRequests;
 using platform::WebResult;
+using ::testing::HasSubstr;
 using testing_support::PromoServer;
 using testing_support::TestCertificates;
-using ::testing::HasSubstr;
 
 const char* CROSS_PATH = "/cross/?title=morvane.qv&platform=android&lang=en";
 
@@ -45,7 +45,7 @@ void WritePicture(const std::string& path, int w, int h, bool png) {
 }
 
 class WebRequestTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(TestCertificates::Get().ok) << "could not make the test certificates";
         _pictures = (_dir.path() / "pictures").string();
@@ -125,8 +125,8 @@ TEST_F(WebRequestTest, ServerFaultsFailTheRequest) {
         {"redirect-file", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, ""},
         {"oversized", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, ""},
         {"oversized-unsized", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, "limit"},
-        {"oversized-unsized", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::DataProcessingError,
-         "limit"},
+        {"oversized-unsized", "/pictures/promo.png", WebRequest::Kind::Picture,
+         WebResult::DataProcessingError, "limit"},
         {"badpicture", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::DataProcessingError,
          "decodable"},
         {"silent", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
@@ -143,8 +143,8 @@ TEST_F(WebRequestTest, ServerFaultsFailTheRequest) {
         auto request = c.kind == WebRequest::Kind::Text ? web.GetText(server->Url(c.path))
                                                         : web.GetPicture(server->Url(c.path));
         Finish(web, request);
-        EXPECT_EQ(request->result(), c.expected) << platform::WebResultName(request->result()) << ": "
-                                                 << request->error();
+        EXPECT_EQ(request->result(), c.expected)
+            << platform::WebResultName(request->result()) << ": " << request->error();
         EXPECT_THAT(request->error(), HasSubstr(c.errorText));
         EXPECT_EQ(request->picture(), nullptr);
         EXPECT_EQ(web.ActiveCount(), 0u);
@@ -171,7 +171,8 @@ TEST_F(WebRequestTest, BodySizeLimitIsExact) {
         std::size_t limit;
         WebResult expected;
     };
-    for (Case c : {Case{answer.size(), WebResult::Success}, Case{answer.size() - 1, WebResult::DataProcessingError}}) {
+    for (Case c :
+         {Case{answer.size(), WebResult::Success}, Case{answer.size() - 1, WebResult::DataProcessingError}}) {
         SCOPED_TRACE(c.limit);
         auto options = TestOptions();
         options.maxTextBytes = c.limit;
@@ -237,7 +238,8 @@ TEST_F(WebRequestTest, OnlyHttpsAddressesAreFetched) {
 
 TEST_F(WebRequestTest, ServerDownIsAConnectionError) {
     WebRequests web(TestOptions());
-    auto request = web.GetText("https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + CROSS_PATH);
+    auto request =
+        web.GetText("https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + CROSS_PATH);
     Finish(web, request);
     EXPECT_EQ(request->result(), WebResult::ConnectionError);
 }

@@ -53,15 +53,16 @@ bool MakeKey(const std::string& dir, const std::string& name, const std::string&
     std::ofstream(ext) << "subjectAltName=" << subjectAltName << "\nbasicConstraints=CA:FALSE\n"
                        << "extendedKeyUsage=serverAuth\n";
     if (caCert.empty()) {
-        return RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                           "-nodes", "-keyout", out.key, "-out", out.cert, "-days", "2", "-subj", "/CN=" + name,
-                           "-addext", "subjectAltName=" + subjectAltName}) == 0;
+        return RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                           "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", out.key, "-out", out.cert,
+                           "-days", "2", "-subj", "/CN=" + name, "-addext",
+                           "subjectAltName=" + subjectAltName}) == 0;
     }
     std::string csr = dir + "/" + name + ".csr";
     return RunProgram({"openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                        "-nodes", "-keyout", out.key, "-out", csr, "-subj", "/CN=" + name}) == 0 &&
-           RunProgram({"openssl", "x509", "-req", "-in", csr, "-CA", caCert, "-CAkey", caKey, "-CAcreateserial",
-                       "-out", out.cert, "-days", "2", "-extfile", ext}) == 0;
+           RunProgram({"openssl", "x509", "-req", "-in", csr, "-CA", caCert, "-CAkey", caKey,
+                       "-CAcreateserial", "-out", out.cert, "-days", "2", "-extfile", ext}) == 0;
 }
 
 }  // namespace
@@ -82,9 +83,25 @@ const TestCertificates& TestCertificates::Get() {
         std::string d = dir.path().string();
         c.caCert = d + "/ca.pem";
         std::string caKey = d + "/ca.key";
-        c.ok = RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                           "-nodes", "-keyout", caKey, "-out", c.caCert, "-days", "2", "-subj", "/CN=QV Test CA",
-                           "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+        c.ok = RunProgram({"openssl",
+                           "req",
+                           "-x509",
+                           "-newkey",
+                           "ec",
+                           "-pkeyopt",
+                           "ec_paramgen_curve:prime256v1",
+                           "-nodes",
+                           "-keyout",
+                           caKey,
+                           "-out",
+                           c.caCert,
+                           "-days",
+                           "2",
+                           "-subj",
+                           "/CN=QV Test CA",
+                           "-addext",
+                           "basicConstraints=critical,CA:TRUE",
+                           "-addext",
                            "keyUsage=critical,keyCertSign,cRLSign"}) == 0 &&
                MakeKey(d, "server", "IP:127.0.0.1", c.caCert, caKey, c.server) &&
                MakeKey(d, "wrong-host", "DNS:wrong-host.example", c.caCert, caKey, c.wrongHost) &&
@@ -110,7 +127,12 @@ int UnusedPort() {
 
 PromoServer::PromoServer(const KeyPair& pair, const std::vector<std::string>& args) {
     std::vector<std::string> argv{QV_BINARY_DIR "/tools/promo-server/qv-promo-server",
-                                  "--cert", pair.cert, "--key", pair.key, "--timeout", "60"};
+                                  "--cert",
+                                  pair.cert,
+                                  "--key",
+                                  pair.key,
+                                  "--timeout",
+                                  "60"};
     argv.insert(argv.end(), args.begin(), args.end());
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return;

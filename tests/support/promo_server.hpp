@@ -12,14 +12,14 @@ namespace testing_support {
 
 // A folder below the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return _path; }
 
-private:
+  private:
     std::filesystem::path _path;
 };
 
@@ -46,7 +46,7 @@ struct TestCertificates {
 int UnusedPort();
 
 class PromoServer {
-public:
+  public:
     // Starts the tool with these arguments added; port() is 0 if it did not start.
     PromoServer(const KeyPair& pair, const std::vector<std::string>& args);
     ~PromoServer();
@@ -56,7 +56,7 @@ public:
     int port() const { return _port; }
     std::string Url(const std::string& path) const;
 
-private:
+  private:
     pid_t _pid = -1;
     int _port = 0;
 };

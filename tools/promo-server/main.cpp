@@ -56,10 +56,9 @@ struct Config {
 };
 
 bool ParseArgs(int argc, char** argv, Config& c) {
-    std::map<std::string, std::string*> text{{"--cert", &c.cert},         {"--key", &c.key},
-                                             {"--pictures", &c.pictures}, {"--log", &c.logFile},
-                                             {"--answer", &c.answer},     {"--fault", &c.fault},
-                                             {"--fault-path", &c.faultPath}};
+    std::map<std::string, std::string*> text{
+        {"--cert", &c.cert},     {"--key", &c.key},     {"--pictures", &c.pictures},   {"--log", &c.logFile},
+        {"--answer", &c.answer}, {"--fault", &c.fault}, {"--fault-path", &c.faultPath}};
     std::map<std::string, long*> numbers{
         {"--port", &c.port}, {"--oversize", &c.oversize}, {"--max-requests", &c.maxRequests}};
     for (int i = 1; i < argc; ++i) {
@@ -81,7 +80,7 @@ bool ParseArgs(int argc, char** argv, Config& c) {
 }
 
 class Connection {
-public:
+  public:
     Connection(SSL* ssl, int fd, Clock::time_point deadline) : _ssl(ssl), _fd(fd), _deadline(deadline) {}
 
     bool Write(const std::string& data) {
@@ -116,7 +115,7 @@ public:
 
     bool PastDeadline() const { return Clock::now() >= _deadline; }
 
-private:
+  private:
     SSL* _ssl;
     int _fd;
     Clock::time_point _deadline;
@@ -132,7 +131,9 @@ std::string Response(int status, const std::string& reason, const std::string& t
     return out.str();
 }
 
-std::string NotFound() { return Response(404, "Not Found", "text/plain", "not found\n"); }
+std::string NotFound() {
+    return Response(404, "Not Found", "text/plain", "not found\n");
+}
 
 std::string QueryValue(const std::string& query, const std::string& key) {
     std::istringstream in(query);
@@ -150,7 +151,7 @@ bool IsPlainName(const std::string& name) {
 }
 
 class Server {
-public:
+  public:
     Server(Config config, std::string base) : _c(std::move(config)), _base(std::move(base)) {}
 
     void Serve(Connection& conn, const std::string& target) {
@@ -170,12 +171,13 @@ public:
         }
     }
 
-private:
+  private:
     std::string ServeCross(const std::string& target) {
         auto q = target.find('?');
         std::string query = q == std::string::npos ? std::string{} : target.substr(q + 1);
         for (const char* key : {"title", "platform", "lang"}) {
-            if (QueryValue(query, key).empty()) return Response(400, "Bad Request", "text/plain", "missing query\n");
+            if (QueryValue(query, key).empty())
+                return Response(400, "Bad Request", "text/plain", "missing query\n");
         }
         std::string body = _c.answer;
         for (std::size_t at; (at = body.find("{base}")) != std::string::npos;) body.replace(at, 6, _base);
@@ -199,8 +201,9 @@ private:
         } else if (f == "notfound") {
             conn.Write(NotFound());
         } else if (f == "redirect-http" || f == "redirect-file") {
-            std::string to = f == "redirect-http" ? "http://127.0.0.1:" + _base.substr(_base.rfind(':') + 1) + path
-                                                  : "file:///promo/promo.png";
+            std::string to = f == "redirect-http"
+                                 ? "http://127.0.0.1:" + _base.substr(_base.rfind(':') + 1) + path
+                                 : "file:///promo/promo.png";
             conn.Write(Response(302, "Found", "text/plain", "moved\n", "Location: " + to + "\r\n"));
         } else if (f == "trickle") {
             Trickle(conn);
@@ -220,8 +223,8 @@ private:
 
     void Trickle(Connection& conn) {
         const std::size_t length = 200;
-        if (!conn.Write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(length) +
-                        "\r\nConnection: close\r\n\r\n"))
+        if (!conn.Write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(length) + "\r\nConnection: close\r\n\r\n"))
             return;
         for (std::size_t i = 0; i < length && !conn.PastDeadline(); ++i) {
             if (!conn.Write("x")) return;
@@ -230,11 +233,13 @@ private:
     }
 
     void Oversized(Connection& conn, bool announced) {
-        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
         if (announced) head += "Content-Length: " + std::to_string(_c.oversize) + "\r\n";
         if (!conn.Write(head + "\r\n")) return;
         std::string chunk(16384, 'z');
-        for (long sent = 0; sent < _c.oversize && !conn.PastDeadline(); sent += static_cast<long>(chunk.size())) {
+        for (long sent = 0; sent < _c.oversize && !conn.PastDeadline();
+             sent += static_cast<long>(chunk.size())) {
             if (!conn.Write(chunk)) return;
         }
     }
