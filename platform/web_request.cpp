@@ -119,26 +119,11 @@ std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebReques
         request->Finish(WebResult::ConnectionError, "cannot start a transfer");
         return request;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(_options.maxRedirects));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!_options.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, _options.caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, _options.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, _options.totalTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, _options.lowSpeedBytesPerSecond);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, _options.lowSpeedSeconds);
-    // Fails early when the server announces a larger body; the write callback catches the rest.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "quorvex");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    static_assert(sizeof(request->_transferError) >= CURL_ERROR_SIZE);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->_transferError.data());
+    if (!Configure(easy, *request, limit)) {
+        curl_easy_cleanup(easy);
+        request->Finish(WebResult::ProtocolError, "address refused");
+        return request;
+    }
     if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         request->Finish(WebResult::ConnectionError, "cannot start a transfer");
@@ -146,6 +131,34 @@ std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebReques
     }
     _active.emplace(easy, request);
     return request;
+}
+
+bool WebRequests::Configure(void* easy, WebRequest& request, std::size_t limit) const {
+    CURL* curl = static_cast<CURL*>(easy);
+    // The safety settings must all take, or the request is not made.
+    bool safe = curl_easy_setopt(curl, CURLOPT_URL, request.url().c_str()) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                (_options.caFile.empty() ||
+                 curl_easy_setopt(curl, CURLOPT_CAINFO, _options.caFile.c_str()) == CURLE_OK);
+    if (!safe) return false;
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(_options.maxRedirects));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, _options.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, _options.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, _options.lowSpeedSeconds);
+    // Fails early when the server announces a larger body; the write callback catches the rest.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "quorvex");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+    static_assert(sizeof(request._transferError) >= CURL_ERROR_SIZE);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, request._transferError.data());
+    return true;
 }
 
 void WebRequests::Poll() {

@@ -125,6 +125,7 @@ class WebRequests {
 
   private:
     std::shared_ptr<WebRequest> Start(const std::string& url, WebRequest::Kind kind);
+    bool Configure(void* easy, WebRequest& request, std::size_t limit) const;
     void Complete(void* easy, int curlCode);
     void Remove(void* easy);
 

@@ -43,7 +43,8 @@ const char* USAGE =
     "  --max-requests N    stop after N connections (default 100)\n"
     "  --timeout SECONDS   stop after this long (default 60)\n"
     "  --log FILE          append each request line to FILE\n"
-    "The first line on standard output is \"port N\".\n";
+    "The first line on standard output is \"port N\". tools/promo-server/make-dev-certs makes a\n"
+    "certificate authority and a server certificate for development.\n";
 
 struct Config {
     std::string cert, key, pictures, logFile;
