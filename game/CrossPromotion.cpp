@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/picture_codec.hpp"
+
 std::string CrossPromotion::RequestUrl(const std::string& crossUrl, bool isIos, const std::string& language) {
     return crossUrl + "&platform=" + (isIos ? "ios" : "android") + "&lang=" + language;
 }
@@ -32,4 +34,19 @@ float CrossPromotion::FitScale(int width, int height, engine::Vector2 winSize, f
     float heightNeed = height / room;
     if (width * 1.1f > winSize.x || height > room) return 1.0f / std::max(widthNeed, heightNeed);
     return 1.0f;
+}
+
+SDL_Surface* CrossPromotion::ReadCached(const platform::CacheFolder& cache, const std::string& fileName) {
+    if (!cache.Exists(fileName)) return nullptr;
+    auto bytes = cache.Read(fileName, MAX_CACHED_BYTES);
+    SDL_Surface* picture = bytes ? platform::DecodePicture(*bytes, MAX_PICTURE_SIDE) : nullptr;
+    if (!picture) cache.Remove(fileName);
+    return picture;
+}
+
+bool CrossPromotion::WriteCached(const platform::CacheFolder& cache, const std::string& fileName,
+                                 SDL_Surface* picture) {
+    if (!platform::CacheFolder::IsUsableName(fileName)) return false;
+    std::string bytes = IsPngName(fileName) ? platform::EncodePng(picture) : platform::EncodeJpeg(picture);
+    return !bytes.empty() && cache.Write(fileName, bytes);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/CrossPromotion.hpp"
+#include "platform/picture_codec.hpp"
+#include "support/promo_server.hpp"
 
 namespace {
 
@@ -82,6 +84,55 @@ TEST(CrossPromotionTest, FitScaleShrinksButNeverEnlarges) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(CrossPromotion::FitScale(c.w, c.h, win, c.bannerHeight), c.scale, 1e-5f);
     }
+}
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+TEST(CrossPromotionTest, CachedPictureFormatFollowsTheName) {
+    struct Case {
+        const char* name;
+        platform::PictureFormat format;
+    };
+    testing_support::TempDir dir;
+    platform::CacheFolder cache(dir.path() / "cache");
+    Surface picture(SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 32, SDL_PIXELFORMAT_ARGB8888));
+    for (Case c :
+         {Case{"promo.png", platform::PictureFormat::Png}, Case{"promo.PNG", platform::PictureFormat::Png},
+          Case{"promo.jpeg", platform::PictureFormat::Jpeg}, Case{"ab", platform::PictureFormat::Jpeg}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CrossPromotion::WriteCached(cache, c.name, picture.get()));
+        EXPECT_EQ(platform::SniffPictureFormat(cache.Read(c.name, 1 << 20).value_or("")), c.format);
+        Surface back(CrossPromotion::ReadCached(cache, c.name));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->w, 30);
+        EXPECT_EQ(back->h, 20);
+    }
+}
+
+TEST(CrossPromotionTest, CacheFaultsMeanNoCachedPicture) {
+    testing_support::TempDir dir;
+    platform::CacheFolder cache(dir.path() / "cache");
+    Surface picture(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888));
+
+    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), nullptr) << "nothing cached yet";
+
+    // A damaged file is dropped so the picture is downloaded again.
+    ASSERT_TRUE(cache.Write("promo.png", "not a picture"));
+    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), nullptr);
+    EXPECT_FALSE(cache.Exists("promo.png"));
+
+    for (const char* hostile : {"..", "%2e%2e", "a\\b", ""}) {
+        SCOPED_TRACE(hostile);
+        EXPECT_FALSE(CrossPromotion::WriteCached(cache, hostile, picture.get()));
+        EXPECT_EQ(CrossPromotion::ReadCached(cache, hostile), nullptr);
+    }
+    EXPECT_FALSE(CrossPromotion::WriteCached(cache, std::string(300, 'a') + ".png", picture.get()));
+    // Nothing left in the cache folder, and nothing beside it.
+    EXPECT_TRUE(std::filesystem::is_empty(cache.path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace
