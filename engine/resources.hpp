@@ -66,22 +66,28 @@ private:
     std::unordered_map<int, _TTF_Font*> _sizes;
 };
 
-// A decoded sound clip.
+// A sound clip. SDL2_mixer decodes only once an audio device is open, so a clip loaded before that
+// (or with no device at all) keeps its file and decodes on the first chunk() call that can.
 class AudioClip {
 public:
     AudioClip(std::string name, Mix_Chunk* chunk, float lengthSeconds);
+    AudioClip(std::string name, std::string file, float lengthSeconds);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     const std::string& name() const { return _name; }
-    Mix_Chunk* chunk() const { return _chunk; }
+    const std::string& file() const { return _file; }
+    // The decoded samples, or nullptr while no device is open or the file does not decode.
+    Mix_Chunk* chunk() const;
     float length() const { return _length; }
 
 private:
     std::string _name;
-    Mix_Chunk* _chunk = nullptr;
-    float _length = 0.0f;
+    std::string _file;
+    mutable Mix_Chunk* _chunk = nullptr;
+    mutable bool _decodeFailed = false;
+    mutable float _length = 0.0f;
 };
 
 // Loads and caches resources below one root folder:

@@ -24,7 +24,8 @@ struct TextRun {
     float x = 0.0f;
     float y = 0.0f;       // top of the line box
     float width = 0.0f;
-    float ascent = 0.0f;
+    float ascent = 0.0f;  // of the run's font: its rendered glyphs' top lies ascent above the baseline
+    float baseline = 0.0f;  // distance of the line's baseline below y
 };
 
 struct TextLayoutResult {
