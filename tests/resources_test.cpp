@@ -1,6 +1,8 @@
 // The shipped resources: every path the game loads exists and decodes, the sprites fit the screen
 // layout that places them, the meter font lines its digits up, and the sound clips neither click at
 // their ends nor at the seam of a loop.
+#include "engine/resources.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources.hpp"
 #include "engine/text_layout.hpp"
 
 namespace {
@@ -25,22 +26,24 @@ std::vector<std::string> SpritePaths() {
     }
     for (int i = 1; i <= 5; ++i) paths.push_back("Images/line_" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) paths.push_back("Images/coin_" + std::to_string(i));
-    for (const char* name : {"machine", "reel", "reel_cover", "light_on", "light_off", "pattern", "number_bg",
-                             "popup", "bt_blue", "bt_green", "bt_gray", "bt_close", "bt_setting", "bt_spin",
-                             "bt_spin_on", "bt_betmax", "bt_betmax_on", "bt_payline", "bt_payline_on", "bt_leader",
-                             "bt_leader_on", "bt_free", "bt_free_on", "bt_free_fire", "txt_freecredits", "icon_0",
-                             "icon_1", "icon"})
+    for (const char* name :
+         {"machine",         "reel",      "reel_cover",   "light_on",  "light_off",    "pattern",
+          "number_bg",       "popup",     "bt_blue",      "bt_green",  "bt_gray",      "bt_close",
+          "bt_setting",      "bt_spin",   "bt_spin_on",   "bt_betmax", "bt_betmax_on", "bt_payline",
+          "bt_payline_on",   "bt_leader", "bt_leader_on", "bt_free",   "bt_free_on",   "bt_free_fire",
+          "txt_freecredits", "icon_0",    "icon_1",       "icon"})
         paths.push_back(std::string("Images/") + name);
     return paths;
 }
 
-const std::vector<std::string> FONT_PATHS = {"Fonts/Digital-7MonoA", "Fonts/Exo2-Bold", "Fonts/Exo2-ExtraBold",
-                                             "Fonts/Titania-Regular"};
-const std::vector<std::string> CLIP_PATHS = {"Sounds/button", "Sounds/stop",   "Sounds/win",    "Sounds/credit",
-                                             "Sounds/reel_0", "Sounds/reel_1", "Sounds/reel_2", "Sounds/reel_3"};
+const std::vector<std::string> FONT_PATHS = {"Fonts/Digital-7MonoA", "Fonts/Exo2-Bold",
+                                             "Fonts/Exo2-ExtraBold", "Fonts/Titania-Regular"};
+const std::vector<std::string> CLIP_PATHS = {"Sounds/button", "Sounds/stop",   "Sounds/win",
+                                             "Sounds/credit", "Sounds/reel_0", "Sounds/reel_1",
+                                             "Sounds/reel_2", "Sounds/reel_3"};
 
 class ResourcesTest : public testing::Test {
-protected:
+  protected:
     engine::Resources resources{ROOT};
 
     struct Size {
@@ -120,7 +123,8 @@ TEST_F(ResourcesTest, SlicedPanelsFitTheirSmallestBoxes) {
 // or the swap jumps.
 TEST_F(ResourcesTest, OverlaysMatchTheSpriteTheyReplace) {
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (int i = 0; i <= 7; ++i) pairs.emplace_back("item_" + std::to_string(i), "item_" + std::to_string(i) + "_on");
+    for (int i = 0; i <= 7; ++i)
+        pairs.emplace_back("item_" + std::to_string(i), "item_" + std::to_string(i) + "_on");
     for (const char* b : {"bt_spin", "bt_betmax", "bt_payline", "bt_leader", "bt_free"})
         pairs.emplace_back(b, std::string(b) + "_on");
     for (const auto& [plain, lit] : pairs) {
@@ -166,8 +170,8 @@ TEST_F(ResourcesTest, NativeSizesFitTheMachineLayout) {
         const char* name;
         int x;
     };
-    const Button row[] = {{"bt_free", -250}, {"bt_leader", -135}, {"bt_payline", -10}, {"bt_betmax", 110},
-                          {"bt_spin", 240}};
+    const Button row[] = {
+        {"bt_free", -250}, {"bt_leader", -135}, {"bt_payline", -10}, {"bt_betmax", 110}, {"bt_spin", 240}};
     for (const auto& b : row) {
         SCOPED_TRACE(b.name);
         const auto button = SizeOf(b.name);
@@ -218,7 +222,8 @@ std::vector<int16_t> ReadSamples(const std::string& file) {
             if (channels != 1 || bits != 16) return {};
         } else if (id == "data") {
             for (size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
-                samples.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+                samples.push_back(
+                    int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
             break;
         }
         at += 8 + size + (size & 1);
@@ -234,7 +239,7 @@ TEST(SoundClips, NoClickAtTheEndsOrAtTheLoopSeam) {
         const char* name;
         bool loops;
     };
-    const Case cases[] = {{"button", false}, {"stop", false},  {"win", false},    {"credit", false},
+    const Case cases[] = {{"button", false}, {"stop", false},  {"win", false},   {"credit", false},
                           {"reel_0", true},  {"reel_1", true}, {"reel_2", true}, {"reel_3", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
