@@ -1,9 +1,6 @@
-// A headless contact sheet of the shipped resources: every sprite at its native size and a row of
-// sample labels in each font (laid out by the engine's text layout, so missing glyphs come from the
-// fallback face). Written under the build folder as resources_sheet.png for people to look at.
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
+// A headless contact sheet of the shipped resources, drawn by the engine's own renderer: every sprite
+// at its native size and a row of outlined sample labels in each font (glyphs a font lacks come from
+// the fallback face). Written under the build folder as resources_sheet.png for people to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,17 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/resources.hpp"
-#include "engine/text_layout.hpp"
+#include "engine/engine.hpp"
+#include "engine/renderer.hpp"
 
 namespace {
 
 constexpr int SHEET_W = 1600;
-constexpr int SHEET_H = 2500;
+constexpr int SHEET_H = 2850;
 constexpr int GAP = 14;
 constexpr int CABINET_W = 640;
 constexpr int CABINET_H = 940;
-constexpr Uint32 BACKGROUND = 0xff44444f;
 
 const char* const SPRITES[] = {
     "machine",    "item_0",          "item_1",    "item_2",       "item_3",     "item_4",     "item_5",
@@ -37,72 +33,31 @@ const char* const FONTS[] = {"Fonts/Digital-7MonoA", "Fonts/Exo2-Bold", "Fonts/E
                              "Fonts/Titania-Regular"};
 const char* const SAMPLES[] = {"88,888,888", "★★ MORE GAMES ★★", "COLLECT NOW"};
 
-std::string Utf8(const std::u32string& text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | (c >> 6));
-            out += char(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += char(0xe0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xf0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3f));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
+// Places an element by its top-left corner in sheet pixels (one design unit is one pixel here).
+void Place(engine::Element& element, engine::Element& sheet, int left, int top) {
+    element.SetParent(&sheet);
+    element.localPosition = {left + element.size.x / 2 - SHEET_W / 2.0f,
+                             SHEET_H / 2.0f - top - element.size.y / 2};
 }
 
-class ResourcesSheet : public testing::Test {
-  protected:
-    void SetUp() override {
-        _sheet = SDL_CreateRGBSurfaceWithFormat(0, SHEET_W, SHEET_H, 32, SDL_PIXELFORMAT_ARGB8888);
-        ASSERT_TRUE(_sheet);
-        SDL_FillRect(_sheet, nullptr, BACKGROUND);
-    }
-    void TearDown() override { SDL_FreeSurface(_sheet); }
+TEST(ResourcesSheet, EverySpriteAndFontOnOneSheet) {
+    engine::EngineOptions options;
+    options.resourceRoot = QV_RESOURCE_DIR;
+    options.seed = 1;
+    engine::Engine engine(std::move(options));
+    engine.screen.width = SHEET_W;
+    engine.screen.height = SHEET_H;
+    engine.screen.safeArea = {0, 0, SHEET_W, SHEET_H};
+    engine.camera.orthographicSize = SHEET_H / 2.0f;
 
-    void DrawSprite(const engine::Sprite& sprite, int left, int top) {
-        SDL_Rect at{left, top, sprite.width(), sprite.height()};
-        SDL_SetSurfaceBlendMode(sprite.surface(), SDL_BLENDMODE_BLEND);
-        SDL_BlitSurface(sprite.surface(), nullptr, _sheet, &at);
-    }
+    auto& sheet = engine.CreateElement("Sheet");
+    sheet.size = {SHEET_W, SHEET_H};
+    sheet.AddImage().color = {0.27f, 0.27f, 0.31f, 1};
 
-    void DrawLabel(const engine::Text& text, SDL_Rect box) {
-        const auto layout = engine::LayoutText(text, {float(box.w), float(box.h)}, 1.0f, resources);
-        for (const auto& run : layout.runs) {
-            TTF_Font* face = run.font ? run.font->AtSize(run.points) : nullptr;
-            if (!face) continue;
-            const SDL_Color color{Uint8(run.color.r * 255), Uint8(run.color.g * 255),
-                                  Uint8(run.color.b * 255), Uint8(run.color.a * 255)};
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(face, Utf8(run.glyphs).c_str(), color);
-            if (!glyphs) continue;
-            SDL_Rect at{box.x + int(run.x), box.y + int(run.y + run.baseline - run.ascent), glyphs->w,
-                        glyphs->h};
-            SDL_BlitSurface(glyphs, nullptr, _sheet, &at);
-            SDL_FreeSurface(glyphs);
-        }
-    }
-
-    Uint32 Pixel(int x, int y) const {
-        return static_cast<const Uint32*>(_sheet->pixels)[y * _sheet->pitch / 4 + x];
-    }
-
-    engine::Resources resources{QV_RESOURCE_DIR};
-    SDL_Surface* _sheet = nullptr;
-};
-
-TEST_F(ResourcesSheet, EverySpriteAndFontOnOneSheet) {
     // The cabinet stands at the top left; the other sprites flow in rows beside it, then below it.
     int left = CABINET_W + 2 * GAP, x = GAP, y = GAP, rowHeight = 0;
     for (const char* name : SPRITES) {
-        auto sprite = resources.LoadSprite(std::string("Images/") + name);
+        auto sprite = engine.resources().LoadSprite(std::string("Images/") + name);
         ASSERT_TRUE(sprite) << name;
         if (x + sprite->width() > SHEET_W - GAP) {
             y += rowHeight + GAP;
@@ -110,7 +65,10 @@ TEST_F(ResourcesSheet, EverySpriteAndFontOnOneSheet) {
             if (y >= GAP + CABINET_H) left = GAP;
             x = left;
         }
-        DrawSprite(*sprite, x, y);
+        auto& element = engine.CreateElement(name);
+        element.AddImage().sprite = sprite;
+        element.SetNativeSize();
+        Place(element, sheet, x, y);
         if (std::string(name) == "machine") {
             x = left;
             continue;
@@ -123,27 +81,57 @@ TEST_F(ResourcesSheet, EverySpriteAndFontOnOneSheet) {
     for (const char* font : FONTS) {
         x = GAP;
         for (const char* sample : SAMPLES) {
-            engine::Text text;
-            text.font = resources.LoadFont(font);
+            auto& label = engine.CreateElement(sample);
+            auto& text = label.AddText();
+            text.font = engine.resources().LoadFont(font);
             ASSERT_TRUE(text.font) << font;
             text.text = sample;
             text.fontSize = 40;
             text.alignment = engine::TextAnchor::MiddleCenter;
             text.color = {1, 0.9f, 0.4f, 1};
-            DrawLabel(text, {x, y, 500, 64});
+            label.AddOutline().color = {0, 0, 0, 0.7f};
+            label.size = {500, 64};
+            Place(label, sheet, x, y);
             x += 500 + GAP;
         }
         y += 64 + GAP;
     }
+
+    // The sliced panels once more, stretched to boxes the screens use, to show their borders hold.
+    struct Panel {
+        const char* name;
+        int left, top, width, height;
+    };
+    const Panel panels[] = {{"popup", 0, 0, 540, 320},        {"bt_blue", 560, 0, 480, 80},
+                            {"bt_green", 560, 94, 480, 110},  {"bt_gray", 560, 218, 220, 60},
+                            {"number_bg", 794, 218, 258, 54}, {"reel", 1066, 0, 170, 260}};
+    y += GAP;
+    for (const auto& p : panels) {
+        auto& element = engine.CreateElement(p.name);
+        auto& image = element.AddImage();
+        image.sprite = engine.resources().LoadSprite(std::string("Images/") + p.name);
+        image.type = engine::ImageType::Sliced;
+        element.size = {float(p.width), float(p.height)};
+        Place(element, sheet, GAP + p.left, y + p.top);
+    }
+    y += 320 + GAP;
     ASSERT_LE(y, SHEET_H) << "the sheet is too small for its contents";
 
+    engine.Frame(1.0f / 60);
+    auto renderer = engine::Renderer::Headless(SHEET_W, SHEET_H);
+    ASSERT_TRUE(renderer);
+    ASSERT_TRUE(renderer->Render(engine));
     const std::string file = std::string(QV_BINARY_DIR) + "/resources_sheet.png";
-    ASSERT_EQ(IMG_SavePNG(_sheet, file.c_str()), 0) << IMG_GetError();
+    ASSERT_TRUE(renderer->SavePNG(file));
     EXPECT_GT(std::filesystem::file_size(file), 0u);
-    // The cabinet covers its corner of the sheet, and the last label row carries ink.
-    EXPECT_NE(Pixel(GAP + CABINET_W / 2, GAP + CABINET_H / 2), BACKGROUND);
+
+    // The cabinet covers its corner of the sheet, and the last label row (the title face) carries ink.
+    const std::uint32_t background = renderer->ReadPixel(SHEET_W - 2, SHEET_H - 2);
+    y -= 320 + 2 * GAP;
+    EXPECT_NE(renderer->ReadPixel(GAP + CABINET_W / 2, GAP + CABINET_H / 2), background);
     bool ink = false;
-    for (int px = GAP; px < GAP + 500 && !ink; ++px) ink = Pixel(px, y - GAP - 32) != BACKGROUND;
+    for (int px = GAP; px < GAP + 500 && !ink; ++px)
+        ink = renderer->ReadPixel(px, y - GAP - 32) != background;
     EXPECT_TRUE(ink) << "the title font drew nothing";
 }
 
