@@ -19,7 +19,9 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/culture.hpp"
+#include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
+#include "platform/web_request.hpp"
 
 #ifndef QV_RESOURCE_DIR
 #define QV_RESOURCE_DIR "resources"
@@ -116,6 +118,14 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     _services.preferences = _preferences.get();
     _services.clock = _clock.get();
     _services.culture = &platform::Culture::EnUs();
+    platform::WebRequests::Options web;
+    web.caFile = options.caFile;
+    _webRequests = std::make_unique<platform::WebRequests>(web);
+    // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
+    _cacheFolder = std::make_unique<platform::CacheFolder>(options.dataDir.empty() ? platform::CacheFolder::Default()
+                                                                                   : platform::CacheFolder(_dataDir / "cache"));
+    _services.webRequests = _webRequests.get();
+    _services.cacheFolder = _cacheFolder.get();
     _standIns = std::make_unique<StandIns>();
     BuildScene();
 }
@@ -143,9 +153,16 @@ void DesktopApp::BuildScene() {
     setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(_services.consent, _services.ads);
     setup.videoAds = &main.AddComponent<VideoAdsScript>(_services.videoAds);
     _game = &main.AddComponent<Game>(_services, std::move(setup));
+    if (!_options.crossUrl.empty()) _game->crossUrl = _options.crossUrl;
 }
 
 void DesktopApp::Frame(float dt) {
+    // Headless frames run faster than the network, so while a request is open each frame waits up to
+    // its own length for it, as a player's frame would.
+    if (_options.headless && _webRequests->ActiveCount() > 0)
+        _webRequests->PollWaiting(static_cast<int>(FRAME * 1000));
+    else
+        _webRequests->Poll();
     _engine->Frame(dt);
 }
 

@@ -14,6 +14,8 @@
 class Game;
 namespace platform {
 class FilePreferenceStorage;
+class WebRequests;
+class CacheFolder;
 }
 
 class DesktopApp {
@@ -34,6 +36,8 @@ private:
     std::unique_ptr<engine::Engine> _engine;
     std::unique_ptr<AppClock> _clock;
     std::unique_ptr<platform::FilePreferenceStorage> _preferences;
+    std::unique_ptr<platform::WebRequests> _webRequests;
+    std::unique_ptr<platform::CacheFolder> _cacheFolder;
     platform::Services _services;
     struct StandIns;
     std::unique_ptr<StandIns> _standIns;

@@ -53,6 +53,8 @@ Options:
                           state FILE|-       write the play state and open popups as JSON
                           quit
   --ca-file FILE        extra certificate authority trusted for development servers
+  --cross-url URL       cross-promotion address up to its title (an https address), for a
+                        development server such as qv-promo-server; default: the built-in one
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (see the README)
   --print-notifications print the notification schedule kept in the data folder and exit
   --help                this text
@@ -89,6 +91,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!value(o.script)) return std::nullopt;
         } else if (arg == "--ca-file") {
             if (!value(o.caFile)) return std::nullopt;
+        } else if (arg == "--cross-url") {
+            if (!value(o.crossUrl)) return std::nullopt;
+            if (o.crossUrl.rfind("https://", 0) != 0) {
+                error = "--cross-url takes an https address";
+                return std::nullopt;
+            }
         } else if (arg == "--stand-in") {
             if (!value(v)) return std::nullopt;
             o.standIn.push_back(v);

@@ -213,6 +213,11 @@ public:
     void SendNotification(int id, std::int64_t delaySecond, const std::string& title, const std::string& message);
     void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
     engine::Routine WWWBannerInfo();
+    engine::Routine WWWBannerImage(std::string imageUrl, std::string bannerLink);
+    void ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string bannerLink);
+    // The cross-promotion request address without its platform and language: CROSS_URL, unless a test
+    // or a development run points the game at a local promotion server.
+    std::string crossUrl = CROSS_URL;
 
     // Callbacks of the services.
     void OnBannerHeight(float height);

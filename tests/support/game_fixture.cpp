@@ -4,6 +4,7 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/culture.hpp"
+#include "platform/web_request.hpp"
 
 namespace {
 
@@ -43,6 +44,8 @@ GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage
     services.notifications = &notifications;
     services.osBridge = &osBridge;
     services.addressOpener = &addressOpener;
+    services.webRequests = o.webRequests;
+    services.cacheFolder = o.cacheFolder;
 
     auto& main = engine->CreateElement("Main");
     engine->CreateElement("GameView");
@@ -68,6 +71,23 @@ GameFixture::~GameFixture() {
 }
 
 void GameFixture::StartGame() { driver.Frame(); }
+
+bool GameFixture::RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        if (options.webRequests) options.webRequests->PollWaiting(options.webRequests->ActiveCount() ? 20 : 0);
+        driver.Frame();
+    }
+    return done();
+}
+
+bool GameFixture::SettleWeb(int maxFrames) {
+    if (!options.webRequests) return true;
+    // A routine may start a second request in the frame after the first one ends, so the requests
+    // count as settled only when none is open over two frames in a row.
+    int quiet = 0;
+    return RunUntil([&] { return (options.webRequests->ActiveCount() == 0 ? ++quiet : (quiet = 0)) >= 2; }, maxFrames);
+}
 
 std::vector<std::string> GameFixture::PlayedClips() const {
     std::vector<std::string> clips;

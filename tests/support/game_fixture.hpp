@@ -2,6 +2,7 @@
 // preference store, a manual clock, scripted fake services, the scene's containers and the Game.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/engine.hpp"
@@ -20,6 +21,9 @@ struct GameFixtureOptions {
     std::uint64_t seed = 1;
     platform::DateTime utcStart{2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc};
     bool withAds = true;
+    // The game reaches the web only through these (not owned); without them it fetches nothing.
+    platform::WebRequests* webRequests = nullptr;
+    platform::CacheFolder* cacheFolder = nullptr;
 };
 
 class GameFixture {
@@ -32,6 +36,11 @@ public:
     void StartGame();
     void Advance(double seconds) { driver.Advance(seconds); }
     void Tap(engine::Vector2 at) { driver.Tap(at); }
+    // Runs frames, moving the web requests on between them, until done() holds or the requests'
+    // own timeouts have long passed (maxFrames is only a backstop). True when done() held.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 4000);
+    // Runs frames until no web request is left open (see RunUntil).
+    bool SettleWeb(int maxFrames = 4000);
     // The first element with this name, or nullptr.
     engine::Element* Find(const std::string& name) const { return engine->Find(name); }
     // The clips played so far, by resource name.
