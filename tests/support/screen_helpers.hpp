@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/element.hpp"
+#include "platform/clock.hpp"
 #include "support/game_fixture.hpp"
 
 namespace screens {
@@ -61,6 +62,23 @@ inline std::vector<engine::Element*> Open(const engine::Element* view, const std
 inline void TapOn(GameFixture& f, const engine::Element& e) {
     f.Tap(e.WorldPosition());
 }
+
+// A manual clock that moves on by one tick (100 ns) at every reading, as a real clock moves between
+// two readings in the same frame. Install it with `f.services.clock = &clock` before the start.
+class MovingClock : public platform::Clock {
+public:
+    explicit MovingClock(const platform::ManualClock& base) : _base(base) {}
+    platform::DateTime UtcNow() const override {
+        return platform::DateTime(_base.UtcNow().Ticks() + ++_reads, platform::DateTimeKind::Utc);
+    }
+    platform::DateTime LocalNow() const override {
+        return platform::DateTime(_base.LocalNow().Ticks() + ++_reads, platform::DateTimeKind::Local);
+    }
+
+private:
+    const platform::ManualClock& _base;
+    mutable std::int64_t _reads = 0;
+};
 
 inline int Count(const std::vector<std::string>& list, const std::string& item) {
     int n = 0;
