@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "game/GPGSIds.hpp"
 #include "game/Item.hpp"
@@ -110,6 +111,38 @@ TEST(GameSpinTest, WholeSpinCostsCountsAndBooks) {
             EXPECT_FLOAT_EQ(items[p]->element().localPosition.y, (p - 1) * 85.0f);
         }
     }
+}
+
+// A win of 300: both meters count it in 68 steps (7 of 31, 11 of 3, 50 of 1), the credit meter
+// ticking at each, and the machine takes the next spin in the very frame the credit meter arrives.
+TEST(GameSpinTest, WinOfThreeHundredCountsUpThenFreesTheSpinButton) {
+    GameFixture f;
+    f.StartGame();
+    Game& g = *f.game;
+    spin::ForceNextSpin(f, [](const Outcome& o) { return o.win == 300; });
+    g.StartSpin();
+    ASSERT_TRUE(spin::RunUntil(
+        f, [&] { return spin::AllReelsStopped(g); }, 10));
+    const std::size_t before = f.audio->events().size();
+    std::set<std::int64_t> winShown{g.winNumber->current()};
+    int frames = 0;
+    while (g.creditNumber_main->current() < 595 && frames++ < 60 * 20) {
+        EXPECT_TRUE(g.isSpinning);
+        f.driver.Frame();
+        winShown.insert(g.winNumber->current());
+    }
+    EXPECT_EQ(g.creditNumber_main->current(), 595);
+    EXPECT_FALSE(g.isSpinning);
+    EXPECT_EQ(g.winNumber->current(), 300);
+    winShown.erase(0);  // the first step may come in the frame of the last stop
+    EXPECT_EQ(winShown.size(), 68u);
+    EXPECT_NEAR(frames, 68 * 6, 6);
+    f.driver.Frame();
+    const auto ticks = spin::Clips(f, engine::AudioEvent::Kind::PlayOneShot, before);
+    EXPECT_EQ(std::count(ticks.begin(), ticks.end(), g.creditSound->name()), 68);
+    spin::ForceNextSpin(f, Losing);
+    f.Tap(spin::OnMachine(g, spin::SPIN_BUTTON));
+    EXPECT_EQ(g._credit, 590);
 }
 
 TEST(GameSpinTest, RestartShowsTheStoredReelsAndCredits) {
