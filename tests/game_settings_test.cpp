@@ -105,6 +105,20 @@ TEST(GameSettingsTest, SoundSwitchTogglesSpriteTextColourStoreClickAndReelLoop) 
     }
 }
 
+TEST(GameSettingsTest, StoredSoundOffOpensWithTheGreySwitch) {
+    platform::MemoryPreferenceStorage storage;
+    SecurityPlayerPrefs::SetBackingStore(&storage);
+    SecurityPlayerPrefs::SetString("isSound", "False");
+    GameFixture f({}, &storage);
+    f.StartGame();
+    f.game->ShowSettings();
+    auto* button = ButtonCaptioned(Settings(*f.game), "SOUND OFF");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->image()->sprite, f.engine->resources().LoadSprite("Images/bt_gray"));
+    EXPECT_EQ(FirstWithText(button, "SOUND OFF")->text()->color, (engine::Color{1, 1, 0.7f, 1}));
+    EXPECT_EQ(ButtonCaptioned(Settings(*f.game), "SOUND ON"), nullptr);
+}
+
 TEST(GameSettingsTest, ConditionalButtonsFollowConsentAndPermission) {
     struct Case {
         bool withAds;
