@@ -449,6 +449,36 @@ TEST_F(GameCrossPromotionTest, HostileFileNamesAreNotWritten) {
     }
 }
 
+// The desktop program wires the same: its web requests (trusting --ca-file) and a cache folder in its
+// data folder, polled every frame; the popup shows on its second start.
+TEST_F(GameCrossPromotionTest, DesktopProgramShowsThePopupOnItsSecondStart) {
+    auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
+    const fs::path data = _root / "data";
+    const fs::path state = _root / "state.json";
+    std::ofstream(_root / "script.txt") << "wait 2\nstate " << state.string() << "\nquit\n";
+    const std::vector<std::string> run = {QV_BINARY_DIR "/app/quorvex",
+                                          "--headless",
+                                          "--data-dir",
+                                          data.string(),
+                                          "--ca-file",
+                                          TestCertificates::Get().caCert,
+                                          "--cross-url",
+                                          server->Url("/cross/?title=morvane.qv"),
+                                          "--script",
+                                          (_root / "script.txt").string()};
+    struct Start {
+        int requests;
+        const char* popups;
+    };
+    for (Start start : {Start{0, "\"popups\":[]"}, Start{2, "\"popups\":[\"crossPromotion\"]"}}) {
+        SCOPED_TRACE(start.requests);
+        ASSERT_EQ(testing_support::RunProgram(run), 0);
+        EXPECT_EQ(Requests("/"), start.requests);
+        EXPECT_NE(ReadFile(state).find(start.popups), std::string::npos) << ReadFile(state);
+    }
+    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(data / "cache" / "small.png")), platform::PictureFormat::Png);
+}
+
 // A picture of the popup over the machine, for people to look at.
 TEST_F(GameCrossPromotionTest, Screenshot) {
     auto server = Serve("{base}/pictures/promo.png|" + std::string(STORE_LINK));
