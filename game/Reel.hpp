@@ -59,6 +59,7 @@ private:
     void ComeToRest();
     void MoveCells(float step);
     void Recycle();
+    void SeatOnSlots();  // every cell on its rest slot, list position p at (p - 1) * ITEM_HEIGHT
 
     float _speed = 0.0f;
     int _index = 0;
