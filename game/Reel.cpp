@@ -55,7 +55,9 @@ void Reel::SpinReel(float delay) {
     StartRoutine(StartReel(delay));
 }
 
-void Reel::StopReel(float delay, int index) { StartRoutine(BreakReel(delay, index)); }
+void Reel::StopReel(float delay, int index) {
+    StartRoutine(BreakReel(delay, index));
+}
 
 engine::Routine Reel::StartReel(float delay) {
     co_await engine::WaitSeconds{delay};
@@ -78,9 +80,13 @@ void Reel::RunEffect(int adjust) {
     _items[adjust + 1]->RunEffect(1);
 }
 
-void Reel::StopEffect(int adjust) { _items[adjust + 1]->StopEffect(); }
+void Reel::StopEffect(int adjust) {
+    _items[adjust + 1]->StopEffect();
+}
 
-int Reel::CentreIndex() const { return _items[1]->GetIndex(); }
+int Reel::CentreIndex() const {
+    return _items[1]->GetIndex();
+}
 
 int Reel::Distance() const {
     const int count = static_cast<int>(_items.size());

@@ -8,10 +8,12 @@
 namespace {
 
 // Opacity of the glow at clock time t: 0 at every whole second, 1 at every half second.
-float Expected(double t) { return static_cast<float>(1.0 - std::fabs(2.0 * (t - std::floor(t)) - 1.0)); }
+float Expected(double t) {
+    return static_cast<float>(1.0 - std::fabs(2.0 * (t - std::floor(t)) - 1.0));
+}
 
 class BlinkTest : public components_test::EngineTest {
-protected:
+  protected:
     Blink& Make(const char* name, engine::Vector2 position) {
         engine::Element& button = Game::CreateButton(engine, name, "", {120, 80}, nullptr, "", "");
         button.localPosition = position;
@@ -89,7 +91,8 @@ TEST_F(BlinkTest, FingerDownOnTheElementHidesTheGlowAndUpLetsItBlink) {
 
 TEST_F(BlinkTest, GlowDoesNotKeepTapsFromItsButton) {
     int clicks = 0;
-    engine::Element& button = Game::CreateButton(engine, "free", "", {120, 80}, [&] { ++clicks; }, "", "");
+    engine::Element& button = Game::CreateButton(
+        engine, "free", "", {120, 80}, [&] { ++clicks; }, "", "");
     button.AddComponent<Blink>().StartBlink("Images/glow");
     driver.Tap({0, 0});
     driver.Frame();

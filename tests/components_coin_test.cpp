@@ -5,7 +5,7 @@
 namespace {
 
 class CoinTest : public components_test::EngineTest {
-protected:
+  protected:
     engine::Element& view = engine.CreateElement("GameView");
 };
 

@@ -7,7 +7,7 @@
 namespace {
 
 class EffectTest : public components_test::EngineTest {
-protected:
+  protected:
     EffectTest()
         : panel(engine.CreateElement("panel")),
           host(engine.CreateElement("host")),

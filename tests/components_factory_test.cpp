@@ -22,12 +22,12 @@ TEST_F(FactoryTest, CreateImageSizesAndTypesTheImage) {
         ImageType expectedType;
     };
     const Case cases[] = {
-        {"Images/probe", {0, 0}, 2, PROBE_SIZE, ImageType::Simple},         // native size ignores the type
-        {"Images/probe", {1e-6f, 0}, 1, PROBE_SIZE, ImageType::Simple},     // as good as zero
+        {"Images/probe", {0, 0}, 2, PROBE_SIZE, ImageType::Simple},      // native size ignores the type
+        {"Images/probe", {1e-6f, 0}, 1, PROBE_SIZE, ImageType::Simple},  // as good as zero
         {"Images/probe", {300, 120}, 2, {300, 120}, ImageType::Tiled},
         {"Images/probe", {170, 260}, 1, {170, 260}, ImageType::Sliced},
-        {"", {640, 1136}, 0, {640, 1136}, ImageType::Simple},               // a plain rectangle
-        {"Images/missing", {50, 50}, 1, {50, 50}, ImageType::Sliced},       // built without the sprite
+        {"", {640, 1136}, 0, {640, 1136}, ImageType::Simple},          // a plain rectangle
+        {"Images/missing", {50, 50}, 1, {50, 50}, ImageType::Sliced},  // built without the sprite
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.size.x));
@@ -43,7 +43,8 @@ TEST_F(FactoryTest, CreateImageSizesAndTypesTheImage) {
     }
     const std::string defaultName = engine.CreateElement().name();
     EXPECT_EQ(Game::CreateImage(engine, "", "Images/probe", {0, 0}, 0).name(), defaultName);
-    EXPECT_EQ(Game::CreateImage(engine, "", "Images/probe", {0, 0}, 0).image()->color, (engine::Color{1, 1, 1, 1}));
+    EXPECT_EQ(Game::CreateImage(engine, "", "Images/probe", {0, 0}, 0).image()->color,
+              (engine::Color{1, 1, 1, 1}));
 }
 
 TEST_F(FactoryTest, CreateButtonKeepsTheTintUnlessASpriteIsGiven) {
@@ -63,8 +64,8 @@ TEST_F(FactoryTest, CreateButtonKeepsTheTintUnlessASpriteIsGiven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pressed) + "|" + c.disabled);
         int clicks = 0;
-        engine::Element& e = Game::CreateButton(engine, "bt", "Images/probe", {0, 0}, [&] { ++clicks; }, c.pressed,
-                                                c.disabled);
+        engine::Element& e = Game::CreateButton(
+            engine, "bt", "Images/probe", {0, 0}, [&] { ++clicks; }, c.pressed, c.disabled);
         ASSERT_NE(e.button(), nullptr);
         const engine::Button& button = *e.button();
         EXPECT_EQ(button.transition, c.transition);
@@ -76,7 +77,8 @@ TEST_F(FactoryTest, CreateButtonKeepsTheTintUnlessASpriteIsGiven) {
         e.button()->Click();
         EXPECT_EQ(clicks, 1);
     }
-    const engine::ButtonColors tint = Game::CreateButton(engine, "", "", {10, 10}, nullptr, "", "").button()->colors;
+    const engine::ButtonColors tint =
+        Game::CreateButton(engine, "", "", {10, 10}, nullptr, "", "").button()->colors;
     EXPECT_EQ(tint.pressed, (engine::Color{200 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1}));
     EXPECT_EQ(tint.disabled.a, 128 / 255.0f);
 }
@@ -90,7 +92,8 @@ TEST_F(FactoryTest, ButtonSizedExplicitlyIsSlicedAndTheSpriteFormUsesTheGivenFac
     EXPECT_EQ(sized.image()->type, ImageType::Sliced);
 
     auto face = engine.resources().LoadSprite("Images/glow");
-    engine::Element& fromSprite = Game::CreateButton(engine, "c", face, {0, 0}, nullptr, "", "Images/disabled");
+    engine::Element& fromSprite =
+        Game::CreateButton(engine, "c", face, {0, 0}, nullptr, "", "Images/disabled");
     EXPECT_EQ(fromSprite.image()->sprite, face);
     EXPECT_EQ(fromSprite.size, (Vector2{60, 40}));
     EXPECT_EQ(fromSprite.button()->transition, engine::ButtonTransition::SpriteSwap);
@@ -104,8 +107,8 @@ TEST_F(FactoryTest, CreateLabelFitsTheTextIntoItsBoxAndLetsTapsThrough) {
     };
     for (Case c : {Case{0, 14, 40}, Case{-3, 14, 40}, Case{45, 45, 45}, Case{12, 12, 12}}) {
         SCOPED_TRACE(c.fontSize);
-        engine::Element& e = Game::CreateLabel(engine, "lb", "Fonts/missing", "<size=30>OK</size>", c.fontSize,
-                                               {1, 0, 0, 1}, Vector2{210, 100}, 5, 1.2f);
+        engine::Element& e = Game::CreateLabel(engine, "lb", "Fonts/missing", "<size=30>OK</size>",
+                                               c.fontSize, {1, 0, 0, 1}, Vector2{210, 100}, 5, 1.2f);
         ASSERT_NE(e.text(), nullptr);
         const engine::Text& text = *e.text();
         EXPECT_EQ(text.text, "<size=30>OK</size>");
@@ -131,7 +134,8 @@ TEST_F(FactoryTest, BestFitFormSetsBestFitOnlyForAGivenSizeAndKeepsTheDefaultBox
     };
     for (Case c : {Case{30, false, false}, Case{30, true, true}, Case{0, false, true}}) {
         SCOPED_TRACE(std::to_string(c.fontSize) + (c.bestFit ? " fit" : " no fit"));
-        engine::Element& e = Game::CreateLabel(engine, "", "Fonts/missing", "x", c.fontSize, {1, 1, 1, 1}, c.bestFit, 4, 1);
+        engine::Element& e =
+            Game::CreateLabel(engine, "", "Fonts/missing", "x", c.fontSize, {1, 1, 1, 1}, c.bestFit, 4, 1);
         EXPECT_EQ(e.text()->bestFit, c.expected);
         EXPECT_EQ(e.text()->fontSize, c.fontSize > 0 ? c.fontSize : 14);
         EXPECT_EQ(e.size, defaultBox);
@@ -141,7 +145,8 @@ TEST_F(FactoryTest, BestFitFormSetsBestFitOnlyForAGivenSizeAndKeepsTheDefaultBox
 
 TEST_F(FactoryTest, CaptionOverAButtonLetsTheTapReachTheButtonWhileAnImageSwallowsIt) {
     int clicks = 0;
-    engine::Element& button = Game::CreateButton(engine, "bt", "Images/probe", {200, 80}, [&] { ++clicks; }, "", "");
+    engine::Element& button = Game::CreateButton(
+        engine, "bt", "Images/probe", {200, 80}, [&] { ++clicks; }, "", "");
     Game::CreateLabel(engine, "caption", "Fonts/missing", "SPIN", 30, {1, 1, 1, 1}, Vector2{200, 80}, 4, 1)
         .SetParent(&button);
     EXPECT_EQ(engine.HitTest({10, 5}), &button);

@@ -8,7 +8,7 @@
 namespace {
 
 class ItemTest : public components_test::EngineTest {
-protected:
+  protected:
     ItemTest() : cell(engine.CreateElement("cell")), item(cell.AddComponent<Item>()) { item.SetItem(14, 3); }
 
     // Frames until the pulse has ended; returns how many ran.

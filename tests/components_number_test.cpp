@@ -9,7 +9,7 @@
 namespace {
 
 class NumberTest : public components_test::EngineTest {
-protected:
+  protected:
     // A fresh meter; the previous one goes, so only the new one counts.
     Number& Make(const platform::Culture& culture = platform::Culture::EnUs()) {
         if (meter) engine.DestroyImmediate(*meter.Get());
@@ -117,8 +117,9 @@ TEST_F(NumberTest, GroupsThousandsWithTheCulturesSeparator) {
         std::int64_t value;
         const char* shown;
     };
-    for (Case c : {Case{"en-US", 0, "0"}, Case{"en-US", 999, "999"}, Case{"en-US", 88888888, "88,888,888"},
-                   Case{"de-DE", 1234567, "1.234.567"}, Case{"fr-FR", 5000000000, "5\u202F000\u202F000\u202F000"}}) {
+    for (Case c :
+         {Case{"en-US", 0, "0"}, Case{"en-US", 999, "999"}, Case{"en-US", 88888888, "88,888,888"},
+          Case{"de-DE", 1234567, "1.234.567"}, Case{"fr-FR", 5000000000, "5\u202F000\u202F000\u202F000"}}) {
         SCOPED_TRACE(c.culture);
         Make(platform::Culture::Get(c.culture)).SetNumber(c.value);
         EXPECT_EQ(text->text, c.shown);

@@ -16,10 +16,12 @@ namespace {
 constexpr int N = rules::STRIP_LENGTH;
 constexpr float DT = 0.005f;
 
-int Mod(int value) { return ((value % N) + N) % N; }
+int Mod(int value) {
+    return ((value % N) + N) % N;
+}
 
 class ReelTest : public components_test::EngineTest {
-protected:
+  protected:
     struct Broken {
         int gap;
         int tag;
@@ -28,27 +30,34 @@ protected:
 
     struct StopRun {
         int steps = 0;
-        int rows = 0;          // recycles on the way
+        int rows = 0;  // recycles on the way
         float maxSpeed = 0.0f;
-        float lastSpeed = 0.0f;  // in the step before the reel came to rest
+        float lastSpeed = 0.0f;     // in the step before the reel came to rest
         bool stopCellRose = false;  // moved up after the wind-up, other than by going to the top
-        bool jumped = false;   // the rest step moved a cell
+        bool jumped = false;        // the rest step moved a cell
     };
 
     void Build(int number, int shift) {
         host = &engine.CreateElement("Reel_" + std::to_string(number));
         reel = &host->AddComponent<Reel>();
         reel->InitReel(number, rules::REEL[number], shift);
-        reel->SetCallback([this](int gap, int tag) { broken.push_back({gap, tag, reel->CentreIndex()}); },
-                          [this](int tag) { stopped.push_back(tag); });
+        reel->SetCallback(
+            [this](int gap, int tag) {
+                broken.push_back({gap, tag, reel->CentreIndex()});
+            },
+            [this](int tag) { stopped.push_back(tag); });
     }
 
     void FramesUntil(const std::function<bool()>& done, int limit = 600) {
         for (int i = 0; i < limit && !done(); ++i) driver.Frame();
         ASSERT_TRUE(done());
     }
-    void FramesUntilSpinning() { FramesUntil([this] { return reel->isSpinning; }); }
-    void FramesUntilBroken() { FramesUntil([this] { return !broken.empty(); }); }
+    void FramesUntilSpinning() {
+        FramesUntil([this] { return reel->isSpinning; });
+    }
+    void FramesUntilBroken() {
+        FramesUntil([this] { return !broken.empty(); });
+    }
 
     Item* CellShowing(int stripIndex) const {
         for (Item* item : reel->items())
@@ -213,7 +222,8 @@ TEST_F(ReelTest, StopsFromFullSpeedAtTheRequestedIndexWithoutABounce) {
         int stopIndex;
     };
     for (Case c : {Case{60, 0}, Case{61, 7}, Case{75, 13}, Case{90, 21}, Case{137, 16}}) {
-        SCOPED_TRACE("after " + std::to_string(c.framesBeforeStop) + " frames, index " + std::to_string(c.stopIndex));
+        SCOPED_TRACE("after " + std::to_string(c.framesBeforeStop) + " frames, index " +
+                     std::to_string(c.stopIndex));
         broken.clear();
         stopped.clear();
         Build(0, 17);

@@ -17,7 +17,7 @@ constexpr const char* FORMAT = "hh\\:mm\\:ss";
 constexpr std::int64_t FRAME_TICKS = TimeSpan::TICKS_PER_SECOND / 60;
 
 class TimerTest : public components_test::EngineTest {
-protected:
+  protected:
     TimerTest()
         : clock(DateTime(2026, 12, 22, 10, 0, 0, DateTimeKind::Utc).Add(TimeSpan::FromSeconds(0.3))),
           label(engine.CreateElement("countdown")) {
@@ -49,7 +49,8 @@ TEST_F(TimerTest, ShowsTheRemainingTimeAsHoursMinutesSeconds) {
     const TimeSpan oneDayAndMore(TimeSpan::TICKS_PER_DAY + 2 * TimeSpan::TICKS_PER_HOUR +
                                  3 * TimeSpan::TICKS_PER_MINUTE + 4 * TimeSpan::TICKS_PER_SECOND);
     for (Case c : {Case{oneDayAndMore, "", "02:03:04"}, Case{TimeSpan::FromSeconds(3599), "", "00:59:59"},
-                   Case{TimeSpan::FromSeconds(86399), "", "23:59:59"}, Case{TimeSpan::FromSeconds(4.9), "", "00:00:04"},
+                   Case{TimeSpan::FromSeconds(86399), "", "23:59:59"},
+                   Case{TimeSpan::FromSeconds(4.9), "", "00:00:04"},
                    Case{TimeSpan::FromSeconds(75), "in ", "in 00:01:15"}}) {
         SCOPED_TRACE(c.shown);
         timer->SetTimer(Now().Add(c.remaining), &label, count, c.prefix, FORMAT);
@@ -113,11 +114,12 @@ TEST_F(TimerTest, ResetRestartsAFinishedTimerAndIgnoresANeverSetOne) {
 // The free-credits screen restarts a countdown from code its expiry led to; the action must survive.
 TEST_F(TimerTest, ExpiryActionMayResetTheTimer) {
     int expiries = 0;
-    timer->SetTimer(Now().AddSeconds(1), &label,
-                    [&] {
-                        if (++expiries == 1) timer->Reset(Now().AddSeconds(2));
-                    },
-                    "", FORMAT);
+    timer->SetTimer(
+        Now().AddSeconds(1), &label,
+        [&] {
+            if (++expiries == 1) timer->Reset(Now().AddSeconds(2));
+        },
+        "", FORMAT);
     for (int frame = 0; frame < 5 * 60; ++frame) Frame();
     EXPECT_EQ(expiries, 2);
     EXPECT_EQ(timer->status(), -1);
