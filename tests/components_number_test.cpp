@@ -102,13 +102,18 @@ TEST_F(NumberTest, EqualTargetStoresTheActionButNeverRunsIt) {
 }
 
 // The credit meter's completion action may start the next count on the same meter.
+// The action goes on after setting the meter, reading what it holds (under the sanitizer build a
+// meter that ran its stored action in place would read freed memory here).
 TEST_F(NumberTest, ActionMaySetTheMeterAgain) {
     Number& number = Make();
-    int second = 0;
-    number.SetNumberWithAnimation(3, [&] { number.SetNumberWithAnimation(5, [&] { ++second; }); });
+    std::vector<std::string> log;
+    number.SetNumberWithAnimation(3, [&, tag = std::string(64, 'a')] {
+        number.SetNumberWithAnimation(5, [&] { log.push_back("second"); });
+        log.push_back(tag);
+    });
     driver.Frames(6 * 5);
     EXPECT_EQ(number.current(), 5);
-    EXPECT_EQ(second, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{std::string(64, 'a'), "second"}));
 }
 
 TEST_F(NumberTest, GroupsThousandsWithTheCulturesSeparator) {

@@ -112,16 +112,20 @@ TEST_F(TimerTest, ResetRestartsAFinishedTimerAndIgnoresANeverSetOne) {
 }
 
 // The free-credits screen restarts a countdown from code its expiry led to; the action must survive.
+// The action goes on after the Reset, reading what it holds (freed memory, under the sanitizer build,
+// for a timer that ran its stored action in place).
 TEST_F(TimerTest, ExpiryActionMayResetTheTimer) {
-    int expiries = 0;
+    std::vector<std::string> log;
     timer->SetTimer(
         Now().AddSeconds(1), &label,
-        [&] {
-            if (++expiries == 1) timer->Reset(Now().AddSeconds(2));
+        [&, tag = std::string(64, 'r')] {
+            if (log.empty()) timer->Reset(Now().AddSeconds(2));
+            log.push_back(tag);
         },
         "", FORMAT);
     for (int frame = 0; frame < 5 * 60; ++frame) Frame();
-    EXPECT_EQ(expiries, 2);
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.back(), std::string(64, 'r'));
     EXPECT_EQ(timer->status(), -1);
 }
 
