@@ -26,6 +26,7 @@ constexpr std::uint64_t TEXT_ID_BASE = 1ull << 62;
 struct DrawCommand {
     enum class Kind : std::uint8_t { Texture, Fill };
     Kind kind = Kind::Texture;
+    bool opaque = false;  // drawn without blending: the software renderer copies instead of mixing
     std::uint8_t flip = SDL_FLIP_NONE;
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
     bool clipped = false;
@@ -41,7 +42,7 @@ bool Same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.
 bool Same(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 bool operator==(const DrawCommand& a, const DrawCommand& b) {
-    return a.kind == b.kind && a.flip == b.flip && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a &&
+    return a.kind == b.kind && a.opaque == b.opaque && a.flip == b.flip && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a &&
            a.clipped == b.clipped && a.texture == b.texture && Same(a.src, b.src) && Same(a.dst, b.dst) &&
            a.angle == b.angle && a.center.x == b.center.x && a.center.y == b.center.y &&
            (!a.clipped || Same(a.clip, b.clip));
@@ -89,12 +90,16 @@ Placement Child(const Placement& parent, const Element& e) {
 
 struct SpriteTexture {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every pixel has full alpha
     std::uint64_t lastUsed = 0;
 };
 
+// A run's glyphs in the text colour and, for outlined labels, in the outline colour. Colours are
+// baked in rather than applied as colour mods: changing a software texture's mods re-encodes it.
 struct RunTexture {
     SDL_Texture* texture = nullptr;
-    std::uint64_t id = 0;
+    SDL_Texture* outline = nullptr;
+    std::uint64_t id = 0, outlineId = 0;
     int w = 0, h = 0;
 };
 
@@ -106,6 +111,8 @@ struct LabelCache {
     int fontSize = 0, minSize = 0, maxSize = 0, alignment = 0;
     bool bestFit = false, richText = false;
     Color color;
+    bool outlined = false;
+    Color outlineColor;
     float lineSpacing = 0;
     Vector2 box;
     float pixelScale = 0;
@@ -117,11 +124,14 @@ struct LabelCache {
         return owner == e.handle() && text == t.text && font == t.font.get() && fontSize == t.fontSize &&
                minSize == t.minSize && maxSize == t.maxSize && alignment == static_cast<int>(t.alignment) &&
                bestFit == t.bestFit && richText == t.richText && color == t.color &&
-               lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale;
+               lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale &&
+               outlined == (e.outline() != nullptr) && (!outlined || outlineColor == e.outline()->color);
     }
     void Release() {
-        for (auto& r : runs)
+        for (auto& r : runs) {
             if (r.texture) SDL_DestroyTexture(r.texture);
+            if (r.outline) SDL_DestroyTexture(r.outline);
+        }
         runs.clear();
     }
 };
@@ -252,14 +262,17 @@ private:
         DrawCommand c = Command(p, clip, color);
         if (!sprite || !sprite->surface()) {
             c.kind = p.rotation == 0 ? DrawCommand::Kind::Fill : DrawCommand::Kind::Texture;
+            c.opaque = c.a == 255;
             c.texture = 0;  // the white texture when rotated
             c.src = {0, 0, 1, 1};
             Place(c, box, box);
             _list.push_back(c);
             return;
         }
-        if (!SpriteTextureFor(*sprite)) return;
+        const SpriteTexture* texture = SpriteTextureFor(*sprite);
+        if (!texture) return;
         c.texture = sprite->id();
+        c.opaque = texture->opaque && c.a == 255;
         if (p.scale.x < 0) c.flip |= SDL_FLIP_HORIZONTAL;
         if (p.scale.y < 0) c.flip |= SDL_FLIP_VERTICAL;
         const int sw = sprite->width(), sh = sprite->height();
@@ -338,19 +351,17 @@ private:
             if (!tex.texture) continue;
             const SDL_FRect dst{box.x + run.x * stretch, box.y + run.y + run.baseline - run.ascent,
                                 tex.w * stretch, static_cast<float>(tex.h)};
-            if (outline) {
+            if (outline && tex.outline) {
                 const float ox = outline->distance.x * _ppu * scaleX, oy = outline->distance.y * _ppu * scaleY;
-                Color oc = outline->color;
-                oc.a *= run.color.a;
                 for (const auto& [sx, sy] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
-                    DrawCommand c = Command(p, clip, oc);
-                    c.texture = tex.id;
+                    DrawCommand c = Command(p, clip, {1, 1, 1, 1});
+                    c.texture = tex.outlineId;
                     c.src = {0, 0, tex.w, tex.h};
                     Place(c, {dst.x + sx * ox, dst.y - sy * oy, dst.w, dst.h}, box);
                     _list.push_back(c);
                 }
             }
-            DrawCommand c = Command(p, clip, run.color);
+            DrawCommand c = Command(p, clip, {1, 1, 1, 1});
             c.texture = tex.id;
             c.src = {0, 0, tex.w, tex.h};
             Place(c, dst, box);
@@ -358,8 +369,16 @@ private:
         }
     }
 
-    void Relayout(LabelCache& label, const Element& e, const Text& text, float pixelScale) {
+    void Forget(LabelCache& label) {
+        for (const RunTexture& r : label.runs) {
+            _textTextures.erase(r.id);
+            _textTextures.erase(r.outlineId);
+        }
         label.Release();
+    }
+
+    void Relayout(LabelCache& label, const Element& e, const Text& text, float pixelScale) {
+        Forget(label);
         label.owner = e.handle();
         label.text = text.text;
         label.font = text.font.get();
@@ -370,6 +389,8 @@ private:
         label.bestFit = text.bestFit;
         label.richText = text.richText;
         label.color = text.color;
+        label.outlined = e.outline() != nullptr;
+        if (label.outlined) label.outlineColor = e.outline()->color;
         label.lineSpacing = text.lineSpacing;
         label.box = e.size;
         label.pixelScale = pixelScale;
@@ -378,27 +399,48 @@ private:
             RunTexture tex;
             TTF_Font* font = run.font ? run.font->AtSize(run.points) : nullptr;
             const std::string utf8 = EncodeUtf8(run.glyphs);
-            SDL_Surface* surface = font ? TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255})
-                                        : nullptr;
-            if (surface) {
-                tex.texture = SDL_CreateTextureFromSurface(_renderer, surface);
-                tex.w = surface->w;
-                tex.h = surface->h;
-                SDL_FreeSurface(surface);
-                if (tex.texture) {
-                    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
-                    tex.id = TEXT_ID_BASE + ++_textIds;
-                    _textTextures[tex.id] = tex.texture;
-                }
+            tex.texture = RenderRun(font, utf8, run.color, tex.w, tex.h, tex.id);
+            if (tex.texture && label.outlined) {
+                Color oc = label.outlineColor;
+                oc.a *= run.color.a;  // the outline fades with its text
+                int w = 0, h = 0;
+                tex.outline = RenderRun(font, utf8, oc, w, h, tex.outlineId);
             }
             label.runs.push_back(tex);
         }
     }
 
-    SDL_Texture* SpriteTextureFor(const Sprite& sprite) {
+    SDL_Texture* RenderRun(TTF_Font* font, const std::string& utf8, Color color, int& w, int& h, std::uint64_t& id) {
+        if (!font || utf8.empty() || color.a <= 0) return nullptr;
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(
+            font, utf8.c_str(), SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
+        if (!surface) return nullptr;
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
+        w = surface->w;
+        h = surface->h;
+        SDL_FreeSurface(surface);
+        if (!texture) return nullptr;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        id = TEXT_ID_BASE + ++_textIds;
+        _textTextures[id] = texture;
+        return texture;
+    }
+
+    static bool IsOpaque(const SDL_Surface* surface) {
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                                     y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x)
+                if ((row[x] >> 24) != 0xFF) return false;
+        }
+        return true;
+    }
+
+    const SpriteTexture* SpriteTextureFor(const Sprite& sprite) {
         auto& entry = _sprites[sprite.id()];
         entry.lastUsed = _frame;
         if (!entry.texture) {
+            entry.opaque = IsOpaque(sprite.surface());
             entry.texture = SDL_CreateTextureFromSurface(_renderer, sprite.surface());
             if (!entry.texture) {
                 LogError("Texture for " + sprite.name() + ": " + SDL_GetError());
@@ -408,7 +450,7 @@ private:
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
         }
-        return entry.texture;
+        return &entry;
     }
 
     SDL_Texture* TextureById(std::uint64_t id) {
@@ -447,14 +489,17 @@ private:
                 clip = c.clip;
             }
             if (c.kind == DrawCommand::Kind::Fill) {
+                SDL_SetRenderDrawBlendMode(_renderer, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
                 SDL_RenderFillRectF(_renderer, &c.dst);
                 continue;
             }
             SDL_Texture* texture = TextureById(c.texture);
             if (!texture) continue;
+            // Setting a mod or blend mode to the value it has is free; only changes cost.
             SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(texture, c.a);
+            SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             if (c.angle == 0 && c.flip == SDL_FLIP_NONE)
                 SDL_RenderCopyF(_renderer, texture, &c.src, &c.dst);
             else
@@ -501,8 +546,7 @@ private:
         }
         for (auto it = _labels.begin(); it != _labels.end();) {
             if (_frame - it->second.lastUsed > TEXTURE_IDLE_FRAMES) {
-                for (const RunTexture& r : it->second.runs) _textTextures.erase(r.id);
-                it->second.Release();
+                Forget(it->second);
                 it = _labels.erase(it);
             } else {
                 ++it;

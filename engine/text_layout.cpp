@@ -127,8 +127,10 @@ struct Glyph {
     float advance;
 };
 
+enum class LineEnd { Wrap, Break };
+
 struct Line {
-    std::size_t begin, end;  // glyphs [begin, end), trailing spaces excluded
+    std::size_t begin, end;  // glyphs [begin, end)
     float width = 0, ascent = 0, lineSkip = 0;
 };
 
@@ -188,9 +190,11 @@ private:
         }
     }
 
-    void CloseLine(Attempt& a, std::size_t begin, std::size_t end, int size) const {
+    // Spaces before a wrap do not count; spaces before an explicit break do (captions use them to
+    // shift a line).
+    void CloseLine(Attempt& a, std::size_t begin, std::size_t end, int size, LineEnd how) const {
         Line line{begin, end};
-        while (line.end > line.begin && a.glyphs[line.end - 1].cp == U' ') --line.end;
+        while (how == LineEnd::Wrap && line.end > line.begin && a.glyphs[line.end - 1].cp == U' ') --line.end;
         for (std::size_t i = line.begin; i < line.end; ++i) line.width += a.glyphs[i].advance;
         for (std::size_t i = begin; i < std::max(end, begin + 1) && i < a.glyphs.size(); ++i) {
             line.ascent = std::max(line.ascent, static_cast<float>(TTF_FontAscent(a.glyphs[i].ttf)));
@@ -217,7 +221,7 @@ private:
         std::size_t lastSpace = NONE;
         while (i < g.size()) {
             if (g[i].cp == U'\n') {
-                CloseLine(a, begin, i, size);
+                CloseLine(a, begin, i, size, LineEnd::Break);
                 begin = ++i;
                 x = 0;
                 lastSpace = NONE;
@@ -225,10 +229,10 @@ private:
             }
             if (g[i].cp != U' ' && x + g[i].advance > _boxW + FIT_SLACK && i > begin) {
                 if (lastSpace != NONE && lastSpace >= begin) {
-                    CloseLine(a, begin, lastSpace, size);
+                    CloseLine(a, begin, lastSpace, size, LineEnd::Wrap);
                     begin = i = lastSpace + 1;
                 } else {
-                    CloseLine(a, begin, i, size);
+                    CloseLine(a, begin, i, size, LineEnd::Wrap);
                     begin = i;
                     a.brokeWord = true;
                 }
@@ -240,7 +244,7 @@ private:
             x += g[i].advance;
             ++i;
         }
-        CloseLine(a, begin, g.size(), size);
+        CloseLine(a, begin, g.size(), size, LineEnd::Break);
     }
 
     const Text& _text;
