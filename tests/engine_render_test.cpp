@@ -218,6 +218,64 @@ TEST_F(RenderTest, UnchangedFrameIsNotDrawnAgain) {
     EXPECT_TRUE(renderer->Render(engine));
 }
 
+TEST_F(RenderTest, ButtonTintAndSwappedSpriteColourTheFace) {
+    auto solid = [](std::uint32_t argb) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, argb);
+        return engine::Sprite::FromSurface(s);
+    };
+    Element& tinted = Rect("tinted", {40, 40}, {-40, 0}, {1, 1, 1, 1}, nullptr);
+    tinted.image()->sprite = solid(0xFFFFFFFF);
+    tinted.AddButton().interactable = false;
+    Element& swapped = Rect("swapped", {40, 40}, {40, 0}, {1, 1, 1, 1}, nullptr);
+    swapped.image()->sprite = solid(0xFFFF0000);
+    engine::Button& button = swapped.AddButton();
+    button.transition = engine::ButtonTransition::SpriteSwap;
+    button.spriteState.disabled = solid(0xFF00FF00);
+
+    for (int i = 0; i < 12; ++i) engine.Frame(1 / 60.0f);  // past the 0.1 s fade
+    ASSERT_TRUE(renderer->Render(engine));
+    EXPECT_TRUE(HasColor(At(-40, 0), 0x646464, 3));  // white x grey 200 at alpha 128, over black
+    EXPECT_TRUE(HasColor(At(40, 0), RED));
+
+    button.interactable = false;
+    engine.Frame(1 / 60.0f);
+    ASSERT_TRUE(renderer->Render(engine));
+    EXPECT_TRUE(HasColor(At(40, 0), GREEN));
+}
+
+TEST(WindowRenderTest, DrawsIntoAWindowAndReadsTheFrameBack) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("render", 0, 0, 64, 32, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        engine::Engine engine;
+        engine.screen = {64, 32, {0, 0, 64, 32}, 96};
+        engine.camera.orthographicSize = 16;
+        auto renderer = engine::Renderer::ForWindow(window);
+        ASSERT_NE(renderer, nullptr);
+        Element& left = engine.CreateElement("left");
+        left.size = {32, 32};
+        left.localPosition = {-16, 0};
+        left.AddImage().color = {1, 0, 0, 1};
+        ASSERT_TRUE(renderer->Render(engine));
+        EXPECT_FALSE(renderer->Render(engine));
+        EXPECT_TRUE(HasColor(renderer->ReadPixel(5, 5), RED));
+        EXPECT_TRUE(HasColor(renderer->ReadPixel(50, 5), 0));
+
+        const auto file = std::filesystem::temp_directory_path() / ("qv_window_" + std::to_string(getpid()) + ".png");
+        ASSERT_TRUE(renderer->SavePNG(file.string()));
+        SDL_Surface* png = IMG_Load(file.string().c_str());
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->w, 64);
+        EXPECT_EQ(png->h, 32);
+        SDL_FreeSurface(png);
+        std::filesystem::remove(file);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // Resources by path from a folder made by the test.
 class ResourcesTest : public ::testing::Test {
 protected:
