@@ -246,6 +246,7 @@ void Engine::FixedSteps(float dt) {
     if (step <= 0) return;
     impl.fixedAccumulator += dt;
     int steps = 0;
+    bool collected = false;
     while (impl.fixedAccumulator + FIXED_STEP_TOLERANCE >= step) {
         if (steps == time.maxFixedStepsPerFrame) {
             impl.fixedAccumulator = std::fmod(impl.fixedAccumulator, step);  // give up catching up
@@ -253,7 +254,9 @@ void Engine::FixedSteps(float dt) {
         }
         impl.fixedAccumulator = std::max(0.0, impl.fixedAccumulator - step);
         ++steps;
-        CollectComponents(true);
+        // Fixed steps start nothing new, and what a step destroys is skipped below: one snapshot serves all.
+        if (!collected) CollectComponents(true);
+        collected = true;
         for (Component* c : impl.componentSnapshot) {
             if (c->element().IsDestroyed()) continue;
             Guarded("FixedUpdate", c->element().name(), [c, step] { c->FixedUpdate(static_cast<float>(step)); });
