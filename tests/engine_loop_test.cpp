@@ -45,10 +45,12 @@ private:
     std::string _tag;
 };
 
-class EngineLoop : public ::testing::Test, protected qvtest::EngineFixture {
-protected:
+// The trace outlives the engine, whose teardown still reports OnDestroy.
+struct TraceHolder {
     Trace trace;
 };
+
+class EngineLoop : public ::testing::Test, protected TraceHolder, protected qvtest::EngineFixture {};
 
 TEST_F(EngineLoop, LifecycleRunsInOrder) {
     engine.time.fixedDeltaTime = 1 / 60.0f;  // one fixed step a frame
