@@ -8,7 +8,7 @@
 namespace {
 
 class Spinner : public engine::Component {
-public:
+  public:
     void Update(float dt) override { element().localRotation += 90.0f * dt; }
     void FixedUpdate(float dt) override {
         _offset += 200.0f * dt;
@@ -16,12 +16,12 @@ public:
         element().localPosition.y = _offset;
     }
 
-private:
+  private:
     float _offset = 0.0f;
 };
 
 class Pulser : public engine::Component {
-public:
+  public:
     void Start() override { StartRoutine(Pulse()); }
     engine::Routine Pulse() {
         for (;;) {

@@ -10,7 +10,7 @@ using engine::AudioSource;
 namespace {
 
 class EngineAudio : public ::testing::Test, protected qvtest::EngineFixture {
-protected:
+  protected:
     EngineAudio() : silent(dynamic_cast<engine::SilentAudio&>(engine.audio())) {}
     static std::shared_ptr<engine::AudioClip> Clip(const char* name, float length) {
         return std::make_shared<engine::AudioClip>(name, std::string{}, length);

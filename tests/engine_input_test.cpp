@@ -13,17 +13,17 @@ using engine::Vector2;
 namespace {
 
 class PointerRecorder : public engine::Component {
-public:
+  public:
     explicit PointerRecorder(std::vector<std::string>* trace) : _trace(trace) {}
     void OnPointerDown() override { _trace->push_back(element().name() + " down"); }
     void OnPointerUp() override { _trace->push_back(element().name() + " up"); }
 
-private:
+  private:
     std::vector<std::string>* _trace;
 };
 
 class EngineInput : public ::testing::Test, protected qvtest::EngineFixture {
-protected:
+  protected:
     // A 200 x 100 button at the origin that counts its clicks.
     Element& MakeButton(Element* parent = nullptr) {
         Element& e = Box("button", {0, 0}, {200, 100}, parent);
@@ -48,7 +48,8 @@ TEST_F(EngineInput, WhatLiesOverAButtonDecidesWhetherTheTapReachesIt) {
         int clicks;
     };
     const Case cases[] = {
-        {Cover::None, 1}, {Cover::Label, 1}, {Cover::Image, 0}, {Cover::ImageNotTarget, 1}, {Cover::DisabledImage, 1},
+        {Cover::None, 1},           {Cover::Label, 1},         {Cover::Image, 0},
+        {Cover::ImageNotTarget, 1}, {Cover::DisabledImage, 1},
     };
     for (const Case& c : cases) {
         engine::Engine local(Options());
@@ -61,11 +62,21 @@ TEST_F(EngineInput, WhatLiesOverAButtonDecidesWhetherTheTapReachesIt) {
         Element& cover = local.CreateElement("cover");  // a later root: over the button
         cover.size = {300, 300};
         switch (c.cover) {
-        case Cover::None: cover.SetActive(false); break;
-        case Cover::Label: cover.AddText().text = "SPIN"; break;
-        case Cover::Image: cover.AddImage(); break;
-        case Cover::ImageNotTarget: cover.AddImage().raycastTarget = false; break;
-        case Cover::DisabledImage: cover.AddImage().enabled = false; break;
+            case Cover::None:
+                cover.SetActive(false);
+                break;
+            case Cover::Label:
+                cover.AddText().text = "SPIN";
+                break;
+            case Cover::Image:
+                cover.AddImage();
+                break;
+            case Cover::ImageNotTarget:
+                cover.AddImage().raycastTarget = false;
+                break;
+            case Cover::DisabledImage:
+                cover.AddImage().enabled = false;
+                break;
         }
         driver.Tap({10, 10});
         EXPECT_EQ(count, c.clicks) << static_cast<int>(c.cover);
@@ -95,8 +106,10 @@ TEST_F(EngineInput, AMaskClipsTapsOnItsChildren) {
         Vector2 point;
         bool hit;
     };
-    const Case cases[] = {{{0, 0}, true}, {{0, 49}, true}, {{0, 51}, false}, {{0, -150}, false}, {{60, 0}, false}};
-    for (const Case& c : cases) EXPECT_EQ(engine.HitTest(c.point) == &strip, c.hit) << c.point.x << "," << c.point.y;
+    const Case cases[] = {
+        {{0, 0}, true}, {{0, 49}, true}, {{0, 51}, false}, {{0, -150}, false}, {{60, 0}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.HitTest(c.point) == &strip, c.hit) << c.point.x << "," << c.point.y;
     window.mask = false;
     EXPECT_EQ(engine.HitTest({0, -150}), &strip);
 }
@@ -111,10 +124,9 @@ TEST_F(EngineInput, AClickNeedsReleaseOverTheSameInteractableButton) {
         int clicks;
     };
     const Case cases[] = {
-        {{0, 0}, {90, 40}, true, 1},     // released elsewhere on the button
-        {{0, 0}, {0, 300}, true, 0},     // dragged onto another button
-        {{0, 300}, {0, 0}, true, 0},
-        {{0, 0}, {500, 500}, true, 0},   // released over nothing
+        {{0, 0}, {90, 40}, true, 1},                                 // released elsewhere on the button
+        {{0, 0}, {0, 300}, true, 0},                                 // dragged onto another button
+        {{0, 300}, {0, 0}, true, 0}, {{0, 0}, {500, 500}, true, 0},  // released over nothing
         {{0, 0}, {0, 0}, false, 0},
     };
     for (const Case& c : cases) {
@@ -192,7 +204,8 @@ TEST_F(EngineInput, ColourTintFadesBetweenStates) {
 
 TEST_F(EngineInput, SpriteSwapShowsThePressedAndDisabledSprites) {
     auto make = [](const char* name) {
-        return engine::Sprite::FromSurface(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888), name);
+        return engine::Sprite::FromSurface(
+            SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888), name);
     };
     Element& button = MakeButton();
     Button& b = *button.button();
