@@ -30,12 +30,17 @@ public:
     // Grouped in thousands, at least one digit, no decimals: 88888888 -> "88,888,888".
     std::string FormatGrouped(std::int64_t value) const;
 
+    // A single-precision float in its shortest round-trip form ("1.5", "1E+20"; "1,5" in de-DE) and its
+    // parse (decimal and group separators of the culture, optional exponent).
+    std::string FormatFloat(float value) const;
+    std::optional<float> ParseFloat(std::string_view text) const;
+
     // The general date-time form (short date and long time) and its parse.
     std::string FormatDateTime(const DateTime& value) const;
     std::optional<DateTime> ParseDateTime(std::string_view text, DateTimeKind kind) const;
 
     Culture(std::string name, std::string groupSeparator, std::string datePattern, std::string timePattern,
-            std::string am, std::string pm);
+            std::string am, std::string pm, std::string decimalSeparator = ".");
 
 private:
     std::string _name;
@@ -44,6 +49,7 @@ private:
     std::string _timePattern;  // e.g. "h:mm:ss tt"
     std::string _am;
     std::string _pm;
+    std::string _decimalSeparator;
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@ public:
     virtual void SetString(const std::string& key, const std::string& value) = 0;
     virtual bool HasKey(const std::string& key) const = 0;
     virtual void DeleteKey(const std::string& key) = 0;
+    virtual void DeleteAll() = 0;
     // Makes what was set durable. Returns false (and keeps the old file) when writing fails.
     virtual bool Save() = 0;
 };
@@ -26,6 +27,7 @@ public:
     void SetString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
+    void DeleteAll() override;
     bool Save() override;
 
     const std::map<std::string, std::string>& entries() const { return _entries; }

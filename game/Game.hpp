@@ -1,0 +1,229 @@
+// The one main component of the machine: it holds the whole play state, every reference to the
+// screen's elements and service components, and the operations of the spin cycle, the result
+// presentation, the screens, the dialogs and the service glue. Its source is divided by subsystem:
+//   Game.cpp              creation, activation, start, per-frame duty, preference keys
+//   GameFactory.cpp       CreateImage / CreateButton / CreateLabel
+//   GameSpin.cpp          GetWin, StartSpin, stop selection, reel callbacks, bets
+//   GamePresentation.cpp  UpdateResult, lamps, coins, payline cycle, sounds
+//   GameView.cpp          InitGameView
+//   GameDialogs.cpp       ShowAlert, ShowConfirm
+//   GameFreeCredits.cpp   ShowFreeCredits
+//   GameSettings.cpp      ShowSettings, OnReview, OnCompany
+//   GameReview.cpp        Language, ShowReviewAlert
+//   GameServices.cpp      games service, notifications, cross-promotion, interstitial glue
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/element.hpp"
+#include "engine/math.hpp"
+#include "engine/routine.hpp"
+#include "game/rules/Machine.hpp"
+#include "platform/date_time.hpp"
+
+namespace platform {
+struct Services;
+class Culture;
+}
+
+class Reel;
+class Number;
+class Blink;
+class Timer;
+class GoogleMobileAdsScript;
+class VideoAdsScript;
+class RewardedAdsScript;
+
+class Game : public engine::Component {
+public:
+    // Rules of the machine, fixed at build time.
+    static constexpr std::int64_t CREDITS = 300;
+    static constexpr int HOURLY_REWARD = 30;
+    static constexpr int DAILY_REWARD = 300;
+    static constexpr int AD_REWARD = 25;
+    static constexpr int REEL_COUNT = rules::REEL_COUNT;
+    static constexpr int MULTIPLE = rules::MULTIPLE;
+    static constexpr int PAYLINES = rules::PAYLINES;
+    static constexpr const char* NUMBER_FONT = "Fonts/Digital-7MonoA";
+    static constexpr const char* COMMON_FONT = "Fonts/Exo2-Bold";
+    static constexpr const char* TITLE_FONT = "Fonts/Titania-Regular";
+    static constexpr const char* BOLD_FONT = "Fonts/Exo2-ExtraBold";
+    static constexpr const char* PROJECT_NAME = "QUORVEX";
+    static constexpr const char* PROJECT_ID = "qv";
+    static constexpr const char* PROJECT_VERSION = "1.2.5";
+    static constexpr const char* DEVELOPER_CODE = "morvane";
+    static const std::string APPLE_ID;
+    static const std::string APP_ID;
+    static const std::string CROSS_URL;
+    static const std::string REVIEW_URL;
+    static const std::string DEVELOPER_URL;
+
+    // The services are the phone's (or their desktop stand-ins); they outlive the component.
+    explicit Game(platform::Services& services);
+    ~Game() override;
+
+    // --- Fields, in the machine's declaration order ---------------------------------------------
+    engine::Color COLOR_FADE;
+    engine::Vector2 SAFE_SIZE;
+    engine::Vector2 SAFE_POSITION;
+    engine::Vector2 WIN_SIZE;
+    float BANNER_HEIGHT = 0.0f;
+
+    // Configured assets: assigned by the scene before the component is activated.
+    std::shared_ptr<engine::AudioClip> buttonSound;
+    std::shared_ptr<engine::AudioClip> stopSound;
+    std::shared_ptr<engine::AudioClip> winSound;
+    std::shared_ptr<engine::AudioClip> creditSound;
+    std::vector<std::shared_ptr<engine::AudioClip>> reelSound;
+
+    engine::AudioSource* audioSource = nullptr;
+    engine::AudioSource* reelSource = nullptr;
+
+    engine::Element* gameView = nullptr;
+    engine::Element* freeView = nullptr;
+    engine::Element* bannerView = nullptr;
+
+    bool isSound = false;
+    bool isReview = false;
+    bool isAdShown = false;
+    bool isSpinning = false;
+    bool isRunningEffect = false;
+    int _spinCount = 0;
+
+    engine::Ref<Number> creditNumber_main;
+    engine::Ref<Number> creditNumber_free;
+    engine::Ref<Number> winNumber;
+    engine::Text* betNumber = nullptr;
+    engine::Ref<Blink> freeCreditBlink;
+    std::vector<engine::Ref<Reel>> reels;
+    std::vector<engine::Element*> paylineImages;
+    std::vector<engine::Element*> lightImages;
+
+    platform::DateTime hourly;
+    platform::DateTime daily;
+    engine::ElementHandle hourlyTimerText;  // labels of the free-credits screen, gone when it closes
+    engine::ElementHandle dailyTimerText;
+    bool isHourly = false;
+    bool isDaily = false;
+
+    std::int64_t _credit = 0;
+    int _payline = 0;
+    int _bet = 0;
+    int _win = 0;
+    std::array<rules::Strip, rules::REEL_COUNT> REEL{};
+    std::array<std::array<int, rules::REEL_COUNT>, rules::PAYLINES> PAYLINE{};
+    std::array<int, rules::REEL_COUNT> _reelIndex{};
+    std::array<rules::Column, rules::REEL_COUNT> _reelItem{};
+    std::array<int, rules::REEL_COUNT> _reelStatus{};
+    std::array<rules::Markers, rules::PAYLINES> _winPosition{};
+    std::array<int, rules::PAYLINES> _winType{};
+    std::array<int, rules::PAYLINES> _winPayline{};
+    bool isBanner = false;
+    std::array<std::string, 7> achievementID;
+
+    // Configured references: the scene's ad components.
+    VideoAdsScript* _videoAds = nullptr;
+    GoogleMobileAdsScript* _adMob = nullptr;
+
+    // --- Element factory ------------------------------------------------------------------------
+    static engine::Element& CreateImage(engine::Engine& engine, const std::string& name, const std::string& file,
+                                        engine::Vector2 size, engine::Color color, int type);
+    static engine::Element& CreateImage(engine::Engine& engine, const std::string& name, const std::string& file,
+                                        engine::Vector2 size, int type);
+    static engine::Element& CreateButton(engine::Engine& engine, const std::string& name, const std::string& file,
+                                         engine::Vector2 size, std::function<void()> callback,
+                                         const std::string& pressed, const std::string& disabled);
+    static engine::Element& CreateButton(engine::Engine& engine, const std::string& name,
+                                         std::shared_ptr<engine::Sprite> sprite, engine::Vector2 size,
+                                         std::function<void()> callback, const std::string& pressed,
+                                         const std::string& disabled);
+    static engine::Element& CreateLabel(engine::Engine& engine, const std::string& name, const std::string& font,
+                                        const std::string& label, int font_size, engine::Color color,
+                                        engine::Vector2 label_size, int anchor, float line_space);
+    static engine::Element& CreateLabel(engine::Engine& engine, const std::string& name, const std::string& font,
+                                        const std::string& label, int font_size, engine::Color color,
+                                        bool bestFit, int anchor, float line_space);
+
+    // --- Engine moments -------------------------------------------------------------------------
+    void Awake() override;     // creation
+    void OnEnable() override;  // activation, the first time only
+    void Start() override;     // start
+    void Update(float dt) override;
+    void OnApplicationPause(bool paused) override;
+
+    // --- Operations (public so that the desktop program, the automation and tests can drive the
+    // machine the way its buttons do) --------------------------------------------------------------
+    void StartSpin();
+    void OnBetOne();
+    void OnBetMax();
+    void ShowFreeCredits();
+    void ShowSettings();
+    void OnReview();
+    void OnCompany();
+    void OnLeaderBoard();
+    void OnAchievement();
+
+    void GetWin();
+    void SpinReels();
+    void OnReelBroke(int gap, int tag);
+    void OnReelStopped(int tag);
+    void StopSpin();
+
+    void UpdateResult();
+    engine::Routine ShowLightEffect(int stage);
+    engine::Routine ShowCoins(engine::Element* view, int total, int stage);
+    engine::Routine RunPaylineEffect(int line);
+    engine::Routine HighlightPayline(int lines, float delay);
+    void PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float delay, float volumn);
+    engine::Routine PlayCreditSound();
+
+    void InitGameView();
+    void ShowAlert(engine::Element* view, const std::string& title, const std::string& body, const std::string& ok,
+                   std::function<void()> callback);
+    void ShowConfirm(engine::Element* view, const std::string& title, const std::string& body,
+                     const std::string& cancel, const std::string& ok, std::function<void()> callback);
+    std::string Language() const;
+    void ShowReviewAlert(bool condition);
+
+    // Runs callback once the full-screen ad between screens has gone, or at once when none can show.
+    void ShowInterstitial(std::function<void()> callback);
+
+    // Notifications and cross-promotion.
+    engine::Routine RequestNotificationPermission();
+    void SendNotifications();
+    void SendNotification(int id, int delaySecond, const std::string& title, const std::string& message);
+    void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
+    engine::Routine WWWBannerInfo();
+
+    // Callbacks of the services.
+    void OnBannerHeight(float height);
+    void OnSignIn(int status);
+    void OnVideoAdsReady();
+
+    platform::Services& services() const { return _services; }
+
+private:
+    void Activate();
+    void LoadState();
+    void RegisterNotificationChannel();
+    void SignIn();
+    void ReportWin(std::int64_t totalWinnings);
+    void CountFinished();
+    void OnResume();
+
+    const platform::Culture& culture() const;
+    platform::DateTime UtcNow() const;
+    // 64-bit values are read in two steps: as a 32-bit value with the default, which then serves as
+    // the default of the 64-bit read.
+    static std::int64_t ReadLong(const std::string& key, std::int64_t fallback);
+    platform::DateTime ReadDateTime(const std::string& key, platform::DateTime fallback) const;
+
+    platform::Services& _services;
+    bool _activated = false;
+};

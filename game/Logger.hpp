@@ -1,0 +1,40 @@
+// The game's debug log. Log calls exist only in builds configured with ENABLE_LOG; elsewhere they are
+// empty inline functions that the compiler removes.
+#pragma once
+
+#include <string>
+
+#ifdef ENABLE_LOG
+#include "engine/log.hpp"
+#endif
+
+class Logger {
+  public:
+#ifdef ENABLE_LOG
+    static constexpr bool ENABLE_LOGS = true;
+    static void Log(const std::string& message) {
+        engine::Log(message);
+    }
+    // The context names the object the message is about (an element, a component...).
+    static void Log(const std::string& message, const void* context) {
+        engine::Log(message + " [" + ContextText(context) + "]");
+    }
+#else
+    static constexpr bool ENABLE_LOGS = false;
+    static void Log(const std::string&) {}
+    static void Log(const std::string&, const void*) {}
+#endif
+
+    // Whether the engine runs a development build; the application sets it at start.
+    static bool isDebugBuild() {
+        return _isDebugBuild;
+    }
+    static void SetDebugBuild(bool value) {
+        _isDebugBuild = value;
+    }
+
+  private:
+    static std::string ContextText(const void* context);
+
+    static inline bool _isDebugBuild = false;
+};

@@ -1,0 +1,34 @@
+#include "platform/clock.hpp"
+
+#include <chrono>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+// Ticks from 0001-01-01 to 1970-01-01.
+constexpr std::int64_t UNIX_EPOCH_TICKS = 621355968000000000LL;
+
+std::int64_t UtcTicksNow() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return UNIX_EPOCH_TICKS + std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 10;
+}
+
+}  // namespace
+
+DateTime SystemClock::UtcNow() const {
+    return DateTime(UtcTicksNow(), DateTimeKind::Utc);
+}
+
+DateTime SystemClock::LocalNow() const {
+    const std::int64_t utc = UtcTicksNow();
+    const std::time_t seconds =
+        static_cast<std::time_t>((utc - UNIX_EPOCH_TICKS) / TimeSpan::TICKS_PER_SECOND);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return DateTime(utc + static_cast<std::int64_t>(local.tm_gmtoff) * TimeSpan::TICKS_PER_SECOND,
+                    DateTimeKind::Local);
+}
+
+}  // namespace platform
