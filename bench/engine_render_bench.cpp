@@ -51,7 +51,8 @@ struct Scene {
                 engine::Element& label = AddPlain("label", {90, 40}, {x, -28}, &card);
                 engine::Text& text = label.AddText();
                 text.font = font;
-                text.text = std::to_string(row * 1000 + col * 37) + (col == 2 ? "★" : "");
+                text.text = std::to_string(row * 1000 + col * 37);
+                if (col == 2) text.text.append("★");
                 text.fontSize = 24;
                 text.bestFit = true;
                 text.alignment = engine::TextAnchor::MiddleCenter;

@@ -21,6 +21,11 @@ constexpr float PI = 3.14159265358979f;
 constexpr std::uint64_t TEXTURE_IDLE_FRAMES = 300;
 // Text textures get ids from a range of their own, apart from sprite ids.
 constexpr std::uint64_t TEXT_ID_BASE = 1ull << 62;
+// Pre-scaled sprite pieces for the software renderer, in a range of their own too.
+constexpr std::uint64_t SCALED_ID_BASE = 1ull << 61;
+// A pre-scaled piece nobody drew for this many drawn frames is released: pieces of an animated
+// scale change every frame and must not pile up.
+constexpr std::uint64_t SCALED_IDLE_FRAMES = 2;
 
 // One thing to draw; the list of them is compared with the last frame's to skip unchanged frames.
 struct DrawCommand {
@@ -136,12 +141,38 @@ struct LabelCache {
     }
 };
 
+// A part of a sprite stretched to a whole number of pixels.
+struct ScaledKey {
+    std::uint64_t sprite;
+    int x, y, w, h;    // source rectangle
+    int width, height;  // size on screen
+    bool operator==(const ScaledKey&) const = default;
+};
+
+struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const {
+        std::size_t h = std::hash<std::uint64_t>()(k.sprite);
+        for (int v : {k.x, k.y, k.w, k.h, k.width, k.height}) h = h * 1000003u ^ std::hash<int>()(v);
+        return h;
+    }
+};
+
+struct ScaledTexture {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t id = 0;
+    std::uint64_t lastUsed = 0;
+};
+
 class SdlRenderer : public Renderer {
 public:
-    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target) : _renderer(renderer), _target(target) {}
+    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target) : _renderer(renderer), _target(target) {
+        SDL_RendererInfo info{};
+        _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
 
     ~SdlRenderer() override {
         for (auto& [id, t] : _sprites) SDL_DestroyTexture(t.texture);
+        for (auto& [key, t] : _scaled) SDL_DestroyTexture(t.texture);
         for (auto& [key, label] : _labels) label.Release();
         if (_white) SDL_DestroyTexture(_white);
         SDL_DestroyRenderer(_renderer);
@@ -279,12 +310,56 @@ private:
         if (image.type == ImageType::Sliced && !sprite->border.IsZero()) {
             AddSliced(c, *sprite, p, box);
         } else if (image.type == ImageType::Tiled) {
-            AddTiled(c, sw, sh, p, box);
+            AddTiled(c, *sprite, p, box);
         } else {
             c.src = {0, 0, sw, sh};
             Place(c, box, box);
-            _list.push_back(c);
+            EmitSprite(c, *sprite);
         }
+    }
+
+    // The software renderer stretches with blending slowly (through scratch surfaces); an unrotated
+    // sprite piece is stretched once into a texture of its screen size and then copied 1:1.
+    void EmitSprite(DrawCommand c, const Sprite& sprite) {
+        if (!_software || c.angle != 0 || c.flip != SDL_FLIP_NONE) {
+            _list.push_back(c);
+            return;
+        }
+        const int x0 = static_cast<int>(std::lround(c.dst.x)), y0 = static_cast<int>(std::lround(c.dst.y));
+        const int x1 = static_cast<int>(std::lround(c.dst.x + c.dst.w));
+        const int y1 = static_cast<int>(std::lround(c.dst.y + c.dst.h));
+        const int w = x1 - x0, h = y1 - y0;
+        if (w <= 0 || h <= 0) return;
+        c.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)};
+        if (w != c.src.w || h != c.src.h) {
+            const ScaledTexture* scaled = ScaledFor({sprite.id(), c.src.x, c.src.y, c.src.w, c.src.h, w, h}, sprite);
+            if (scaled) {
+                c.texture = scaled->id;
+                c.src = {0, 0, w, h};
+            }
+        }
+        _list.push_back(c);
+    }
+
+    const ScaledTexture* ScaledFor(const ScaledKey& key, const Sprite& sprite) {
+        auto found = _scaled.find(key);
+        if (found != _scaled.end()) {
+            found->second.lastUsed = _frame;
+            return &found->second;
+        }
+        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!piece) return nullptr;
+        SDL_Rect src{key.x, key.y, key.w, key.h};
+        SDL_Surface* from = sprite.surface();
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        const bool ok = SDL_SoftStretchLinear(from, &src, piece, nullptr) == 0;
+        SDL_Texture* texture = ok ? SDL_CreateTextureFromSurface(_renderer, piece) : nullptr;
+        SDL_FreeSurface(piece);
+        if (!texture) return nullptr;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        ScaledTexture entry{texture, SCALED_ID_BASE + ++_scaledIds, _frame};
+        _scaledById[entry.id] = texture;
+        return &_scaled.emplace(key, entry).first->second;
     }
 
     // Nine-slice: corners keep their size (shrunk together when the box is smaller than the borders),
@@ -314,12 +389,13 @@ private:
                 if (dx[col + 1] <= dx[col] || dy[row + 1] <= dy[row]) continue;
                 c.src = {sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
                 Place(c, {dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]}, box);
-                _list.push_back(c);
+                EmitSprite(c, sprite);
             }
     }
 
     // Tiles at the sprite's native size from the box's lower-left corner; the last row and column are cut.
-    void AddTiled(DrawCommand c, int sw, int sh, const Placement& p, const SDL_FRect& box) {
+    void AddTiled(DrawCommand c, const Sprite& sprite, const Placement& p, const SDL_FRect& box) {
+        const int sw = sprite.width(), sh = sprite.height();
         const float tw = sw * std::abs(p.scale.x) * _ppu, th = sh * std::abs(p.scale.y) * _ppu;
         if (tw < 0.5f || th < 0.5f) return;
         for (float y = box.y + box.h; y > box.y + 0.01f; y -= th) {
@@ -330,7 +406,7 @@ private:
                 const int srcW = std::max(1, static_cast<int>(std::lround(sw * w / tw)));
                 c.src = {0, sh - srcH, srcW, srcH};
                 Place(c, {x, y - h, w, h}, box);
-                _list.push_back(c);
+                EmitSprite(c, sprite);
             }
         }
     }
@@ -455,6 +531,10 @@ private:
 
     SDL_Texture* TextureById(std::uint64_t id) {
         if (id == 0) return White();
+        if (id >= SCALED_ID_BASE && id < TEXT_ID_BASE) {
+            auto found = _scaledById.find(id);
+            return found == _scaledById.end() ? nullptr : found->second;
+        }
         if (id >= TEXT_ID_BASE) {
             auto found = _textTextures.find(id);
             return found == _textTextures.end() ? nullptr : found->second;
@@ -536,6 +616,15 @@ private:
     }
 
     void Purge() {
+        for (auto it = _scaled.begin(); it != _scaled.end();) {
+            if (_frame - it->second.lastUsed > SCALED_IDLE_FRAMES) {
+                _scaledById.erase(it->second.id);
+                SDL_DestroyTexture(it->second.texture);
+                it = _scaled.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = _sprites.begin(); it != _sprites.end();) {
             if (_frame - it->second.lastUsed > TEXTURE_IDLE_FRAMES) {
                 SDL_DestroyTexture(it->second.texture);
@@ -561,6 +650,10 @@ private:
     int _width = 0, _height = 0;
     float _ppu = 1;
     bool _invalid = true;
+    bool _software = false;
+    std::uint64_t _scaledIds = 0;
+    std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> _scaled;
+    std::unordered_map<std::uint64_t, SDL_Texture*> _scaledById;
     std::uint64_t _frame = 0;
     std::uint64_t _textIds = 0;
     std::vector<DrawCommand> _list, _previous;
