@@ -61,13 +61,15 @@ struct Scene {
         }
     }
 
-    engine::Element& Add(const char* name, engine::Vector2 size, engine::Vector2 at, engine::Element* parent) {
+    engine::Element& Add(const char* name, engine::Vector2 size, engine::Vector2 at,
+                         engine::Element* parent) {
         engine::Element& e = AddPlain(name, size, at, parent);
         e.AddImage();
         return e;
     }
 
-    engine::Element& AddPlain(const char* name, engine::Vector2 size, engine::Vector2 at, engine::Element* parent) {
+    engine::Element& AddPlain(const char* name, engine::Vector2 size, engine::Vector2 at,
+                              engine::Element* parent) {
         engine::Element& e = engine.CreateElement(name);
         e.size = size;
         e.localPosition = at;

@@ -43,17 +43,23 @@ struct DrawCommand {
     SDL_Rect clip{};
 };
 
-bool Same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool Same(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-
-bool operator==(const DrawCommand& a, const DrawCommand& b) {
-    return a.kind == b.kind && a.opaque == b.opaque && a.flip == b.flip && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a &&
-           a.clipped == b.clipped && a.texture == b.texture && Same(a.src, b.src) && Same(a.dst, b.dst) &&
-           a.angle == b.angle && a.center.x == b.center.x && a.center.y == b.center.y &&
-           (!a.clipped || Same(a.clip, b.clip));
+bool Same(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool Same(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+bool operator==(const DrawCommand& a, const DrawCommand& b) {
+    return a.kind == b.kind && a.opaque == b.opaque && a.flip == b.flip && a.r == b.r && a.g == b.g &&
+           a.b == b.b && a.a == b.a && a.clipped == b.clipped && a.texture == b.texture &&
+           Same(a.src, b.src) && Same(a.dst, b.dst) && a.angle == b.angle && a.center.x == b.center.x &&
+           a.center.y == b.center.y && (!a.clipped || Same(a.clip, b.clip));
+}
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 std::string EncodeUtf8(const std::u32string& s) {
     std::string out;
@@ -144,7 +150,7 @@ struct LabelCache {
 // A part of a sprite stretched to a whole number of pixels.
 struct ScaledKey {
     std::uint64_t sprite;
-    int x, y, w, h;    // source rectangle
+    int x, y, w, h;     // source rectangle
     int width, height;  // size on screen
     bool operator==(const ScaledKey&) const = default;
 };
@@ -164,7 +170,7 @@ struct ScaledTexture {
 };
 
 class SdlRenderer : public Renderer {
-public:
+  public:
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target) : _renderer(renderer), _target(target) {
         SDL_RendererInfo info{};
         _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -216,7 +222,7 @@ public:
         return pixel;
     }
 
-private:
+  private:
     // --- building the display list ---
 
     void BuildList(Engine& engine) {
@@ -230,7 +236,9 @@ private:
         for (const auto& root : engine.roots()) AddElement(*root, Placement{}, nullptr);
     }
 
-    SDL_FPoint ToPixels(Vector2 world) const { return {_width / 2.0f + world.x * _ppu, _height / 2.0f - world.y * _ppu}; }
+    SDL_FPoint ToPixels(Vector2 world) const {
+        return {_width / 2.0f + world.x * _ppu, _height / 2.0f - world.y * _ppu};
+    }
 
     // The box of an element in pixels, before rotation.
     SDL_FRect Box(const Element& e, const Placement& p) const {
@@ -250,7 +258,8 @@ private:
         const SDL_Rect* childClip = clip;
         if (e.mask) {
             const int x0 = static_cast<int>(std::floor(box.x)), y0 = static_cast<int>(std::floor(box.y));
-            const int x1 = static_cast<int>(std::ceil(box.x + box.w)), y1 = static_cast<int>(std::ceil(box.y + box.h));
+            const int x1 = static_cast<int>(std::ceil(box.x + box.w)),
+                      y1 = static_cast<int>(std::ceil(box.y + box.h));
             SDL_Rect own{x0, y0, x1 - x0, y1 - y0};
             if (clip && !SDL_IntersectRect(&own, clip, &inner)) return;  // nothing of the children shows
             if (!clip) inner = own;
@@ -330,9 +339,11 @@ private:
         const int y1 = static_cast<int>(std::lround(c.dst.y + c.dst.h));
         const int w = x1 - x0, h = y1 - y0;
         if (w <= 0 || h <= 0) return;
-        c.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w), static_cast<float>(h)};
+        c.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
+                 static_cast<float>(h)};
         if (w != c.src.w || h != c.src.h) {
-            const ScaledTexture* scaled = ScaledFor({sprite.id(), c.src.x, c.src.y, c.src.w, c.src.h, w, h}, sprite);
+            const ScaledTexture* scaled =
+                ScaledFor({sprite.id(), c.src.x, c.src.y, c.src.w, c.src.h, w, h}, sprite);
             if (scaled) {
                 c.texture = scaled->id;
                 c.src = {0, 0, w, h};
@@ -347,7 +358,8 @@ private:
             found->second.lastUsed = _frame;
             return &found->second;
         }
-        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* piece =
+            SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!piece) return nullptr;
         SDL_Rect src{key.x, key.y, key.w, key.h};
         SDL_Surface* from = sprite.surface();
@@ -428,7 +440,8 @@ private:
             const SDL_FRect dst{box.x + run.x * stretch, box.y + run.y + run.baseline - run.ascent,
                                 tex.w * stretch, static_cast<float>(tex.h)};
             if (outline && tex.outline) {
-                const float ox = outline->distance.x * _ppu * scaleX, oy = outline->distance.y * _ppu * scaleY;
+                const float ox = outline->distance.x * _ppu * scaleX,
+                            oy = outline->distance.y * _ppu * scaleY;
                 for (const auto& [sx, sy] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
                     DrawCommand c = Command(p, clip, {1, 1, 1, 1});
                     c.texture = tex.outlineId;
@@ -486,10 +499,12 @@ private:
         }
     }
 
-    SDL_Texture* RenderRun(TTF_Font* font, const std::string& utf8, Color color, int& w, int& h, std::uint64_t& id) {
+    SDL_Texture* RenderRun(TTF_Font* font, const std::string& utf8, Color color, int& w, int& h,
+                           std::uint64_t& id) {
         if (!font || utf8.empty() || color.a <= 0) return nullptr;
         SDL_Surface* surface = TTF_RenderUTF8_Blended(
-            font, utf8.c_str(), SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
+            font, utf8.c_str(),
+            SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
         if (!surface) return nullptr;
         SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
         w = surface->w;
@@ -504,8 +519,8 @@ private:
 
     static bool IsOpaque(const SDL_Surface* surface) {
         for (int y = 0; y < surface->h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                                                     y * surface->pitch);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
             for (int x = 0; x < surface->w; ++x)
                 if ((row[x] >> 24) != 0xFF) return false;
         }
@@ -607,7 +622,8 @@ private:
         SDL_GetRendererOutputSize(_renderer, &w, &h);
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!shot) return nullptr;
-        if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
+        if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) !=
+            0) {
             LogError(std::string("Reading the frame back: ") + SDL_GetError());
             SDL_FreeSurface(shot);
             return nullptr;

@@ -54,7 +54,7 @@ std::optional<Color> ParseHexColor(std::u32string_view hex) {
         int value = 0;
         for (std::size_t d = 0; d < 2; ++d) {
             const char32_t h = hex[2 * k + d];
-            int digit = h >= U'0' && h <= U'9' ? h - U'0'
+            int digit = h >= U'0' && h <= U'9'   ? h - U'0'
                         : h >= U'a' && h <= U'f' ? h - U'a' + 10
                         : h >= U'A' && h <= U'F' ? h - U'A' + 10
                                                  : -1;
@@ -85,7 +85,8 @@ std::vector<StyledChar> ParseRichText(const Text& text) {
     std::vector<Color> colors;
     auto style = [&](char32_t cp) {
         Color c = text.color;
-        if (!colors.empty()) c = {colors.back().r, colors.back().g, colors.back().b, colors.back().a * text.color.a};
+        if (!colors.empty())
+            c = {colors.back().r, colors.back().g, colors.back().b, colors.back().a * text.color.a};
         out.push_back({cp, sizes.empty() ? 0 : sizes.back(), c});
     };
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -95,11 +96,15 @@ std::vector<StyledChar> ParseRichText(const Text& text) {
                 const std::u32string_view tag(chars.data() + i + 1, close - i - 1);
                 bool understood = true;
                 if (tag.starts_with(U"size=")) {
-                    if (auto size = ParseSize(tag.substr(5))) sizes.push_back(*size);
-                    else understood = false;
+                    if (auto size = ParseSize(tag.substr(5)))
+                        sizes.push_back(*size);
+                    else
+                        understood = false;
                 } else if (tag.starts_with(U"color=#")) {
-                    if (auto color = ParseHexColor(tag.substr(7))) colors.push_back(*color);
-                    else understood = false;
+                    if (auto color = ParseHexColor(tag.substr(7)))
+                        colors.push_back(*color);
+                    else
+                        understood = false;
                 } else if (tag == U"/size" && !sizes.empty()) {
                     sizes.pop_back();
                 } else if (tag == U"/color" && !colors.empty()) {
@@ -142,10 +147,14 @@ struct Attempt {
 };
 
 class Layouter {
-public:
+  public:
     Layouter(const Text& text, Vector2 boxSize, float pixelScale, Resources& resources)
-        : _text(text), _boxW(boxSize.x * pixelScale), _boxH(boxSize.y * pixelScale), _scale(pixelScale),
-          _fallback(resources.FallbackFont().get()), _chars(ParseRichText(text)) {}
+        : _text(text),
+          _boxW(boxSize.x * pixelScale),
+          _boxH(boxSize.y * pixelScale),
+          _scale(pixelScale),
+          _fallback(resources.FallbackFont().get()),
+          _chars(ParseRichText(text)) {}
 
     Attempt Run(int size) {
         Attempt a;
@@ -157,7 +166,7 @@ public:
     TextLayoutResult Finish(const Attempt& a, int size) const;
     float boxHeight() const { return _boxH; }
 
-private:
+  private:
     Font* MainFont() const { return _text.font ? _text.font.get() : _fallback; }
 
     int PixelsFor(int size, int tagSize) const {
@@ -182,10 +191,12 @@ private:
             }
             if (!g.ttf) continue;
             int advance = 0;
-            if (c.cp != U'\n' && TTF_GlyphMetrics32(g.ttf, c.cp, nullptr, nullptr, nullptr, nullptr, &advance) == 0)
+            if (c.cp != U'\n' &&
+                TTF_GlyphMetrics32(g.ttf, c.cp, nullptr, nullptr, nullptr, nullptr, &advance) == 0)
                 g.advance = static_cast<float>(advance);
             if (!a.glyphs.empty() && a.glyphs.back().ttf == g.ttf)
-                g.advance += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(g.ttf, a.glyphs.back().cp, c.cp));
+                g.advance +=
+                    static_cast<float>(TTF_GetFontKerningSizeGlyphs32(g.ttf, a.glyphs.back().cp, c.cp));
             a.glyphs.push_back(g);
         }
     }
@@ -308,7 +319,9 @@ TextLayoutResult LayoutText(const Text& text, Vector2 boxSize, float pixelScale,
     // found by bisection; the smallest allowed size when none fits.
     const int high = std::max(1, std::min(text.fontSize, text.maxSize));
     const int low = std::max(1, std::min(text.minSize, high));
-    auto fits = [&](const Attempt& a) { return !a.brokeWord && a.height <= layouter.boxHeight() + FIT_SLACK; };
+    auto fits = [&](const Attempt& a) {
+        return !a.brokeWord && a.height <= layouter.boxHeight() + FIT_SLACK;
+    };
     Attempt best = layouter.Run(high);
     if (fits(best) || high == low) return layouter.Finish(best, high);
     int bestSize = low;

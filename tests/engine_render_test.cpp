@@ -24,7 +24,8 @@ constexpr int HEIGHT = 100;
 SDL_Surface* Paint(int w, int h, std::uint32_t (*color)(int x, int y, int w, int h)) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] = color(x, y, w, h);
+        for (int x = 0; x < w; ++x)
+            static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] = color(x, y, w, h);
     return s;
 }
 
@@ -39,7 +40,7 @@ SDL_Surface* Paint(int w, int h, std::uint32_t (*color)(int x, int y, int w, int
 
 // One pixel per design unit: a 200 x 100 screen whose camera shows 100 units of height.
 class RenderTest : public ::testing::Test {
-protected:
+  protected:
     RenderTest() {
         engine.screen = {WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, 96};
         engine.camera.orthographicSize = HEIGHT / 2.0f;
@@ -96,9 +97,8 @@ TEST_F(RenderTest, ScreenshotOfASmallTreeHasTheExpectedColours) {
     panel.image()->type = ImageType::Sliced;
 
     // Tiled sprite: 10 x 10, left half red and right half green, repeated over 40 x 10.
-    auto tile = engine::Sprite::FromSurface(Paint(10, 10, [](int x, int, int, int) -> std::uint32_t {
-        return x < 5 ? 0xFFFF0000 : 0xFF00FF00;
-    }));
+    auto tile = engine::Sprite::FromSurface(
+        Paint(10, 10, [](int x, int, int, int) -> std::uint32_t { return x < 5 ? 0xFFFF0000 : 0xFF00FF00; }));
     Element& strip = Rect("strip", {40, 10}, {60, -30}, {1, 1, 1, 1}, &background);
     strip.image()->sprite = tile;
     strip.image()->type = ImageType::Tiled;
@@ -110,13 +110,13 @@ TEST_F(RenderTest, ScreenshotOfASmallTreeHasTheExpectedColours) {
     EXPECT_TRUE(HasColor(At(-70, -25), GREEN));
     EXPECT_TRUE(HasColor(At(-78, -25), RED));
     EXPECT_TRUE(HasColor(At(-15, 15), GREEN));
-    EXPECT_TRUE(HasColor(At(15, 0), WHITE));     // the child inside the mask
-    EXPECT_TRUE(HasColor(At(-25, 0), BLUE));     // and clipped outside it
+    EXPECT_TRUE(HasColor(At(15, 0), WHITE));  // the child inside the mask
+    EXPECT_TRUE(HasColor(At(-25, 0), BLUE));  // and clipped outside it
     EXPECT_TRUE(HasColor(At(25, 0), BLUE));
     EXPECT_TRUE(HasColor(At(-35, 30), 0x800080, 8));
     EXPECT_TRUE(HasColor(At(-35, -13), WHITE));  // the turned bar reaches up and down
     EXPECT_TRUE(HasColor(At(-35, -37), WHITE));
-    EXPECT_TRUE(HasColor(At(-45, -25), BLUE));   // but no longer sideways
+    EXPECT_TRUE(HasColor(At(-45, -25), BLUE));  // but no longer sideways
     // Sliced: box from x 35 to 95, y 5 to 35; the corners keep their 3 pixels.
     EXPECT_TRUE(HasColor(At(36, 34), YELLOW));
     EXPECT_TRUE(HasColor(At(93.5f, 5.5f), YELLOW));
@@ -131,7 +131,8 @@ TEST_F(RenderTest, ScreenshotOfASmallTreeHasTheExpectedColours) {
     }
 
     // The PNG holds the same picture at the screen's size.
-    const auto file = std::filesystem::temp_directory_path() / ("qv_render_" + std::to_string(getpid()) + ".png");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("qv_render_" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(renderer->SavePNG(file.string()));
     SDL_Surface* png = IMG_Load(file.string().c_str());
     ASSERT_NE(png, nullptr);
@@ -203,10 +204,19 @@ TEST_F(RenderTest, UnchangedFrameIsNotDrawnAgain) {
         const char* change;
         void (*apply)(Element&);
     } changes[] = {
-        {"colour", [](Element& e) { e.image()->color = {0, 1, 0, 1}; }},
-        {"position", [](Element& e) { e.localPosition = {5, 0}; }},
+        {"colour",
+         [](Element& e) {
+             e.image()->color = {0, 1, 0, 1};
+         }},
+        {"position",
+         [](Element& e) {
+             e.localPosition = {5, 0};
+         }},
         {"text", [](Element& e) { e.text()->text = "2"; }},
-        {"text colour", [](Element& e) { e.text()->color = {0, 0, 0, 1}; }},
+        {"text colour",
+         [](Element& e) {
+             e.text()->color = {0, 0, 0, 1};
+         }},
         {"active", [](Element& e) { e.SetActive(false); }},
     };
     for (const auto& c : changes) {
@@ -263,7 +273,8 @@ TEST(WindowRenderTest, DrawsIntoAWindowAndReadsTheFrameBack) {
         EXPECT_TRUE(HasColor(renderer->ReadPixel(5, 5), RED));
         EXPECT_TRUE(HasColor(renderer->ReadPixel(50, 5), 0));
 
-        const auto file = std::filesystem::temp_directory_path() / ("qv_window_" + std::to_string(getpid()) + ".png");
+        const auto file =
+            std::filesystem::temp_directory_path() / ("qv_window_" + std::to_string(getpid()) + ".png");
         ASSERT_TRUE(renderer->SavePNG(file.string()));
         SDL_Surface* png = IMG_Load(file.string().c_str());
         ASSERT_NE(png, nullptr);
@@ -278,7 +289,7 @@ TEST(WindowRenderTest, DrawsIntoAWindowAndReadsTheFrameBack) {
 
 // Resources by path from a folder made by the test.
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() / ("qv_resources_" + std::to_string(getpid()));
         std::filesystem::create_directories(root / "Images");
@@ -288,8 +299,9 @@ protected:
         IMG_SavePNG(s, (root / "Images/panel.png").c_str());
         IMG_SavePNG(s, (root / "Images/plain.png").c_str());
         SDL_FreeSurface(s);
-        std::ofstream(root / "Images/slices.txt") << "# nine-slice borders\npanel 1 2 3 4  # left bottom right top\n"
-                                                      "broken x y\n";
+        std::ofstream(root / "Images/slices.txt")
+            << "# nine-slice borders\npanel 1 2 3 4  # left bottom right top\n"
+               "broken x y\n";
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                    root / "Fonts/Label.ttf");
     }

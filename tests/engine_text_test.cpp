@@ -20,7 +20,7 @@ constexpr const char* DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold
 constexpr const char* DSEG7 = "/usr/share/fonts/truetype/dseg/DSEG7Classic-Bold.ttf";
 
 class TextLayoutTest : public ::testing::Test {
-protected:
+  protected:
     engine::Resources resources;
     std::shared_ptr<Font> sans = std::make_shared<Font>(DEJAVU, "Sans");
     std::shared_ptr<Font> digits = std::make_shared<Font>(DSEG7, "Digits");
@@ -59,8 +59,8 @@ TEST_F(TextLayoutTest, BestFitShrinksIntoTheBoxButNeverBelowTheMinimum) {
         int low, high;  // expected range of the chosen size
     };
     const Case cases[] = {
-        {"SHORT", {400, 100}, 30, 30, 30},                                              // fits: kept
-        {"A MUCH LONGER CAPTION THAT WRAPS OVER LINES", {300, 100}, 40, 11, 30},        // shrinks
+        {"SHORT", {400, 100}, 30, 30, 30},                                                     // fits: kept
+        {"A MUCH LONGER CAPTION THAT WRAPS OVER LINES", {300, 100}, 40, 11, 30},               // shrinks
         {"TOO MUCH TEXT FOR THIS TINY BOX TO HOLD AT ANY SIZE AT ALL", {40, 12}, 40, 10, 10},  // floor
     };
     for (const Case& c : cases) {
@@ -131,9 +131,10 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInItsBox) {
         float fx, fy;  // share of the free width and height left of and above the text
     };
     const Case cases[] = {
-        {TextAnchor::UpperLeft, 0, 0},      {TextAnchor::UpperCenter, 0.5f, 0}, {TextAnchor::UpperRight, 1, 0},
-        {TextAnchor::MiddleLeft, 0, 0.5f},  {TextAnchor::MiddleCenter, 0.5f, 0.5f},
-        {TextAnchor::MiddleRight, 1, 0.5f}, {TextAnchor::LowerLeft, 0, 1},      {TextAnchor::LowerCenter, 0.5f, 1},
+        {TextAnchor::UpperLeft, 0, 0},          {TextAnchor::UpperCenter, 0.5f, 0},
+        {TextAnchor::UpperRight, 1, 0},         {TextAnchor::MiddleLeft, 0, 0.5f},
+        {TextAnchor::MiddleCenter, 0.5f, 0.5f}, {TextAnchor::MiddleRight, 1, 0.5f},
+        {TextAnchor::LowerLeft, 0, 1},          {TextAnchor::LowerCenter, 0.5f, 1},
         {TextAnchor::LowerRight, 1, 1},
     };
     const engine::Vector2 box{300, 200};
