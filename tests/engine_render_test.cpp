@@ -288,7 +288,7 @@ TEST(WindowRenderTest, DrawsIntoAWindowAndReadsTheFrameBack) {
 }
 
 // Resources by path from a folder made by the test.
-class ResourcesTest : public ::testing::Test {
+class ResourceLoadingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() / ("qv_resources_" + std::to_string(getpid()));
@@ -309,7 +309,7 @@ class ResourcesTest : public ::testing::Test {
     std::filesystem::path root;
 };
 
-TEST_F(ResourcesTest, LoadsByPathWithBordersAndMissingIsNull) {
+TEST_F(ResourceLoadingTest, LoadsByPathWithBordersAndMissingIsNull) {
     engine::Resources resources(root.string());
     auto panel = resources.LoadSprite("Images/panel");
     ASSERT_NE(panel, nullptr);
@@ -336,7 +336,7 @@ TEST_F(ResourcesTest, LoadsByPathWithBordersAndMissingIsNull) {
     EXPECT_NE(resources.FallbackFont(), nullptr);
 }
 
-TEST_F(ResourcesTest, ClipLoadsWithoutAnAudioDevice) {
+TEST_F(ResourceLoadingTest, ClipLoadsWithoutAnAudioDevice) {
     std::filesystem::create_directories(root / "Sounds");
     // A tenth of a second of 16-bit mono silence at 8000 Hz.
     std::vector<char> samples(1600, 0);
