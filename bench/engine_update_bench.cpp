@@ -3,6 +3,8 @@
 // most with a couple of components doing a little work each frame.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "engine/engine.hpp"
 
 namespace {
@@ -46,7 +48,7 @@ void BuildTree(engine::Engine& e, int panels, int perPanel) {
             item.localPosition = {static_cast<float>(i * 20 - 100), static_cast<float>(p * 30 - 300)};
             item.AddImage();
             if (i % 3 == 0) item.AddButton();
-            if (i % 3 == 1) item.AddText().text = "0";
+            if (i % 3 == 1) item.AddText().text = std::to_string(i);
             item.AddComponent<Spinner>();
             if (i % 2 == 0) item.AddComponent<Pulser>();
         }
