@@ -60,6 +60,13 @@ class Stepper : public engine::Component {
         co_await engine::NextFrame{};  // the frame is still alive here; the scheduler frees it after
         Mark("never");
     }
+    Routine CancelsItself() {
+        Sentinel sentinel(&localsDestroyed);
+        Mark("cancelling");
+        StopAllRoutines();
+        co_await engine::NextFrame{};
+        Mark("never");
+    }
     Routine Chain(int stage) {
         Mark("stage " + std::to_string(stage));
         co_await engine::WaitSeconds{0.1f};
@@ -165,6 +172,15 @@ TEST_F(EngineRoutine, DestroyImmediateFromInsideItsOwnRoutine) {
     driver.Frames(3);
     EXPECT_FALSE(handle);
     EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST_F(EngineRoutine, ARoutineThatCancelsItselfEndsAtItsNextWait) {
+    Stepper& s = Make();
+    driver.Frame();
+    s.StartRoutine(s.CancelsItself());
+    EXPECT_TRUE(s.localsDestroyed);
+    driver.Frames(3);
+    EXPECT_EQ(s.steps, (std::vector<std::string>{"cancelling"}));
 }
 
 TEST_F(EngineRoutine, AnExceptionIsLoggedAndTheLoopCarriesOn) {
