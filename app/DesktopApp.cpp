@@ -122,8 +122,8 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     web.caFile = options.caFile;
     _webRequests = std::make_unique<platform::WebRequests>(web);
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
-    _cacheFolder = std::make_unique<platform::CacheFolder>(options.dataDir.empty() ? platform::CacheFolder::Default()
-                                                                                   : platform::CacheFolder(_dataDir / "cache"));
+    _cacheFolder = std::make_unique<platform::CacheFolder>(
+        options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
     _services.webRequests = _webRequests.get();
     _services.cacheFolder = _cacheFolder.get();
     _standIns = std::make_unique<StandIns>();

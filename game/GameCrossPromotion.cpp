@@ -36,7 +36,8 @@ engine::Routine Game::WWWBannerInfo() {
     platform::WebRequests* web = _services.webRequests;
     if (!web) co_return;
     const bool ios = engine().application.platform == engine::RuntimePlatform::IPhone;
-    std::shared_ptr<platform::WebRequest> request = web->GetText(CrossPromotion::RequestUrl(crossUrl, ios, Language()));
+    std::shared_ptr<platform::WebRequest> request =
+        web->GetText(CrossPromotion::RequestUrl(crossUrl, ios, Language()));
     co_await request->Wait();
     if (request->result() != platform::WebResult::Success) co_return;
     const std::optional<CrossPromotion::Answer> answer = CrossPromotion::ParseAnswer(request->text());
@@ -45,7 +46,8 @@ engine::Routine Game::WWWBannerInfo() {
 
     // A cached file that does not decode is dropped by ReadCached, so it is downloaded again below.
     const std::string fileName = CrossPromotion::FileName(answer->imageUrl);
-    SDL_Surface* cached = _services.cacheFolder ? CrossPromotion::ReadCached(*_services.cacheFolder, fileName) : nullptr;
+    SDL_Surface* cached =
+        _services.cacheFolder ? CrossPromotion::ReadCached(*_services.cacheFolder, fileName) : nullptr;
     if (cached) {
         std::shared_ptr<engine::Sprite> picture = engine::Sprite::FromSurface(cached, fileName);
         if (!isBanner) ShowBanner(picture, answer->bannerLink);
@@ -65,7 +67,8 @@ engine::Routine Game::WWWBannerImage(std::string imageUrl, std::string bannerLin
     request.reset();
     if (!picture) co_return;
     // A name the cache folder will not take is not written; the picture is shown all the same.
-    if (_services.cacheFolder) CrossPromotion::WriteCached(*_services.cacheFolder, fileName, picture->surface());
+    if (_services.cacheFolder)
+        CrossPromotion::WriteCached(*_services.cacheFolder, fileName, picture->surface());
     if (!isBanner) ShowBanner(picture, bannerLink);
 }
 
@@ -76,7 +79,8 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
     const int w = picture->width();
     const int h = picture->height();
 
-    auto& backdrop = Place(CreateImage(eng, BACKDROP_NAME, "", WIN_SIZE, {0, 0, 0, 0.3f}, SLICED), *bannerView, {0, 0});
+    auto& backdrop =
+        Place(CreateImage(eng, BACKDROP_NAME, "", WIN_SIZE, {0, 0, 0, 0.3f}, SLICED), *bannerView, {0, 0});
     const engine::ElementHandle popup = backdrop.handle();
     auto close = [this, popup] {
         if (auto* element = popup.Get()) engine().Destroy(*element);
@@ -96,8 +100,9 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
           {static_cast<float>(w / 2 - 10), static_cast<float>(h / 2 - 10)});
     auto& download = Place(CreateButton(eng, "", "Images/bt_green", {240, 80}, open, "", ""), banner,
                            {0, static_cast<float>(80 - h / 2)});
-    auto& label = Place(CreateLabel(eng, "", COMMON_FONT, "DOWNLOAD", 35, {1, 1, 1, 1}, {200, 60}, MIDDLE_CENTER, 1),
-                        download, {0, 0});
+    auto& label =
+        Place(CreateLabel(eng, "", COMMON_FONT, "DOWNLOAD", 35, {1, 1, 1, 1}, {200, 60}, MIDDLE_CENTER, 1),
+              download, {0, 0});
     label.AddOutline().color = {0, 0, 0, 1};
 
     SecurityPlayerPrefs::SetString("banner", culture().FormatDateTime(UtcNow()));

@@ -76,7 +76,8 @@ class GameCrossPromotionTest : public ::testing::Test {
     // A promotion server whose answer is `answer` ({base} is its own address).
     std::unique_ptr<PromoServer> Serve(const std::string& answer, std::vector<std::string> args = {},
                                        const KeyPair* pair = nullptr) {
-        args.insert(args.end(), {"--answer", answer, "--pictures", _pictures.string(), "--log", _log.string()});
+        args.insert(args.end(),
+                    {"--answer", answer, "--pictures", _pictures.string(), "--log", _log.string()});
         auto server = std::make_unique<PromoServer>(pair ? *pair : TestCertificates::Get().server, args);
         EXPECT_NE(server->port(), 0) << "promotion server did not start";
         return server;
@@ -122,8 +123,12 @@ class GameCrossPromotionTest : public ::testing::Test {
     }
 
     // The picture's two buttons: the close button and "DOWNLOAD".
-    static engine::Element* CloseButton(const engine::Element& banner) { return banner.children().at(0).get(); }
-    static engine::Element* DownloadButton(const engine::Element& banner) { return banner.children().at(1).get(); }
+    static engine::Element* CloseButton(const engine::Element& banner) {
+        return banner.children().at(0).get();
+    }
+    static engine::Element* DownloadButton(const engine::Element& banner) {
+        return banner.children().at(1).get();
+    }
 
     // Nothing was written anywhere but these files in the cache folder (the server's own files aside).
     void ExpectOnlyCacheWritten(const std::vector<std::string>& cached) {
@@ -152,10 +157,12 @@ TEST_F(GameCrossPromotionTest, FirstFetchDownloadsAndCachesThenTheCacheServes) {
     Fetch(*f);
     EXPECT_EQ(Requests("/cross/?title=morvane.qv&platform=android&lang=en"), 1);
     EXPECT_EQ(Requests("/pictures/small.png"), 1);
-    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(_root / "cache" / "small.png")), platform::PictureFormat::Png);
+    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(_root / "cache" / "small.png")),
+              platform::PictureFormat::Png);
     ASSERT_EQ(Popups(*f).size(), 1u);
     EXPECT_TRUE(g.isBanner);
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), platform::Culture::EnUs().FormatDateTime(f->clock.UtcNow()));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""),
+              platform::Culture::EnUs().FormatDateTime(f->clock.UtcNow()));
     engine::Element* banner = Banner(*f);
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->size, (engine::Vector2{400, 300}));
@@ -171,8 +178,32 @@ TEST_F(GameCrossPromotionTest, FirstFetchDownloadsAndCachesThenTheCacheServes) {
     EXPECT_EQ(Requests("/pictures/"), 1);
     ASSERT_NE(Banner(*f), nullptr);
     EXPECT_EQ(Banner(*f)->size, (engine::Vector2{400, 300}));
-    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""), platform::Culture::EnUs().FormatDateTime(f->clock.UtcNow()));
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("banner", ""),
+              platform::Culture::EnUs().FormatDateTime(f->clock.UtcNow()));
     ExpectOnlyCacheWritten({"small.png"});
+}
+
+TEST_F(GameCrossPromotionTest, RequestCarriesThePlatformAndTheLanguage) {
+    struct Case {
+        engine::RuntimePlatform platform;
+        const char* language;
+        const char* query;
+    };
+    const Case cases[] = {
+        {engine::RuntimePlatform::Android, "French", "title=morvane.qv&platform=android&lang=fr"},
+        {engine::RuntimePlatform::IPhone, "Japanese", "title=morvane.qv&platform=ios&lang=ja"},
+        {engine::RuntimePlatform::Desktop, "Klingon", "title=morvane.qv&platform=android&lang=en"},
+    };
+    auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        fs::remove(_log);
+        auto f = Machine(server.get());
+        f->engine->application.platform = c.platform;
+        f->engine->application.systemLanguage = c.language;
+        Fetch(*f);
+        EXPECT_EQ(Requests("/cross/?" + std::string(c.query)), 1);
+    }
 }
 
 TEST_F(GameCrossPromotionTest, CachedFormatFollowsTheLastThreeLettersOfTheName) {
@@ -180,8 +211,9 @@ TEST_F(GameCrossPromotionTest, CachedFormatFollowsTheLastThreeLettersOfTheName) 
         const char* name;
         platform::PictureFormat format;
     };
-    for (Case c : {Case{"promo.png", platform::PictureFormat::Png}, Case{"promo.PNG", platform::PictureFormat::Png},
-                   Case{"promo.jpeg", platform::PictureFormat::Jpeg}}) {
+    for (Case c :
+         {Case{"promo.png", platform::PictureFormat::Png}, Case{"promo.PNG", platform::PictureFormat::Png},
+          Case{"promo.jpeg", platform::PictureFormat::Jpeg}}) {
         SCOPED_TRACE(c.name);
         auto server = Serve("{base}/pictures/" + std::string(c.name) + "|" + STORE_LINK);
         auto f = Machine(server.get());
@@ -235,7 +267,8 @@ TEST_F(GameCrossPromotionTest, PictureIsShrunkToFitButNeverEnlarged) {
         EXPECT_EQ(banner->size, (engine::Vector2{float(c.w), float(c.h)}));
         EXPECT_NEAR(banner->localScale.x, c.scale, 1e-5f);
         EXPECT_NEAR(banner->localScale.y, c.scale, 1e-5f);
-        EXPECT_EQ(banner->localPosition, (engine::Vector2{g.SAFE_POSITION.x, g.SAFE_POSITION.y + g.BANNER_HEIGHT * 0.5f}));
+        EXPECT_EQ(banner->localPosition,
+                  (engine::Vector2{g.SAFE_POSITION.x, g.SAFE_POSITION.y + g.BANNER_HEIGHT * 0.5f}));
         // The whole picture, close button included, lies inside the window.
         engine::Rect r = banner->WorldRect();
         EXPECT_LE(r.width, g.WIN_SIZE.x);
@@ -269,9 +302,10 @@ TEST_F(GameCrossPromotionTest, ButtonsOpenOrCloseWithoutASound) {
         ASSERT_EQ(DownloadButton(*banner)->size, (engine::Vector2{240, 80}));
         const std::string button = c.button;
         // The picture is tapped on a spot away from its buttons.
-        const engine::Vector2 at = button == "close"      ? CloseButton(*banner)->WorldPosition()
-                                   : button == "download" ? DownloadButton(*banner)->WorldPosition()
-                                                          : banner->WorldPosition() + engine::Vector2{-150, 100};
+        const engine::Vector2 at = button == "close" ? CloseButton(*banner)->WorldPosition()
+                                   : button == "download"
+                                       ? DownloadButton(*banner)->WorldPosition()
+                                       : banner->WorldPosition() + engine::Vector2{-150, 100};
         const auto clips = f->PlayedClips().size();
         const auto credit = f->game->_credit;
         f->Tap({240, -400});  // the spin button, under the backdrop
@@ -348,7 +382,9 @@ TEST_F(GameCrossPromotionTest, ResumeFetchesFourHoursAfterTheLastPopup) {
         fs::remove(_log);
         auto f = Machine(server.get());
         const platform::DateTime now = f->clock.UtcNow();
-        if (c.bannerHoursAgo) SecurityPlayerPrefs::SetString("banner", culture.FormatDateTime(now.AddHours(-*c.bannerHoursAgo)));
+        if (c.bannerHoursAgo)
+            SecurityPlayerPrefs::SetString("banner",
+                                           culture.FormatDateTime(now.AddHours(-*c.bannerHoursAgo)));
         f->engine->Pause();
         f->engine->Resume();
         f->driver.Frame();
@@ -363,7 +399,8 @@ TEST_F(GameCrossPromotionTest, ResumeFetchesFourHoursAfterTheLastPopup) {
 }
 
 TEST_F(GameCrossPromotionTest, ResumeThatShowsNothingFetchesAgainNextTime) {
-    auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK), {"--fault", "notfound", "--fault-path", "/pictures/"});
+    auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK),
+                        {"--fault", "notfound", "--fault-path", "/pictures/"});
     auto f = Machine(server.get());
     const std::string old = platform::Culture::EnUs().FormatDateTime(f->clock.UtcNow().AddDays(-1));
     SecurityPlayerPrefs::SetString("banner", old);
@@ -386,7 +423,8 @@ TEST_F(GameCrossPromotionTest, DamagedCachedPictureIsDownloadedAgain) {
     EXPECT_EQ(Requests("/pictures/small.png"), 1);
     ASSERT_NE(Banner(*f), nullptr);
     EXPECT_EQ(Banner(*f)->size, (engine::Vector2{400, 300}));
-    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(_root / "cache" / "small.png")), platform::PictureFormat::Png);
+    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(_root / "cache" / "small.png")),
+              platform::PictureFormat::Png);
 }
 
 // Each fault of the server or the network: no popup, no crash, nothing cached or written elsewhere.
@@ -427,7 +465,8 @@ TEST_F(GameCrossPromotionTest, ServerFaultsShowNothing) {
 
 TEST_F(GameCrossPromotionTest, ServerDownShowsNothing) {
     auto f = Machine(nullptr);
-    f->game->crossUrl = "https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + "/cross/?title=morvane.qv";
+    f->game->crossUrl =
+        "https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + "/cross/?title=morvane.qv";
     Fetch(*f);
     EXPECT_TRUE(Popups(*f).empty());
     ExpectOnlyCacheWritten({});
@@ -476,7 +515,8 @@ TEST_F(GameCrossPromotionTest, DesktopProgramShowsThePopupOnItsSecondStart) {
         EXPECT_EQ(Requests("/"), start.requests);
         EXPECT_NE(ReadFile(state).find(start.popups), std::string::npos) << ReadFile(state);
     }
-    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(data / "cache" / "small.png")), platform::PictureFormat::Png);
+    EXPECT_EQ(platform::SniffPictureFormat(ReadFile(data / "cache" / "small.png")),
+              platform::PictureFormat::Png);
 }
 
 // A picture of the popup over the machine, for people to look at.
@@ -491,7 +531,8 @@ TEST_F(GameCrossPromotionTest, Screenshot) {
     fs::create_directories(out.parent_path());
     ASSERT_TRUE(renderer->SavePNG(out.string()));
     // The picture's middle band at the centre of the screen, the dimmed machine at the very top.
-    const std::uint32_t centre = renderer->ReadPixel(320, 568 - static_cast<int>(f->game->BANNER_HEIGHT * 0.5f));
+    const std::uint32_t centre =
+        renderer->ReadPixel(320, 568 - static_cast<int>(f->game->BANNER_HEIGHT * 0.5f));
     EXPECT_EQ((centre >> 16) & 0xff, 250u);
     EXPECT_EQ((centre >> 8) & 0xff, 200u);
 }

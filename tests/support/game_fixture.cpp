@@ -75,7 +75,7 @@ void GameFixture::StartGame() { driver.Frame(); }
 bool GameFixture::RunUntil(const std::function<bool()>& done, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;
-        if (options.webRequests) options.webRequests->PollWaiting(options.webRequests->ActiveCount() ? 20 : 0);
+        if (auto* web = options.webRequests) web->PollWaiting(web->ActiveCount() ? 20 : 0);
         driver.Frame();
     }
     return done();
@@ -86,7 +86,8 @@ bool GameFixture::SettleWeb(int maxFrames) {
     // A routine may start a second request in the frame after the first one ends, so the requests
     // count as settled only when none is open over two frames in a row.
     int quiet = 0;
-    return RunUntil([&] { return (options.webRequests->ActiveCount() == 0 ? ++quiet : (quiet = 0)) >= 2; }, maxFrames);
+    auto settled = [&] { return (options.webRequests->ActiveCount() == 0 ? ++quiet : (quiet = 0)) >= 2; };
+    return RunUntil(settled, maxFrames);
 }
 
 std::vector<std::string> GameFixture::PlayedClips() const {
