@@ -2,6 +2,9 @@
 // desktop program fills it from its command line; the default is a working, consenting, filled setup.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace platform {
 
 struct DesktopServicesOptions {
@@ -18,6 +21,13 @@ struct DesktopServicesOptions {
     float adSeconds = 5.0f;              // countdown of the full-screen ads
     float bannerDelay = 1.0f;            // seconds before the banner has loaded
     float loadDelay = 0.5f;              // seconds before a full-screen ad has loaded
+
+    // Reads the option at args[i] if it is one of these (advancing i past a value it takes);
+    // false when args[i] is not such an option. A value that does not parse throws
+    // std::invalid_argument.
+    bool Parse(const std::vector<std::string>& args, std::size_t& i);
+    // The options' lines for --help.
+    static const char* HELP;
 };
 
 }  // namespace platform
