@@ -55,6 +55,7 @@ private:
     const double* _clock;
     std::vector<AudioEvent> _events;
     std::vector<bool> _playing;
+    std::vector<double> _endTime;  // when a one-time play ends by itself; < 0 while looping
 };
 
 // Opens SDL2_mixer; Create returns nullptr when no audio device is available.

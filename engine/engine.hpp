@@ -22,6 +22,8 @@
 
 namespace engine {
 
+struct RoutineEntry;
+
 struct Time {
     float deltaTime = 0.0f;         // length of the current frame, seconds
     double time = 0.0;              // game time at the start of the current frame
@@ -116,6 +118,23 @@ public:
 private:
     friend class Element;
     struct Impl;
+    void HandleInput();
+    void HandlePointerDown(Vector2 world);
+    void HandlePointerUp(Vector2 world);
+    void SendPointer(Element& target, bool down);
+    Element* HitTestIn(Element& e, Vector2 world) const;
+    void FixedSteps(float dt);
+    void StartPending();
+    void Updates(float dt);
+    void RunRoutines();
+    void ResumeRoutine(RoutineEntry& r);
+    bool RoutineDue(RoutineEntry& r);
+    void StopRoutineEntry(RoutineEntry& r);
+    void FlushDestroyed();
+    void CollectComponents(bool startedOnly);
+    static void CollectActive(Element& e, std::vector<Component*>& out, bool startedOnly);
+    static void CollectButtons(Element& e, std::vector<Button*>& out);
+    void ForEachComponent(const char* what, const std::function<void(Component&)>& call);
     std::unique_ptr<Impl> _impl;
     Resources _resources;
     std::unique_ptr<AudioBackend> _audio;

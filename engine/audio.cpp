@@ -1,0 +1,172 @@
+#include "engine/audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+
+#include "engine/element.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+
+namespace engine {
+namespace {
+
+constexpr double TIME_TOLERANCE = 1e-6;
+
+int MixVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+
+// Voices are reserved mixer channels, one per AudioSource; one-shots take any free unreserved channel.
+class MixerAudio : public AudioBackend {
+public:
+    static constexpr int VOICES = 16;
+    static constexpr int CHANNELS = 48;
+
+    MixerAudio() {
+        Mix_AllocateChannels(CHANNELS);
+        Mix_ReserveChannels(VOICES);
+        _used.assign(VOICES, false);
+    }
+    ~MixerAudio() override {
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    int CreateVoice() override {
+        for (int i = 0; i < VOICES; ++i)
+            if (!_used[i]) {
+                _used[i] = true;
+                return i;
+            }
+        LogWarning("audio: no free voice, the source stays silent");
+        return -1;
+    }
+    void ReleaseVoice(int voice) override {
+        if (!Valid(voice)) return;
+        Mix_HaltChannel(voice);
+        _used[voice] = false;
+    }
+    void Play(int voice, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) override {
+        if (!Valid(voice)) return;
+        Mix_HaltChannel(voice);
+        Mix_Chunk* chunk = clip ? clip->chunk() : nullptr;
+        if (!chunk) return;
+        Mix_Volume(voice, MixVolume(volume));
+        Mix_PlayChannel(voice, chunk, loop ? -1 : 0);
+    }
+    void PlayOneShot(int, const std::shared_ptr<AudioClip>& clip, float volume) override {
+        Mix_Chunk* chunk = clip ? clip->chunk() : nullptr;
+        if (!chunk) return;
+        const int channel = Mix_PlayChannel(-1, chunk, 0);
+        if (channel >= 0) Mix_Volume(channel, MixVolume(volume));
+    }
+    void Stop(int voice) override {
+        if (Valid(voice)) Mix_HaltChannel(voice);
+    }
+    void SetVolume(int voice, float volume) override {
+        if (Valid(voice)) Mix_Volume(voice, MixVolume(volume));
+    }
+    bool IsPlaying(int voice) const override { return Valid(voice) && Mix_Playing(voice) != 0; }
+
+private:
+    bool Valid(int voice) const { return voice >= 0 && voice < VOICES && _used[voice]; }
+    std::vector<bool> _used;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> CreateMixerAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        LogWarning(std::string("audio: no audio subsystem: ") + SDL_GetError());
+        return nullptr;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        LogWarning(std::string("audio: no audio device: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    return std::make_unique<MixerAudio>();
+}
+
+// ---- SilentAudio ----
+
+int SilentAudio::CreateVoice() {
+    _playing.push_back(false);
+    _endTime.push_back(0.0);
+    return static_cast<int>(_playing.size()) - 1;
+}
+
+void SilentAudio::ReleaseVoice(int voice) {
+    if (voice >= 0 && voice < static_cast<int>(_playing.size())) _playing[voice] = false;
+}
+
+void SilentAudio::Play(int voice, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
+    const double now = _clock ? *_clock : 0.0;
+    _events.push_back({AudioEvent::Kind::Play, voice, clip ? clip->name() : std::string{}, volume, loop, now});
+    if (voice < 0 || voice >= static_cast<int>(_playing.size())) return;
+    _playing[voice] = clip != nullptr;
+    _endTime[voice] = loop ? -1.0 : now + (clip ? clip->length() : 0.0f);
+}
+
+void SilentAudio::PlayOneShot(int voice, const std::shared_ptr<AudioClip>& clip, float volume) {
+    _events.push_back(
+        {AudioEvent::Kind::PlayOneShot, voice, clip ? clip->name() : std::string{}, volume, false, _clock ? *_clock : 0.0});
+}
+
+void SilentAudio::Stop(int voice) {
+    _events.push_back({AudioEvent::Kind::Stop, voice, {}, 0.0f, false, _clock ? *_clock : 0.0});
+    if (voice >= 0 && voice < static_cast<int>(_playing.size())) _playing[voice] = false;
+}
+
+void SilentAudio::SetVolume(int, float) {}
+
+bool SilentAudio::IsPlaying(int voice) const {
+    if (voice < 0 || voice >= static_cast<int>(_playing.size()) || !_playing[voice]) return false;
+    return _endTime[voice] < 0 || !_clock || *_clock < _endTime[voice];
+}
+
+// ---- AudioSource ----
+
+void AudioSource::Awake() { _voice = engine().audio().CreateVoice(); }
+
+void AudioSource::Start() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::Play() {
+    _pendingAt = -1.0;
+    engine().audio().Play(_voice, clip, volume, loop);
+}
+
+void AudioSource::PlayDelayed(float seconds) {
+    if (seconds <= 0) {
+        Play();
+        return;
+    }
+    if (isPlaying()) engine().audio().Stop(_voice);
+    _pendingAt = engine().time.time + seconds;
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+    engine().audio().PlayOneShot(_voice, oneShot, volume * volumeScale);
+}
+
+void AudioSource::Stop() {
+    _pendingAt = -1.0;
+    engine().audio().Stop(_voice);
+}
+
+bool AudioSource::isPlaying() const { return _pendingAt >= 0 || engine().audio().IsPlaying(_voice); }
+
+void AudioSource::Update(float) {
+    if (_pendingAt >= 0 && engine().time.time + TIME_TOLERANCE >= _pendingAt) Play();
+}
+
+void AudioSource::OnDestroy() {
+    engine().audio().Stop(_voice);
+    engine().audio().ReleaseVoice(_voice);
+    _voice = -1;
+}
+
+}  // namespace engine

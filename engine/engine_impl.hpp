@@ -1,0 +1,81 @@
+// The engine's private state, shared by engine.cpp and element.cpp only.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/element.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/routine.hpp"
+
+namespace engine {
+
+// Runs a callback of game code; whatever escapes it is logged and the caller carries on.
+template <class F>
+bool Guarded(const char* what, const std::string& where, F&& callback) {
+    try {
+        callback();
+        return true;
+    } catch (const std::exception& e) {
+        LogError(std::string(what) + " on '" + where + "' failed: " + e.what());
+    } catch (...) {
+        LogError(std::string(what) + " on '" + where + "' failed with an unknown exception");
+    }
+    return false;
+}
+
+struct RoutineEntry {
+    Component* owner = nullptr;
+    Routine::Handle handle{};
+    std::uint64_t suspendFrame = 0;  // frame in which it last suspended; resumes in a later one
+    double wakeTime = 0.0;
+    bool running = false;            // being resumed right now: its frame must not be destroyed yet
+    bool cancelled = false;
+};
+
+struct PointerEvent {
+    bool down = false;
+    Vector2 world;
+};
+
+struct Engine::Impl {
+    struct Slot {
+        Element* element = nullptr;
+        std::uint32_t generation = 0;
+    };
+    std::vector<Slot> slots;
+    std::vector<std::uint32_t> freeSlots;
+
+    std::vector<std::unique_ptr<RoutineEntry>> routines;
+    bool inRoutinePass = false;
+
+    // While game code runs (a frame, a routine step, a click) freed elements wait here, so that the
+    // code that asked for the destruction never returns into freed memory.
+    int callbackDepth = 0;
+    std::vector<std::unique_ptr<Element>> graveyard;
+
+    std::vector<ElementHandle> pendingDestroy;
+    std::vector<PointerEvent> pointerEvents;
+    ElementHandle pressedButton;
+    ElementHandle pointerTarget;
+
+    double fixedAccumulator = 0.0;
+
+    // Reused between frames so that a frame allocates nothing once warm.
+    std::vector<Component*> componentSnapshot;
+    std::vector<Component*> updateSnapshot;
+    std::vector<Button*> buttonSnapshot;
+
+    void Release(std::uint32_t slot, std::uint32_t generation) {
+        if (slot >= slots.size() || slots[slot].generation != generation || !slots[slot].element) return;
+        slots[slot].element = nullptr;
+        ++slots[slot].generation;
+        freeSlots.push_back(slot);
+    }
+};
+
+}  // namespace engine
