@@ -9,10 +9,12 @@
 #endif
 
 class Logger {
-public:
+  public:
 #ifdef ENABLE_LOG
     static constexpr bool ENABLE_LOGS = true;
-    static void Log(const std::string& message) { engine::Log(message); }
+    static void Log(const std::string& message) {
+        engine::Log(message);
+    }
     // The context names the object the message is about (an element, a component...).
     static void Log(const std::string& message, const void* context) {
         engine::Log(message + " [" + ContextText(context) + "]");
@@ -24,10 +26,14 @@ public:
 #endif
 
     // Whether the engine runs a development build; the application sets it at start.
-    static bool isDebugBuild() { return _isDebugBuild; }
-    static void SetDebugBuild(bool value) { _isDebugBuild = value; }
+    static bool isDebugBuild() {
+        return _isDebugBuild;
+    }
+    static void SetDebugBuild(bool value) {
+        _isDebugBuild = value;
+    }
 
-private:
+  private:
     static std::string ContextText(const void* context);
 
     static inline bool _isDebugBuild = false;

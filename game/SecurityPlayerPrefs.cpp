@@ -29,24 +29,32 @@ platform::PreferenceStorage& Store() {
     return backingStore ? *backingStore : fallback;
 }
 
-const platform::Culture& CurrentCulture() { return culture ? *culture : platform::Culture::EnUs(); }
+const platform::Culture& CurrentCulture() {
+    return culture ? *culture : platform::Culture::EnUs();
+}
 
-SecurityPlayerPrefs::Bytes ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
+SecurityPlayerPrefs::Bytes ToBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-std::string ToText(const SecurityPlayerPrefs::Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string ToText(const SecurityPlayerPrefs::Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 SecurityPlayerPrefs::Bytes SaltBytes() {
     const std::string hex = settings::PREFS_SALT;
     SecurityPlayerPrefs::Bytes salt;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) salt.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        salt.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
     return salt;
 }
 
 SecurityPlayerPrefs::Bytes Pbkdf2(const std::string& password, std::size_t length) {
     const SecurityPlayerPrefs::Bytes salt = SaltBytes();
     SecurityPlayerPrefs::Bytes out(length);
-    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                      ITERATIONS, EVP_sha1(), static_cast<int>(length), out.data());
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                      static_cast<int>(salt.size()), ITERATIONS, EVP_sha1(), static_cast<int>(length),
+                      out.data());
     return out;
 }
 
@@ -79,10 +87,11 @@ std::optional<SecurityPlayerPrefs::Bytes> Base64Decode(const std::string& text) 
 
 enum class Direction { Encrypt, Decrypt };
 
-SecurityPlayerPrefs::Bytes Transform(const SecurityPlayerPrefs::Bytes& input, const SecurityPlayerPrefs::Bytes& key,
+SecurityPlayerPrefs::Bytes Transform(const SecurityPlayerPrefs::Bytes& input,
+                                     const SecurityPlayerPrefs::Bytes& key,
                                      const SecurityPlayerPrefs::Bytes& iv, Direction direction) {
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                            EVP_CIPHER_CTX_free);
+                                                                              EVP_CIPHER_CTX_free);
     if (!ctx) return {};
     const int enc = direction == Direction::Encrypt ? 1 : 0;
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), enc) != 1) return {};
@@ -90,7 +99,8 @@ SecurityPlayerPrefs::Bytes Transform(const SecurityPlayerPrefs::Bytes& input, co
     SecurityPlayerPrefs::Bytes out(input.size() + 16);
     int written = 0;
     int last = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1 ||
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) !=
+            1 ||
         EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1)
         return {};
     out.resize(static_cast<std::size_t>(written + last));
@@ -105,16 +115,22 @@ void SecurityPlayerPrefs::Initialize() {
         keySize = 256;
         blockSize = 128;
         _hashLen = 32;
-        _saltForKey = Base64Encode(Pbkdf2(settings::PREFS_PASSWORD_KEY, static_cast<std::size_t>(blockSize / 8)));
-        const Bytes stream = Pbkdf2(settings::PREFS_PASSWORD_IV, static_cast<std::size_t>((keySize + blockSize) / 8));
+        _saltForKey =
+            Base64Encode(Pbkdf2(settings::PREFS_PASSWORD_KEY, static_cast<std::size_t>(blockSize / 8)));
+        const Bytes stream =
+            Pbkdf2(settings::PREFS_PASSWORD_IV, static_cast<std::size_t>((keySize + blockSize) / 8));
         _keys.assign(stream.begin(), stream.begin() + keySize / 8);
         _iv.assign(stream.begin() + keySize / 8, stream.end());
     });
 }
 
-void SecurityPlayerPrefs::SetBackingStore(platform::PreferenceStorage* storage) { backingStore = storage; }
+void SecurityPlayerPrefs::SetBackingStore(platform::PreferenceStorage* storage) {
+    backingStore = storage;
+}
 
-void SecurityPlayerPrefs::SetCulture(const platform::Culture* value) { culture = value; }
+void SecurityPlayerPrefs::SetCulture(const platform::Culture* value) {
+    culture = value;
+}
 
 void SecurityPlayerPrefs::SetInt(const std::string& key, std::int32_t value) {
     SetSecurityValue(key, CurrentCulture().FormatInteger(value));
@@ -128,7 +144,9 @@ void SecurityPlayerPrefs::SetFloat(const std::string& key, float value) {
     SetSecurityValue(key, CurrentCulture().FormatFloat(value));
 }
 
-void SecurityPlayerPrefs::SetString(const std::string& key, const std::string& value) { SetSecurityValue(key, value); }
+void SecurityPlayerPrefs::SetString(const std::string& key, const std::string& value) {
+    SetSecurityValue(key, value);
+}
 
 std::int32_t SecurityPlayerPrefs::GetInt(const std::string& key, std::int32_t defaultValue) {
     const std::string s = GetSecurityValue(key);
@@ -153,11 +171,17 @@ std::string SecurityPlayerPrefs::GetString(const std::string& key, const std::st
     return s.empty() ? defaultValue : s;
 }
 
-void SecurityPlayerPrefs::DeleteKey(const std::string& key) { Store().DeleteKey(StorageKey(key)); }
+void SecurityPlayerPrefs::DeleteKey(const std::string& key) {
+    Store().DeleteKey(StorageKey(key));
+}
 
-void SecurityPlayerPrefs::DeleteAll() { Store().DeleteAll(); }
+void SecurityPlayerPrefs::DeleteAll() {
+    Store().DeleteAll();
+}
 
-void SecurityPlayerPrefs::Save() { Store().Save(); }
+void SecurityPlayerPrefs::Save() {
+    Store().Save();
+}
 
 std::string SecurityPlayerPrefs::MakeHash(const std::string& original) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -182,7 +206,9 @@ SecurityPlayerPrefs::Bytes SecurityPlayerPrefs::Decrypt(const Bytes& bytesToBeDe
     return Transform(bytesToBeDecrypted, _keys, _iv, Direction::Decrypt);
 }
 
-std::string SecurityPlayerPrefs::Encrypt(const std::string& input) { return Base64Encode(Encrypt(ToBytes(input))); }
+std::string SecurityPlayerPrefs::Encrypt(const std::string& input) {
+    return Base64Encode(Encrypt(ToBytes(input)));
+}
 
 std::string SecurityPlayerPrefs::Decrypt(const std::string& input) {
     const auto bytes = Base64Decode(input);

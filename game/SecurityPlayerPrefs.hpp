@@ -13,7 +13,7 @@ class Culture;
 }  // namespace platform
 
 class SecurityPlayerPrefs {
-public:
+  public:
     using Bytes = std::vector<unsigned char>;
 
     SecurityPlayerPrefs() {}
@@ -48,7 +48,7 @@ public:
     // "True" / "False" as the game stores booleans (case-insensitive, white space allowed).
     static bool ParseBool(const std::string& text, bool fallback);
 
-private:
+  private:
     static void SetSecurityValue(const std::string& key, const std::string& value);
     static std::string GetSecurityValue(const std::string& key);
     static void Initialize();

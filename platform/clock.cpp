@@ -17,11 +17,14 @@ std::int64_t UtcTicksNow() {
 
 }  // namespace
 
-DateTime SystemClock::UtcNow() const { return DateTime(UtcTicksNow(), DateTimeKind::Utc); }
+DateTime SystemClock::UtcNow() const {
+    return DateTime(UtcTicksNow(), DateTimeKind::Utc);
+}
 
 DateTime SystemClock::LocalNow() const {
     const std::int64_t utc = UtcTicksNow();
-    const std::time_t seconds = static_cast<std::time_t>((utc - UNIX_EPOCH_TICKS) / TimeSpan::TICKS_PER_SECOND);
+    const std::time_t seconds =
+        static_cast<std::time_t>((utc - UNIX_EPOCH_TICKS) / TimeSpan::TICKS_PER_SECOND);
     std::tm local{};
     localtime_r(&seconds, &local);
     return DateTime(utc + static_cast<std::int64_t>(local.tm_gmtoff) * TimeSpan::TICKS_PER_SECOND,

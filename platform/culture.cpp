@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -18,7 +20,9 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Signed decimal within [lo, hi]; nullopt on anything else, overflow included.
 std::optional<std::int64_t> ParseBounded(std::string_view text, std::int64_t lo, std::int64_t hi) {
@@ -74,8 +78,8 @@ struct DateFields {
 
 }  // namespace
 
-Culture::Culture(std::string name, std::string groupSeparator, std::string datePattern, std::string timePattern,
-                 std::string am, std::string pm, std::string decimalSeparator)
+Culture::Culture(std::string name, std::string groupSeparator, std::string datePattern,
+                 std::string timePattern, std::string am, std::string pm, std::string decimalSeparator)
     : _name(std::move(name)),
       _groupSeparator(std::move(groupSeparator)),
       _datePattern(std::move(datePattern)),
@@ -97,17 +101,20 @@ const Culture& Culture::Get(std::string_view name) {
     return EnUs();
 }
 
-std::string Culture::FormatInteger(std::int64_t value) const { return std::to_string(value); }
+std::string Culture::FormatInteger(std::int64_t value) const {
+    return std::to_string(value);
+}
 
 std::optional<std::int32_t> Culture::ParseInt32(std::string_view text) const {
-    const auto value =
-        ParseBounded(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    const auto value = ParseBounded(text, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max());
     if (!value) return std::nullopt;
     return static_cast<std::int32_t>(*value);
 }
 
 std::optional<std::int64_t> Culture::ParseInt64(std::string_view text) const {
-    return ParseBounded(text, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+    return ParseBounded(text, std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max());
 }
 
 std::string Culture::FormatGrouped(std::int64_t value) const {
@@ -178,7 +185,8 @@ std::optional<float> Culture::ParseFloat(std::string_view text) const {
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     if (digits.empty() || digits.front() == '+') return std::nullopt;
     float value = 0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+    const auto res =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
     if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) return std::nullopt;
     return value;
 }
@@ -190,15 +198,33 @@ std::string Culture::FormatDateTime(const DateTime& value) const {
         const char c = pattern[i];
         const std::size_t n = TokenLength(pattern, i);
         switch (c) {
-            case 'y': out += Padded(value.Year(), n); break;
-            case 'M': out += Padded(value.Month(), n); break;
-            case 'd': out += Padded(value.Day(), n); break;
-            case 'H': out += Padded(value.Hour(), n); break;
-            case 'h': out += Padded(value.Hour() % 12 == 0 ? 12 : value.Hour() % 12, n); break;
-            case 'm': out += Padded(value.Minute(), n); break;
-            case 's': out += Padded(value.Second(), n); break;
-            case 't': out += value.Hour() < 12 ? _am : _pm; break;
-            default: out.append(n, c); break;
+            case 'y':
+                out += Padded(value.Year(), n);
+                break;
+            case 'M':
+                out += Padded(value.Month(), n);
+                break;
+            case 'd':
+                out += Padded(value.Day(), n);
+                break;
+            case 'H':
+                out += Padded(value.Hour(), n);
+                break;
+            case 'h':
+                out += Padded(value.Hour() % 12 == 0 ? 12 : value.Hour() % 12, n);
+                break;
+            case 'm':
+                out += Padded(value.Minute(), n);
+                break;
+            case 's':
+                out += Padded(value.Second(), n);
+                break;
+            case 't':
+                out += value.Hour() < 12 ? _am : _pm;
+                break;
+            default:
+                out.append(n, c);
+                break;
         }
         i += n;
     }
@@ -250,13 +276,28 @@ std::optional<DateTime> Culture::ParseDateTime(std::string_view text, DateTimeKi
         const auto v = number(c == 'y' ? 4 : 2);
         if (!v) return std::nullopt;
         switch (c) {
-            case 'y': f.year = *v; break;
-            case 'M': f.month = *v; break;
-            case 'd': f.day = *v; break;
-            case 'H': f.hour = *v; break;
-            case 'h': f.hour = *v; f.twelveHour = true; break;
-            case 'm': f.minute = *v; break;
-            case 's': f.second = *v; break;
+            case 'y':
+                f.year = *v;
+                break;
+            case 'M':
+                f.month = *v;
+                break;
+            case 'd':
+                f.day = *v;
+                break;
+            case 'H':
+                f.hour = *v;
+                break;
+            case 'h':
+                f.hour = *v;
+                f.twelveHour = true;
+                break;
+            case 'm':
+                f.minute = *v;
+                break;
+            case 's':
+                f.second = *v;
+                break;
         }
     }
     if (pos != text.size()) return std::nullopt;
@@ -264,8 +305,8 @@ std::optional<DateTime> Culture::ParseDateTime(std::string_view text, DateTimeKi
         if (f.hour < 1 || f.hour > 12 || f.meridiem < 0) return std::nullopt;
         f.hour = f.hour % 12 + (f.meridiem == 1 ? 12 : 0);
     }
-    if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 || f.day > DateTime::DaysInMonth(f.year, f.month) ||
-        f.hour > 23 || f.minute > 59 || f.second > 59)
+    if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 ||
+        f.day > DateTime::DaysInMonth(f.year, f.month) || f.hour > 23 || f.minute > 59 || f.second > 59)
         return std::nullopt;
     return DateTime(f.year, f.month, f.day, f.hour, f.minute, f.second, kind);
 }

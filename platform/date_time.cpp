@@ -43,9 +43,13 @@ std::int64_t DayNumber(std::int64_t ticks) {
     return days;
 }
 
-std::int64_t TimeOfDay(std::int64_t ticks) { return ticks - DayNumber(ticks) * TimeSpan::TICKS_PER_DAY; }
+std::int64_t TimeOfDay(std::int64_t ticks) {
+    return ticks - DayNumber(ticks) * TimeSpan::TICKS_PER_DAY;
+}
 
-Civil CivilOf(std::int64_t ticks) { return CivilFromDays(DayNumber(ticks) - EPOCH_DAY_OFFSET); }
+Civil CivilOf(std::int64_t ticks) {
+    return CivilFromDays(DayNumber(ticks) - EPOCH_DAY_OFFSET);
+}
 
 void AppendTwoDigits(std::string& out, int value) {
     out += static_cast<char>('0' + value / 10 % 10);
@@ -84,20 +88,28 @@ std::string TimeSpan::ToString(const std::string& format) const {
 }
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind)
-    : _ticks((DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + EPOCH_DAY_OFFSET) *
-                 TimeSpan::TICKS_PER_DAY +
-             hour * TimeSpan::TICKS_PER_HOUR + minute * TimeSpan::TICKS_PER_MINUTE +
-             second * TimeSpan::TICKS_PER_SECOND),
+    : _ticks(
+          (DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + EPOCH_DAY_OFFSET) *
+              TimeSpan::TICKS_PER_DAY +
+          hour * TimeSpan::TICKS_PER_HOUR + minute * TimeSpan::TICKS_PER_MINUTE +
+          second * TimeSpan::TICKS_PER_SECOND),
       _kind(kind) {}
 
-int DateTime::Year() const { return CivilOf(_ticks).year; }
-int DateTime::Month() const { return CivilOf(_ticks).month; }
-int DateTime::Day() const { return CivilOf(_ticks).day; }
+int DateTime::Year() const {
+    return CivilOf(_ticks).year;
+}
+int DateTime::Month() const {
+    return CivilOf(_ticks).month;
+}
+int DateTime::Day() const {
+    return CivilOf(_ticks).day;
+}
 
 int DateTime::DayOfYear() const {
     const Civil c = CivilOf(_ticks);
-    return static_cast<int>(DaysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) -
-                            DaysFromCivil(c.year, 1, 1)) +
+    return static_cast<int>(
+               DaysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) -
+               DaysFromCivil(c.year, 1, 1)) +
            1;
 }
 
@@ -107,11 +119,19 @@ int DateTime::DayOfWeek() const {
     return static_cast<int>(w < 0 ? w + 7 : w);
 }
 
-int DateTime::Hour() const { return static_cast<int>(TimeOfDay(_ticks) / TimeSpan::TICKS_PER_HOUR); }
-int DateTime::Minute() const { return static_cast<int>(TimeOfDay(_ticks) / TimeSpan::TICKS_PER_MINUTE % 60); }
-int DateTime::Second() const { return static_cast<int>(TimeOfDay(_ticks) / TimeSpan::TICKS_PER_SECOND % 60); }
+int DateTime::Hour() const {
+    return static_cast<int>(TimeOfDay(_ticks) / TimeSpan::TICKS_PER_HOUR);
+}
+int DateTime::Minute() const {
+    return static_cast<int>(TimeOfDay(_ticks) / TimeSpan::TICKS_PER_MINUTE % 60);
+}
+int DateTime::Second() const {
+    return static_cast<int>(TimeOfDay(_ticks) / TimeSpan::TICKS_PER_SECOND % 60);
+}
 
-DateTime DateTime::Date() const { return DateTime(DayNumber(_ticks) * TimeSpan::TICKS_PER_DAY, _kind); }
+DateTime DateTime::Date() const {
+    return DateTime(DayNumber(_ticks) * TimeSpan::TICKS_PER_DAY, _kind);
+}
 
 DateTime DateTime::AddYears(int years) const {
     const Civil c = CivilOf(_ticks);
@@ -123,12 +143,14 @@ DateTime DateTime::AddYears(int years) const {
 
 std::string DateTime::ToIso8601() const {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%s", Year(), Month(), Day(), Hour(), Minute(),
-                  Second(), _kind == DateTimeKind::Utc ? "Z" : "");
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%s", Year(), Month(), Day(), Hour(),
+                  Minute(), Second(), _kind == DateTimeKind::Utc ? "Z" : "");
     return buf;
 }
 
-bool DateTime::IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool DateTime::IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DateTime::DaysInMonth(int year, int month) {
     static constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

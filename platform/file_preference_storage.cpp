@@ -65,7 +65,9 @@ std::optional<std::size_t> ReadLength(std::istringstream& in) {
 
 }  // namespace
 
-FilePreferenceStorage::FilePreferenceStorage(std::filesystem::path path) : _path(std::move(path)) { Load(); }
+FilePreferenceStorage::FilePreferenceStorage(std::filesystem::path path) : _path(std::move(path)) {
+    Load();
+}
 
 FilePreferenceStorage::~FilePreferenceStorage() {
     if (_dirty) Save();
@@ -86,7 +88,9 @@ void FilePreferenceStorage::SetString(const std::string& key, const std::string&
     _dirty = true;
 }
 
-bool FilePreferenceStorage::HasKey(const std::string& key) const { return _entries.contains(key); }
+bool FilePreferenceStorage::HasKey(const std::string& key) const {
+    return _entries.contains(key);
+}
 
 void FilePreferenceStorage::DeleteKey(const std::string& key) {
     if (_entries.erase(key) > 0) _dirty = true;

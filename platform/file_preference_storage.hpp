@@ -13,7 +13,7 @@
 namespace platform {
 
 class FilePreferenceStorage : public PreferenceStorage {
-public:
+  public:
     // Loads the file; a missing or damaged one loads as empty (a damaged one is logged).
     explicit FilePreferenceStorage(std::filesystem::path path);
     // Writes what is pending, as a phone's storage does when the application goes away.
@@ -42,7 +42,7 @@ public:
     static std::string Serialize(const std::map<std::string, std::string>& entries);
     static std::optional<std::map<std::string, std::string>> Parse(const std::string& text);
 
-private:
+  private:
     void Load();
     bool WriteAtomically(const std::string& text) const;
 

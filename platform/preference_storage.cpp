@@ -8,13 +8,21 @@ std::optional<std::string> MemoryPreferenceStorage::GetString(const std::string&
     return it->second;
 }
 
-void MemoryPreferenceStorage::SetString(const std::string& key, const std::string& value) { _entries[key] = value; }
+void MemoryPreferenceStorage::SetString(const std::string& key, const std::string& value) {
+    _entries[key] = value;
+}
 
-bool MemoryPreferenceStorage::HasKey(const std::string& key) const { return _entries.contains(key); }
+bool MemoryPreferenceStorage::HasKey(const std::string& key) const {
+    return _entries.contains(key);
+}
 
-void MemoryPreferenceStorage::DeleteKey(const std::string& key) { _entries.erase(key); }
+void MemoryPreferenceStorage::DeleteKey(const std::string& key) {
+    _entries.erase(key);
+}
 
-void MemoryPreferenceStorage::DeleteAll() { _entries.clear(); }
+void MemoryPreferenceStorage::DeleteAll() {
+    _entries.clear();
+}
 
 bool MemoryPreferenceStorage::Save() {
     ++_saves;

@@ -1,7 +1,8 @@
+#include "platform/date_time.hpp"
+
 #include <gtest/gtest.h>
 
 #include "platform/clock.hpp"
-#include "platform/date_time.hpp"
 
 using platform::DateTime;
 using platform::DateTimeKind;
@@ -18,12 +19,11 @@ TEST(DateTimeTest, CalendarFieldsRoundTrip) {
         int y, mo, d, h, mi, s, dayOfYear, dayOfWeek;
     };
     const Case cases[] = {
-        {1, 1, 1, 0, 0, 0, 1, 1},            // a Monday
-        {1970, 1, 1, 0, 0, 0, 1, 4},         // Thursday
-        {2000, 2, 29, 23, 59, 59, 60, 2},    // century leap year
-        {2024, 12, 31, 12, 0, 0, 366, 2},    // last day of a leap year
-        {2026, 12, 22, 22, 37, 33, 356, 2},
-        {2100, 3, 1, 6, 7, 8, 60, 1},        // 2100 is no leap year
+        {1, 1, 1, 0, 0, 0, 1, 1},                                          // a Monday
+        {1970, 1, 1, 0, 0, 0, 1, 4},                                       // Thursday
+        {2000, 2, 29, 23, 59, 59, 60, 2},                                  // century leap year
+        {2024, 12, 31, 12, 0, 0, 366, 2},                                  // last day of a leap year
+        {2026, 12, 22, 22, 37, 33, 356, 2}, {2100, 3, 1, 6, 7, 8, 60, 1},  // 2100 is no leap year
         {9999, 12, 31, 23, 59, 59, 365, 5},
     };
     for (const Case& c : cases) {

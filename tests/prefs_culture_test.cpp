@@ -36,8 +36,9 @@ TEST(CultureTest, GeneralDateTimeFormRoundTrips) {
 
 TEST(CultureTest, DateTimeParseRejectsMalformedText) {
     const Culture& en = Culture::EnUs();
-    for (const char* text : {"", "garbage", "2/30/2026 1:00:00 PM", "13/1/2026 1:00:00 PM", "12/22/2026 13:00:00 PM",
-                             "12/22/2026 10:37:33", "12/22/2026 10:60:00 PM", "12/22/2026 10:37:33 PMX"}) {
+    for (const char* text :
+         {"", "garbage", "2/30/2026 1:00:00 PM", "13/1/2026 1:00:00 PM", "12/22/2026 13:00:00 PM",
+          "12/22/2026 10:37:33", "12/22/2026 10:60:00 PM", "12/22/2026 10:37:33 PMX"}) {
         EXPECT_FALSE(en.ParseDateTime(text, DateTimeKind::Utc).has_value()) << text;
     }
     EXPECT_TRUE(en.ParseDateTime("  12/22/2026 10:37:33 pm ", DateTimeKind::Utc).has_value());
@@ -92,9 +93,9 @@ TEST(CultureTest, FloatTextForms) {
         const char* text;
     };
     const Case cases[] = {
-        {"en-US", 1.5f, "1.5"},     {"en-US", -0.25f, "-0.25"}, {"en-US", 300.0f, "300"},
-        {"en-US", 0.1f, "0.1"},     {"en-US", 1e20f, "1E+20"},  {"en-US", 1.25e-7f, "1.25E-07"},
-        {"en-US", 0.0001f, "0.0001"}, {"de-DE", 1.5f, "1,5"},   {"fr-FR", -2.75f, "-2,75"},
+        {"en-US", 1.5f, "1.5"},       {"en-US", -0.25f, "-0.25"}, {"en-US", 300.0f, "300"},
+        {"en-US", 0.1f, "0.1"},       {"en-US", 1e20f, "1E+20"},  {"en-US", 1.25e-7f, "1.25E-07"},
+        {"en-US", 0.0001f, "0.0001"}, {"de-DE", 1.5f, "1,5"},     {"fr-FR", -2.75f, "-2,75"},
     };
     for (const Case& c : cases) {
         const Culture& culture = Culture::Get(c.culture);

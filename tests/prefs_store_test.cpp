@@ -21,18 +21,19 @@ struct IndependentReader {
 
     IndependentReader() {
         const std::string hex = settings::PREFS_SALT;
-        for (std::size_t i = 0; i < hex.size(); i += 2) salt.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
+        for (std::size_t i = 0; i < hex.size(); i += 2)
+            salt.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
         const std::string keyPassword = settings::PREFS_PASSWORD_KEY;
         unsigned char keyStream[16];
-        PKCS5_PBKDF2_HMAC(keyPassword.data(), static_cast<int>(keyPassword.size()), salt.data(), 8, 1000, EVP_sha1(),
-                          16, keyStream);
+        PKCS5_PBKDF2_HMAC(keyPassword.data(), static_cast<int>(keyPassword.size()), salt.data(), 8, 1000,
+                          EVP_sha1(), 16, keyStream);
         unsigned char b64[32] = {};
         EVP_EncodeBlock(b64, keyStream, 16);
         saltForKey = reinterpret_cast<char*>(b64);
         const std::string ivPassword = settings::PREFS_PASSWORD_IV;
         unsigned char stream[48];
-        PKCS5_PBKDF2_HMAC(ivPassword.data(), static_cast<int>(ivPassword.size()), salt.data(), 8, 1000, EVP_sha1(), 48,
-                          stream);
+        PKCS5_PBKDF2_HMAC(ivPassword.data(), static_cast<int>(ivPassword.size()), salt.data(), 8, 1000,
+                          EVP_sha1(), 48, stream);
         key.assign(stream, stream + 32);
         iv.assign(stream + 32, stream + 48);
     }
@@ -54,12 +55,15 @@ struct IndependentReader {
 
     std::string Open(const std::string& stored) const {
         Bytes cipher(stored.size());
-        const int decoded = EVP_DecodeBlock(cipher.data(), reinterpret_cast<const unsigned char*>(stored.data()),
-                                            static_cast<int>(stored.size()));
+        const int decoded =
+            EVP_DecodeBlock(cipher.data(), reinterpret_cast<const unsigned char*>(stored.data()),
+                            static_cast<int>(stored.size()));
         EXPECT_GE(decoded, 0);
         std::size_t length = static_cast<std::size_t>(decoded);
-        if (stored.ends_with("==")) length -= 2;
-        else if (stored.ends_with("=")) length -= 1;
+        if (stored.ends_with("=="))
+            length -= 2;
+        else if (stored.ends_with("="))
+            length -= 1;
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), iv.data());
         Bytes plain(length + 16);
@@ -73,13 +77,15 @@ struct IndependentReader {
 };
 
 class SecurityPlayerPrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { SecurityPlayerPrefs::SetBackingStore(&store); }
     void TearDown() override {
         SecurityPlayerPrefs::SetBackingStore(nullptr);
         SecurityPlayerPrefs::SetCulture(nullptr);
     }
-    const std::string& Stored(const std::string& key) const { return store.entries().at(reader.StorageKey(key)); }
+    const std::string& Stored(const std::string& key) const {
+        return store.entries().at(reader.StorageKey(key));
+    }
 
     platform::MemoryPreferenceStorage store;
     IndependentReader reader;
@@ -93,7 +99,8 @@ TEST_F(SecurityPlayerPrefsTest, RecordReadsBackThroughIndependentDecryption) {
     ASSERT_EQ(store.entries().size(), 3u);
     EXPECT_EQ(reader.saltForKey.size(), 24u);
     EXPECT_TRUE(reader.saltForKey.ends_with("=="));
-    for (const auto& [key, value] : {std::pair{"Credit", "5000000000"}, {"Reel", "17|2|17"}, {"isSound", ""}}) {
+    for (const auto& [key, value] :
+         {std::pair{"Credit", "5000000000"}, {"Reel", "17|2|17"}, {"isSound", ""}}) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(store.HasKey(reader.StorageKey(key)));
         const std::string& stored = Stored(key);
@@ -130,14 +137,12 @@ TEST_F(SecurityPlayerPrefsTest, DocumentedEdgeCases) {
              SecurityPlayerPrefs::SetInt("A", 42);
              EXPECT_EQ(Stored("A"), before);
          }},
-        {"a record copied under another key reads there",
-         [] { SecurityPlayerPrefs::SetInt("A", 7); },
+        {"a record copied under another key reads there", [] { SecurityPlayerPrefs::SetInt("A", 7); },
          [&] {
              store.SetString(reader.StorageKey("B"), Stored("A"));
              EXPECT_EQ(SecurityPlayerPrefs::GetInt("B", 0), 7);
          }},
-        {"empty text reads as the default",
-         [] { SecurityPlayerPrefs::SetString("K", ""); },
+        {"empty text reads as the default", [] { SecurityPlayerPrefs::SetString("K", ""); },
          [] {
              EXPECT_EQ(SecurityPlayerPrefs::GetString("K", "dflt"), "dflt");
              EXPECT_EQ(SecurityPlayerPrefs::GetInt("K", 9), 9);
@@ -179,7 +184,8 @@ TEST_F(SecurityPlayerPrefsTest, DocumentedEdgeCases) {
          [] { SecurityPlayerPrefs::SetInt("Credit", 300); },
          [&] {
              // Still decrypts, but the hash no longer matches the value.
-             const std::string forged = SecurityPlayerPrefs::Encrypt("999999" + IndependentReader::Md5Hex("300"));
+             const std::string forged =
+                 SecurityPlayerPrefs::Encrypt("999999" + IndependentReader::Md5Hex("300"));
              store.SetString(reader.StorageKey("Credit"), forged);
              EXPECT_EQ(SecurityPlayerPrefs::GetInt("Credit", 5), 5);
              EXPECT_EQ(Stored("Credit"), forged);
@@ -218,12 +224,12 @@ TEST_F(SecurityPlayerPrefsTest, DocumentedEdgeCases) {
 TEST_F(SecurityPlayerPrefsTest, UndecodableStoredTextReadsAsDefault) {
     const std::string valid = SecurityPlayerPrefs::Encrypt("12" + IndependentReader::Md5Hex("12"));
     const std::string cases[] = {
-        "not base64!",                       // outside the alphabet
-        valid.substr(0, valid.size() - 1),   // not whole quads
-        "QUJD",                              // 3 bytes: not whole blocks
+        "not base64!",                                  // outside the alphabet
+        valid.substr(0, valid.size() - 1),              // not whole quads
+        "QUJD",                                         // 3 bytes: not whole blocks
         valid.substr(0, 44) + "==" + valid.substr(46),  // padding in the middle
-        "A===",                              // too much padding
-        valid.substr(0, 24),                 // 18 bytes: not whole blocks
+        "A===",                                         // too much padding
+        valid.substr(0, 24),                            // 18 bytes: not whole blocks
         SecurityPlayerPrefs::Encrypt("x").substr(0, 20) + "AAAAAAAAAAAAAAAAAAAAAA==",  // bad PKCS #7 padding
         std::string(valid.size(), '/'),
     };
@@ -262,10 +268,11 @@ TEST(SecurityPlayerPrefsBoolTest, ParseBool) {
         bool fallback;
         bool expected;
     };
-    const Case cases[] = {{"True", false, true},   {"False", true, false}, {" true ", false, true},
-                          {"FALSE", true, false},  {"", true, true},       {"yes", false, false},
+    const Case cases[] = {{"True", false, true},  {"False", true, false}, {" true ", false, true},
+                          {"FALSE", true, false}, {"", true, true},       {"yes", false, false},
                           {"1", true, true}};
-    for (const Case& c : cases) EXPECT_EQ(SecurityPlayerPrefs::ParseBool(c.text, c.fallback), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(SecurityPlayerPrefs::ParseBool(c.text, c.fallback), c.expected) << c.text;
 }
 
 }  // namespace

@@ -77,4 +77,33 @@ int EvaluateLines(const Window& window, int paylines, int bet, std::array<int, P
 // Draws the three stop indices under the wild-suppression rules.
 Stops SelectStops(engine::Random& random);
 
+// Stop indices at which strip A's wild (index 17) shows in one of the three rows, and the one at which
+// strip B's wild (index 2) is in the middle row.
+inline constexpr int WILD_STOP_A_FIRST = 16;
+inline constexpr int WILD_STOP_A_LAST = 18;
+inline constexpr int WILD_STOPS_A = WILD_STOP_A_LAST - WILD_STOP_A_FIRST + 1;
+inline constexpr int WILD_STOP_B = 2;
+
+// The stop selection over any source of inclusive integer draws `Range(a, b)`. SelectStops runs it on
+// the engine's generator; the PAR sheet runs it on a source that walks every sequence of draws.
+template <class Draws>
+Stops SelectStopsWith(Draws& random) {
+    const auto showsWildA = [](int stop) { return stop >= WILD_STOP_A_FIRST && stop <= WILD_STOP_A_LAST; };
+
+    int k1 = random.Range(0, STRIP_LENGTH - 1);
+    if (showsWildA(k1)) k1 = random.Range(0, STRIP_LENGTH - 1);
+
+    int k2 = random.Range(0, STRIP_LENGTH - 1);
+    if (k2 == WILD_STOP_B) k2 = random.Range(0, STRIP_LENGTH - 1);
+
+    // The first draw for reel 3 is made even when it is replaced: the sequence of draws is part of what
+    // a seed reproduces.
+    int k3 = random.Range(0, STRIP_LENGTH - 1);
+    if (showsWildA(k1) || k2 == WILD_STOP_B) {
+        k3 = random.Range(0, STRIP_LENGTH - 1 - WILD_STOPS_A);
+        if (k3 >= WILD_STOP_A_FIRST) k3 += WILD_STOPS_A;
+    }
+    return {k1, k2, k3};
+}
+
 }  // namespace rules

@@ -1,0 +1,52 @@
+#include "game/CrossPromotion.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/picture_codec.hpp"
+
+std::string CrossPromotion::RequestUrl(const std::string& crossUrl, bool isIos, const std::string& language) {
+    return crossUrl + "&platform=" + (isIos ? "ios" : "android") + "&lang=" + language;
+}
+
+std::optional<CrossPromotion::Answer> CrossPromotion::ParseAnswer(std::string_view body) {
+    auto first = body.find('|');
+    if (first == std::string_view::npos || first == 0) return std::nullopt;
+    std::string_view rest = body.substr(first + 1);
+    return Answer{std::string(body.substr(0, first)), std::string(rest.substr(0, rest.find('|')))};
+}
+
+std::string CrossPromotion::FileName(std::string_view imageUrl) {
+    auto slash = imageUrl.rfind('/');
+    return std::string(slash == std::string_view::npos ? imageUrl : imageUrl.substr(slash + 1));
+}
+
+bool CrossPromotion::IsPngName(std::string_view fileName) {
+    if (fileName.size() < 3) return false;
+    std::string extension(fileName.substr(fileName.size() - 3));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == "png";
+}
+
+float CrossPromotion::FitScale(int width, int height, engine::Vector2 winSize, float bannerHeight) {
+    float room = (winSize.y * 0.5f - bannerHeight - 3.0f) * 2.0f;
+    float widthNeed = width * 1.1f / winSize.x;
+    float heightNeed = height / room;
+    if (width * 1.1f > winSize.x || height > room) return 1.0f / std::max(widthNeed, heightNeed);
+    return 1.0f;
+}
+
+SDL_Surface* CrossPromotion::ReadCached(const platform::CacheFolder& cache, const std::string& fileName) {
+    if (!cache.Exists(fileName)) return nullptr;
+    auto bytes = cache.Read(fileName, MAX_CACHED_BYTES);
+    SDL_Surface* picture = bytes ? platform::DecodePicture(*bytes, MAX_PICTURE_SIDE) : nullptr;
+    if (!picture) cache.Remove(fileName);
+    return picture;
+}
+
+bool CrossPromotion::WriteCached(const platform::CacheFolder& cache, const std::string& fileName,
+                                 SDL_Surface* picture) {
+    if (!platform::CacheFolder::IsUsableName(fileName)) return false;
+    std::string bytes = IsPngName(fileName) ? platform::EncodePng(picture) : platform::EncodeJpeg(picture);
+    return !bytes.empty() && cache.Write(fileName, bytes);
+}

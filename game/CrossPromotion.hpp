@@ -1,0 +1,48 @@
+// The cross-promotion's parts that need no screen, kept apart from the routines that fetch and show it:
+// the request address, the server's answer, the picture's cache name, format and file, and the fit.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/math.hpp"
+#include "platform/cache_folder.hpp"
+
+class CrossPromotion {
+  public:
+    static constexpr std::size_t MAX_CACHED_BYTES = 4 * 1024 * 1024;
+    static constexpr int MAX_PICTURE_SIDE = 4096;
+
+    struct Answer {
+        std::string imageUrl;
+        std::string bannerLink;
+    };
+
+    // crossUrl + "&platform=ios|android&lang=" + language.
+    static std::string RequestUrl(const std::string& crossUrl, bool isIos, const std::string& language);
+
+    // Fields split at every "|"; nothing when there are fewer than two or the first is empty.
+    static std::optional<Answer> ParseAnswer(std::string_view body);
+
+    // The text after the last "/" of the address (the whole address when it has none).
+    static std::string FileName(std::string_view imageUrl);
+
+    // The last three characters, lower-cased, are "png". A name shorter than that has no extension
+    // to test and is treated as JPEG, like any other name.
+    static bool IsPngName(std::string_view fileName);
+
+    // The cached picture decoded (the caller frees it), or nullptr when there is none. A cached file
+    // that does not decode is removed, so the next fetch downloads the picture again.
+    static SDL_Surface* ReadCached(const platform::CacheFolder& cache, const std::string& fileName);
+    // Writes the picture as PNG or JPEG by its name; false (and nothing written) for a name that is not
+    // usable as a file name.
+    static bool WriteCached(const platform::CacheFolder& cache, const std::string& fileName,
+                            SDL_Surface* picture);
+
+    // The picture's scale: 1 when it fits beside the banner strip with a tenth to spare in width,
+    // else shrunk so that it does; never enlarged.
+    static float FitScale(int width, int height, engine::Vector2 winSize, float bannerHeight);
+};

@@ -1,0 +1,87 @@
+#include "platform/cache_folder.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+CacheFolder::CacheFolder(fs::path folder) : _folder(std::move(folder)) {}
+
+CacheFolder CacheFolder::Default() {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = fs::path(home) / ".cache";
+    else
+        base = fs::temp_directory_path();
+    return CacheFolder(base / "morvane" / "quorvex");
+}
+
+bool CacheFolder::IsUsableName(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME_LENGTH || name.front() == '.') return false;
+    for (char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '-' || c == '_' || c == '+';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+std::optional<fs::path> CacheFolder::PathOf(std::string_view name) const {
+    if (!IsUsableName(name)) return std::nullopt;
+    return _folder / fs::path(std::string(name));
+}
+
+bool CacheFolder::Exists(std::string_view name) const {
+    auto file = PathOf(name);
+    std::error_code ec;
+    return file && fs::is_regular_file(*file, ec);
+}
+
+std::optional<std::string> CacheFolder::Read(std::string_view name, std::size_t maxBytes) const {
+    auto file = PathOf(name);
+    if (!file) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(*file, ec)) return std::nullopt;
+    auto size = fs::file_size(*file, ec);
+    if (ec || size > maxBytes) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+    return bytes;
+}
+
+bool CacheFolder::Write(std::string_view name, std::string_view bytes) const {
+    auto file = PathOf(name);
+    if (!file) return false;
+    std::error_code ec;
+    fs::create_directories(_folder, ec);
+    fs::path temp = _folder / ("." + std::string(name) + ".part");
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    bool ok = written == bytes.size() && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), file->c_str()) == 0;
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+
+bool CacheFolder::Remove(std::string_view name) const {
+    auto file = PathOf(name);
+    std::error_code ec;
+    return file && fs::remove(*file, ec);
+}
+
+}  // namespace platform

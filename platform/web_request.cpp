@@ -1,0 +1,224 @@
+#include "platform/web_request.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "platform/picture_codec.hpp"
+
+namespace platform {
+namespace {
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* request = static_cast<WebRequest*>(user);
+    // Returning less than was given makes curl end the transfer with CURLE_WRITE_ERROR.
+    return request->AppendFromCurl(data, size * count) ? size * count : 0;
+}
+
+WebResult ResultOfCurlCode(CURLcode code) {
+    switch (code) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_URL_MALFORMAT:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP_RETURNED_ERROR:
+            return WebResult::ProtocolError;
+        case CURLE_FILESIZE_EXCEEDED:
+            return WebResult::DataProcessingError;
+        default:
+            return WebResult::ConnectionError;
+    }
+}
+
+}  // namespace
+
+const char* WebResultName(WebResult result) {
+    switch (result) {
+        case WebResult::InProgress:
+            return "InProgress";
+        case WebResult::Success:
+            return "Success";
+        case WebResult::ConnectionError:
+            return "ConnectionError";
+        case WebResult::ProtocolError:
+            return "ProtocolError";
+        case WebResult::DataProcessingError:
+            return "DataProcessingError";
+    }
+    return "?";
+}
+
+// ---- WebRequest
+
+WebRequest::WebRequest(std::string url, Kind kind, std::size_t bodyLimit)
+    : _url(std::move(url)), _kind(kind), _bodyLimit(bodyLimit) {}
+
+WebRequest::~WebRequest() {
+    if (_picture) SDL_FreeSurface(_picture);
+}
+
+SDL_Surface* WebRequest::TakePicture() {
+    return std::exchange(_picture, nullptr);
+}
+
+engine::WaitUntil WebRequest::Wait() {
+    return engine::WaitUntil{[self = shared_from_this()] { return self->IsDone(); }};
+}
+
+bool WebRequest::AppendFromCurl(const char* data, std::size_t size) {
+    if (size > _bodyLimit - _body.size()) {
+        _overLimit = true;
+        return false;
+    }
+    _body.append(data, size);
+    return true;
+}
+
+void WebRequest::Finish(WebResult result, std::string error) {
+    _result = result;
+    _error = std::move(error);
+}
+
+// ---- WebRequests
+
+WebRequests::WebRequests() : WebRequests(Options{}) {}
+
+WebRequests::WebRequests(Options options) : _options(std::move(options)) {
+    InitCurlOnce();
+    _multi = curl_multi_init();
+}
+
+WebRequests::~WebRequests() {
+    while (!_active.empty()) {
+        auto it = _active.begin();
+        it->second->Finish(WebResult::ConnectionError, "aborted");
+        Remove(it->first);
+    }
+    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+}
+
+std::shared_ptr<WebRequest> WebRequests::GetText(const std::string& url) {
+    return Start(url, WebRequest::Kind::Text);
+}
+
+std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
+    return Start(url, WebRequest::Kind::Picture);
+}
+
+std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
+    std::size_t limit = kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
+    auto request = std::make_shared<WebRequest>(url, kind, limit);
+    CURL* easy = curl_easy_init();
+    if (!easy || !_multi) {
+        if (easy) curl_easy_cleanup(easy);
+        request->Finish(WebResult::ConnectionError, "cannot start a transfer");
+        return request;
+    }
+    if (!Configure(easy, *request, limit)) {
+        curl_easy_cleanup(easy);
+        request->Finish(WebResult::ProtocolError, "address refused");
+        return request;
+    }
+    if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK) {
+        curl_easy_cleanup(easy);
+        request->Finish(WebResult::ConnectionError, "cannot start a transfer");
+        return request;
+    }
+    _active.emplace(easy, request);
+    return request;
+}
+
+bool WebRequests::Configure(void* easy, WebRequest& request, std::size_t limit) const {
+    CURL* curl = static_cast<CURL*>(easy);
+    // The safety settings must all take, or the request is not made.
+    bool safe = curl_easy_setopt(curl, CURLOPT_URL, request.url().c_str()) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                (_options.caFile.empty() ||
+                 curl_easy_setopt(curl, CURLOPT_CAINFO, _options.caFile.c_str()) == CURLE_OK);
+    if (!safe) return false;
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(_options.maxRedirects));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _options.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, _options.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, _options.lowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, _options.lowSpeedSeconds);
+    // Fails early when the server announces a larger body; the write callback catches the rest.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "quorvex");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
+    static_assert(sizeof(request._transferError) >= CURL_ERROR_SIZE);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, request._transferError.data());
+    return true;
+}
+
+void WebRequests::Poll() {
+    CURLM* multi = static_cast<CURLM*>(_multi);
+    if (!multi || _active.empty()) return;
+    // A request nobody waits for any more (its routine was cancelled) is not worth finishing.
+    for (auto it = _active.begin(); it != _active.end();) {
+        void* easy = it->first;
+        bool orphan = it->second.use_count() == 1;
+        ++it;
+        if (orphan) Remove(easy);
+    }
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) Complete(message->easy_handle, message->data.result);
+    }
+}
+
+void WebRequests::PollWaiting(int timeoutMs) {
+    if (_multi && !_active.empty())
+        curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, timeoutMs, nullptr);
+    Poll();
+}
+
+void WebRequests::Complete(void* easy, int curlCode) {
+    auto it = _active.find(easy);
+    if (it == _active.end()) return;
+    std::shared_ptr<WebRequest> request = it->second;
+    auto code = static_cast<CURLcode>(curlCode);
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_RESPONSE_CODE, &status);
+    request->_responseCode = status;
+    Remove(easy);
+
+    if (request->_overLimit) {
+        request->Finish(WebResult::DataProcessingError, "body over the size limit");
+    } else if (code != CURLE_OK) {
+        const char* detail =
+            request->_transferError[0] ? request->_transferError.data() : curl_easy_strerror(code);
+        request->Finish(ResultOfCurlCode(code), detail);
+    } else if (status < 200 || status >= 300) {
+        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status));
+    } else if (request->_kind == WebRequest::Kind::Picture) {
+        std::string error;
+        request->_picture = DecodePicture(request->_body, _options.maxPictureSide, &error);
+        if (request->_picture)
+            request->Finish(WebResult::Success, {});
+        else
+            request->Finish(WebResult::DataProcessingError, error);
+    } else {
+        request->Finish(WebResult::Success, {});
+    }
+}
+
+void WebRequests::Remove(void* easy) {
+    curl_multi_remove_handle(static_cast<CURLM*>(_multi), static_cast<CURL*>(easy));
+    curl_easy_cleanup(static_cast<CURL*>(easy));
+    _active.erase(easy);
+}
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+// Web GET requests over libcurl's multi interface. Nothing here blocks: the app calls
+// WebRequests::Poll() once per frame and a routine waits on a request with
+//
+//   auto request = web.GetText(url);
+//   co_await request->Wait();
+//   if (request->result() == platform::WebResult::Success) ...
+//
+// Only https is spoken, for the first address and for every redirect; the peer's certificate and host
+// name are always verified; every request has a connect timeout, a total timeout and a low-speed limit;
+// a body over the size limit fails the request while it is being received.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/resources.hpp"
+#include "engine/routine.hpp"
+
+namespace platform {
+
+enum class WebResult {
+    InProgress,
+    Success,
+    ConnectionError,      // no answer: refused, unreachable, timed out, TLS refused, aborted
+    ProtocolError,        // an answer, but not a usable one: HTTP error status, refused redirect
+    DataProcessingError,  // the body could not be taken: over the size limit, picture not decodable
+};
+
+const char* WebResultName(WebResult result);
+
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+  public:
+    enum class Kind { Text, Picture };
+
+    WebRequest(std::string url, Kind kind, std::size_t bodyLimit);
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    const std::string& url() const { return _url; }
+    Kind kind() const { return _kind; }
+    bool IsDone() const { return _result != WebResult::InProgress; }
+    WebResult result() const { return _result; }
+    // The HTTP status of the last answer, 0 when none came.
+    long responseCode() const { return _responseCode; }
+    // What went wrong, for logs; empty on success.
+    const std::string& error() const { return _error; }
+    // The body as received (also kept for pictures).
+    const std::string& text() const { return _body; }
+
+    // The decoded picture (ARGB8888), owned by the request; nullptr unless a picture request succeeded.
+    SDL_Surface* picture() const { return _picture; }
+    // Hands the picture over to the caller, who then frees it with SDL_FreeSurface.
+    SDL_Surface* TakePicture();
+    // The picture as a sprite (the request gives it up).
+    std::shared_ptr<engine::Sprite> TakeSprite() {
+        SDL_Surface* surface = TakePicture();
+        return surface ? engine::Sprite::FromSurface(surface, _url) : nullptr;
+    }
+
+    // For routines: co_await request->Wait(); keeps the request alive while waiting.
+    engine::WaitUntil Wait();
+
+    // Called by the transfer as body bytes arrive; false once the size limit is passed.
+    bool AppendFromCurl(const char* data, std::size_t size);
+
+  private:
+    friend class WebRequests;
+    void Finish(WebResult result, std::string error);
+
+    std::string _url;
+    Kind _kind;
+    std::size_t _bodyLimit;
+    bool _overLimit = false;
+    WebResult _result = WebResult::InProgress;
+    long _responseCode = 0;
+    std::string _error;
+    std::array<char, 256> _transferError{};  // curl's own wording of a failure
+    std::string _body;
+    SDL_Surface* _picture = nullptr;
+};
+
+class WebRequests {
+  public:
+    struct Options {
+        // Trust only this certificate authority instead of the system's (tests and development
+        // against a local server). Empty: the system's authorities.
+        std::string caFile;
+        long connectTimeoutMs = 10000;
+        long totalTimeoutMs = 30000;
+        // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds is ended.
+        long lowSpeedBytesPerSecond = 64;
+        long lowSpeedSeconds = 10;
+        std::size_t maxTextBytes = 256 * 1024;
+        std::size_t maxPictureBytes = 4 * 1024 * 1024;
+        // Decoded pictures larger than this in either direction are refused.
+        int maxPictureSide = 4096;
+        int maxRedirects = 5;
+    };
+
+    WebRequests();
+    explicit WebRequests(Options options);
+    ~WebRequests();
+    WebRequests(const WebRequests&) = delete;
+    WebRequests& operator=(const WebRequests&) = delete;
+
+    const Options& options() const { return _options; }
+
+    std::shared_ptr<WebRequest> GetText(const std::string& url);
+    // The body is decoded as a PNG or JPEG picture.
+    std::shared_ptr<WebRequest> GetPicture(const std::string& url);
+
+    // Moves every transfer on as far as it can without waiting and finishes those that ended.
+    // Requests nobody holds any more are dropped.
+    void Poll();
+    // Waits up to timeoutMs for network activity, then polls. For headless runs and tests.
+    void PollWaiting(int timeoutMs);
+    std::size_t ActiveCount() const { return _active.size(); }
+
+  private:
+    std::shared_ptr<WebRequest> Start(const std::string& url, WebRequest::Kind kind);
+    bool Configure(void* easy, WebRequest& request, std::size_t limit) const;
+    void Complete(void* easy, int curlCode);
+    void Remove(void* easy);
+
+    Options _options;
+    void* _multi = nullptr;
+    std::unordered_map<void*, std::shared_ptr<WebRequest>> _active;
+};
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "game/CrossPromotion.hpp"
+#include "platform/picture_codec.hpp"
+#include "support/promo_server.hpp"
+
+namespace {
+
+TEST(CrossPromotionTest, RequestUrlCarriesPlatformAndLanguage) {
+    const std::string cross = "https://promo.example/cross/?title=morvane.qv";
+    EXPECT_EQ(CrossPromotion::RequestUrl(cross, false, "fr"),
+              "https://promo.example/cross/?title=morvane.qv&platform=android&lang=fr");
+    EXPECT_EQ(CrossPromotion::RequestUrl(cross, true, "ja"),
+              "https://promo.example/cross/?title=morvane.qv&platform=ios&lang=ja");
+}
+
+TEST(CrossPromotionTest, AnswerNeedsAPictureAndALink) {
+    struct Case {
+        const char* body;
+        bool valid;
+        const char* imageUrl;
+        const char* bannerLink;
+    };
+    const Case cases[] = {
+        {"https://h/p/promo.png|https://store/app", true, "https://h/p/promo.png", "https://store/app"},
+        {"https://h/promo.png|https://store/app|third|fourth", true, "https://h/promo.png",
+         "https://store/app"},
+        {"https://h/promo.png|", true, "https://h/promo.png", ""},
+        {"https://h/promo.png||x", true, "https://h/promo.png", ""},
+        {"|https://store/app", false, "", ""},
+        {"https://h/promo.png", false, "", ""},
+        {"", false, "", ""},
+        {"|", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto answer = CrossPromotion::ParseAnswer(c.body);
+        ASSERT_EQ(answer.has_value(), c.valid);
+        if (!answer) continue;
+        EXPECT_EQ(answer->imageUrl, c.imageUrl);
+        EXPECT_EQ(answer->bannerLink, c.bannerLink);
+    }
+}
+
+TEST(CrossPromotionTest, FileNameAndFormat) {
+    struct Case {
+        const char* url;
+        const char* name;
+        bool png;
+    };
+    const Case cases[] = {
+        {"https://h/pics/promo.png", "promo.png", true},
+        {"https://h/pics/promo.PNG", "promo.PNG", true},
+        {"https://h/pics/promo.jpeg", "promo.jpeg", false},
+        {"https://h/pics/promo.jpg", "promo.jpg", false},
+        {"https://h/pics/png", "png", true},
+        {"https://h/pics/ng", "ng", false},
+        {"https://h/pics/", "", false},
+        {"promo.png", "promo.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(CrossPromotion::FileName(c.url), c.name);
+        EXPECT_EQ(CrossPromotion::IsPngName(CrossPromotion::FileName(c.url)), c.png);
+    }
+}
+
+TEST(CrossPromotionTest, FitScaleShrinksButNeverEnlarges) {
+    const engine::Vector2 win{640, 1136};
+    struct Case {
+        const char* name;
+        int w, h;
+        float bannerHeight;
+        float scale;
+    };
+    const Case cases[] = {
+        {"wide picture: width term wins", 1000, 500, 0, 640.0f / 1100.0f},
+        {"small picture", 400, 300, 0, 1.0f},
+        {"width with exactly a tenth to spare", 581, 300, 0, 1.0f},
+        {"tall picture: height term wins", 500, 2260, 0, 1130.0f / 2260.0f},
+        {"banner strip takes room", 500, 1130, 50, 1030.0f / 1130.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(CrossPromotion::FitScale(c.w, c.h, win, c.bannerHeight), c.scale, 1e-5f);
+    }
+}
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+TEST(CrossPromotionTest, CachedPictureFormatFollowsTheName) {
+    struct Case {
+        const char* name;
+        platform::PictureFormat format;
+    };
+    testing_support::TempDir dir;
+    platform::CacheFolder cache(dir.path() / "cache");
+    Surface picture(SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 32, SDL_PIXELFORMAT_ARGB8888));
+    for (Case c :
+         {Case{"promo.png", platform::PictureFormat::Png}, Case{"promo.PNG", platform::PictureFormat::Png},
+          Case{"promo.jpeg", platform::PictureFormat::Jpeg}, Case{"ab", platform::PictureFormat::Jpeg}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CrossPromotion::WriteCached(cache, c.name, picture.get()));
+        EXPECT_EQ(platform::SniffPictureFormat(cache.Read(c.name, 1 << 20).value_or("")), c.format);
+        Surface back(CrossPromotion::ReadCached(cache, c.name));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->w, 30);
+        EXPECT_EQ(back->h, 20);
+    }
+}
+
+TEST(CrossPromotionTest, CacheFaultsMeanNoCachedPicture) {
+    testing_support::TempDir dir;
+    platform::CacheFolder cache(dir.path() / "cache");
+    Surface picture(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888));
+
+    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), nullptr) << "nothing cached yet";
+
+    // A damaged file is dropped so the picture is downloaded again.
+    ASSERT_TRUE(cache.Write("promo.png", "not a picture"));
+    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), nullptr);
+    EXPECT_FALSE(cache.Exists("promo.png"));
+
+    for (const char* hostile : {"..", "%2e%2e", "a\\b", ""}) {
+        SCOPED_TRACE(hostile);
+        EXPECT_FALSE(CrossPromotion::WriteCached(cache, hostile, picture.get()));
+        EXPECT_EQ(CrossPromotion::ReadCached(cache, hostile), nullptr);
+    }
+    EXPECT_FALSE(CrossPromotion::WriteCached(cache, std::string(300, 'a') + ".png", picture.get()));
+    // Nothing left in the cache folder, and nothing beside it.
+    EXPECT_TRUE(std::filesystem::is_empty(cache.path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "platform/web_request.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/picture_codec.hpp"
+#include "support/promo_server.hpp"
+
+namespace {
+
+using platform::WebRequest;
+using platform::WebRequests;
+using platform::WebResult;
+using ::testing::HasSubstr;
+using testing_support::PromoServer;
+using testing_support::TestCertificates;
+
+const char* CROSS_PATH = "/cross/?title=morvane.qv&platform=android&lang=en";
+
+WebRequests::Options TestOptions() {
+    WebRequests::Options o;
+    o.caFile = TestCertificates::Get().caCert;
+    o.connectTimeoutMs = 2000;
+    o.totalTimeoutMs = 3000;
+    o.lowSpeedBytesPerSecond = 100;
+    o.lowSpeedSeconds = 1;
+    o.maxTextBytes = 64 * 1024;
+    o.maxPictureBytes = 256 * 1024;
+    return o;
+}
+
+// Polls until the request ends; its own timeouts bound the wait, the iteration cap is a backstop.
+void Finish(WebRequests& web, const std::shared_ptr<WebRequest>& request) {
+    for (int i = 0; i < 20000 && !request->IsDone(); ++i) web.PollWaiting(50);
+}
+
+void WritePicture(const std::string& path, int w, int h, bool png) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 40, 255));
+    std::string bytes = png ? platform::EncodePng(s) : platform::EncodeJpeg(s);
+    SDL_FreeSurface(s);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class WebRequestTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(TestCertificates::Get().ok) << "could not make the test certificates";
+        _pictures = (_dir.path() / "pictures").string();
+        std::filesystem::create_directory(_pictures);
+        WritePicture(_pictures + "/promo.png", 64, 32, true);
+        WritePicture(_pictures + "/promo.jpg", 48, 40, false);
+        _log = (_dir.path() / "requests.log").string();
+    }
+
+    std::unique_ptr<PromoServer> Serve(std::vector<std::string> args = {},
+                                       const testing_support::KeyPair* pair = nullptr) {
+        args.insert(args.end(), {"--pictures", _pictures, "--log", _log});
+        auto server = std::make_unique<PromoServer>(pair ? *pair : TestCertificates::Get().server, args);
+        EXPECT_NE(server->port(), 0) << "promotion server did not start";
+        return server;
+    }
+
+    int RequestsLogged() {
+        std::ifstream in(_log);
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) ++lines;
+        return lines;
+    }
+
+    testing_support::TempDir _dir;
+    std::string _pictures;
+    std::string _log;
+};
+
+TEST_F(WebRequestTest, TextAnswerOfTheCrossPromotion) {
+    auto server = Serve({"--answer", "{base}/pictures/promo.png|https://store.example/app|x|y"});
+    WebRequests web(TestOptions());
+    auto request = web.GetText(server->Url(CROSS_PATH));
+    EXPECT_FALSE(request->IsDone());
+    Finish(web, request);
+    EXPECT_EQ(request->result(), WebResult::Success) << request->error();
+    EXPECT_EQ(request->responseCode(), 200);
+    EXPECT_EQ(request->text(), server->Url("/pictures/promo.png") + "|https://store.example/app|x|y");
+    EXPECT_EQ(web.ActiveCount(), 0u);
+}
+
+TEST_F(WebRequestTest, PicturesAreDecodedAtTheirSize) {
+    struct Case {
+        const char* name;
+        int w, h;
+    };
+    auto server = Serve();
+    WebRequests web(TestOptions());
+    for (Case c : {Case{"promo.png", 64, 32}, Case{"promo.jpg", 48, 40}}) {
+        SCOPED_TRACE(c.name);
+        auto request = web.GetPicture(server->Url(std::string("/pictures/") + c.name));
+        Finish(web, request);
+        ASSERT_EQ(request->result(), WebResult::Success) << request->error();
+        ASSERT_NE(request->picture(), nullptr);
+        EXPECT_EQ(request->picture()->w, c.w);
+        EXPECT_EQ(request->picture()->h, c.h);
+        EXPECT_EQ(request->picture()->format->format, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* taken = request->TakePicture();
+        EXPECT_EQ(request->picture(), nullptr);
+        SDL_FreeSurface(taken);
+    }
+}
+
+// Each server fault ends the request with the right kind of failure and without a hang.
+TEST_F(WebRequestTest, ServerFaultsFailTheRequest) {
+    struct Case {
+        const char* fault;
+        const char* path;
+        WebRequest::Kind kind;
+        WebResult expected;
+        const char* errorText;
+    };
+    const Case cases[] = {
+        {"notfound", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, "404"},
+        {"none", "/cross/?title=morvane.qv", WebRequest::Kind::Text, WebResult::ProtocolError, "400"},
+        {"redirect-http", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, ""},
+        {"redirect-file", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, ""},
+        {"oversized", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, ""},
+        {"oversized-unsized", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, "limit"},
+        {"oversized-unsized", "/pictures/promo.png", WebRequest::Kind::Picture,
+         WebResult::DataProcessingError, "limit"},
+        {"badpicture", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::DataProcessingError,
+         "decodable"},
+        {"silent", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
+        {"trickle", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "too slow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " " + c.path);
+        auto server = Serve({"--fault", c.fault});
+        auto options = TestOptions();
+        // A silent server is ended by the total timeout, a trickle by the low-speed limit alone.
+        if (std::string(c.fault) == "silent") options.lowSpeedSeconds = 60;
+        if (std::string(c.fault) == "trickle") options.totalTimeoutMs = 60000;
+        WebRequests web(options);
+        auto request = c.kind == WebRequest::Kind::Text ? web.GetText(server->Url(c.path))
+                                                        : web.GetPicture(server->Url(c.path));
+        Finish(web, request);
+        EXPECT_EQ(request->result(), c.expected)
+            << platform::WebResultName(request->result()) << ": " << request->error();
+        EXPECT_THAT(request->error(), HasSubstr(c.errorText));
+        EXPECT_EQ(request->picture(), nullptr);
+        EXPECT_EQ(web.ActiveCount(), 0u);
+    }
+}
+
+TEST_F(WebRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
+    for (const char* fault : {"redirect-http", "redirect-file"}) {
+        SCOPED_TRACE(fault);
+        std::filesystem::remove(_log);
+        auto server = Serve({"--fault", fault});
+        WebRequests web(TestOptions());
+        auto request = web.GetText(server->Url(CROSS_PATH));
+        Finish(web, request);
+        EXPECT_EQ(request->responseCode(), 302);
+        EXPECT_EQ(RequestsLogged(), 1);
+    }
+}
+
+TEST_F(WebRequestTest, BodySizeLimitIsExact) {
+    const std::string answer = "https://127.0.0.1/pictures/promo.png|https://store.example/app";
+    auto server = Serve({"--answer", answer});
+    struct Case {
+        std::size_t limit;
+        WebResult expected;
+    };
+    for (Case c :
+         {Case{answer.size(), WebResult::Success}, Case{answer.size() - 1, WebResult::DataProcessingError}}) {
+        SCOPED_TRACE(c.limit);
+        auto options = TestOptions();
+        options.maxTextBytes = c.limit;
+        WebRequests web(options);
+        auto request = web.GetText(server->Url(CROSS_PATH));
+        Finish(web, request);
+        EXPECT_EQ(request->result(), c.expected) << request->error();
+    }
+}
+
+TEST_F(WebRequestTest, PictureLargerThanAllowedIsRefused) {
+    auto server = Serve();
+    auto options = TestOptions();
+    options.maxPictureSide = 63;
+    WebRequests web(options);
+    auto request = web.GetPicture(server->Url("/pictures/promo.png"));
+    Finish(web, request);
+    EXPECT_EQ(request->result(), WebResult::DataProcessingError);
+    EXPECT_THAT(request->error(), HasSubstr("too large"));
+}
+
+// The peer must prove it is 127.0.0.1 with a certificate from a trusted authority.
+TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
+    const auto& certs = TestCertificates::Get();
+    struct Case {
+        const char* name;
+        const testing_support::KeyPair* pair;
+        bool trustTestAuthority;
+    };
+    const Case cases[] = {
+        {"self-signed", &certs.selfSigned, true},
+        {"wrong host", &certs.wrongHost, true},
+        {"authority not trusted", &certs.server, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = Serve({}, c.pair);
+        auto options = TestOptions();
+        if (!c.trustTestAuthority) options.caFile.clear();
+        WebRequests web(options);
+        auto request = web.GetText(server->Url(CROSS_PATH));
+        Finish(web, request);
+        EXPECT_EQ(request->result(), WebResult::ConnectionError) << request->error();
+        EXPECT_EQ(request->responseCode(), 0);
+        EXPECT_EQ(RequestsLogged(), 0);
+    }
+}
+
+TEST_F(WebRequestTest, OnlyHttpsAddressesAreFetched) {
+    auto server = Serve();
+    WebRequests web(TestOptions());
+    std::string port = std::to_string(server->port());
+    for (std::string url : {"http://127.0.0.1:" + port + CROSS_PATH, "file://" + _pictures + "/promo.png",
+                            "ftp://127.0.0.1:" + port + "/promo.png", std::string("not a url")}) {
+        SCOPED_TRACE(url);
+        auto request = web.GetPicture(url);
+        Finish(web, request);
+        EXPECT_NE(request->result(), WebResult::Success);
+        EXPECT_EQ(request->picture(), nullptr);
+    }
+    EXPECT_EQ(RequestsLogged(), 0);
+}
+
+TEST_F(WebRequestTest, ServerDownIsAConnectionError) {
+    WebRequests web(TestOptions());
+    auto request =
+        web.GetText("https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + CROSS_PATH);
+    Finish(web, request);
+    EXPECT_EQ(request->result(), WebResult::ConnectionError);
+}
+
+TEST_F(WebRequestTest, WaitAwaitableAndAbandonedRequests) {
+    auto server = Serve({"--fault", "silent"});
+    WebRequests web(TestOptions());
+    auto request = web.GetText(server->Url(CROSS_PATH));
+    engine::WaitUntil wait = request->Wait();
+    web.Poll();
+    EXPECT_FALSE(wait.done());
+
+    // Nobody holds the request but the awaitable; when that goes too, the transfer is dropped.
+    request.reset();
+    web.Poll();
+    EXPECT_EQ(web.ActiveCount(), 1u);
+    wait = {};
+    web.Poll();
+    EXPECT_EQ(web.ActiveCount(), 0u);
+}
+
+TEST_F(WebRequestTest, ClosingTheServiceEndsOpenRequests) {
+    auto server = Serve({"--fault", "silent"});
+    std::shared_ptr<WebRequest> request;
+    {
+        WebRequests web(TestOptions());
+        request = web.GetText(server->Url(CROSS_PATH));
+        web.Poll();
+    }
+    EXPECT_EQ(request->result(), WebResult::ConnectionError);
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// qv-promo-server: a small HTTPS server for development and tests that answers the game's
+// cross-promotion request and serves promotion pictures, on 127.0.0.1 only. One thread, one connection
+// at a time; it stops by itself after --max-requests connections or --timeout seconds.
+//
+//   GET /cross/?title=...&platform=...&lang=...   ->  the answer text ("picture address|link|...")
+//   GET /pictures/NAME                             ->  the file NAME from the --pictures folder
+//
+// Fault modes (--fault) make it misbehave on the paths starting with --fault-path, for tests.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* USAGE =
+    "usage: qv-promo-server --cert FILE --key FILE [options]\n"
+    "  --port N            port on 127.0.0.1 (0, the default, picks a free one)\n"
+    "  --pictures DIR      folder of the pictures served under /pictures/\n"
+    "  --answer TEXT       body of the /cross/ answer; {base} becomes https://127.0.0.1:PORT\n"
+    "                      (default \"{base}/pictures/promo.png|https://store.example/promo|\")\n"
+    "  --fault MODE        none, silent, trickle, notfound, oversized, oversized-unsized,\n"
+    "                      redirect-http, redirect-file, badpicture\n"
+    "  --fault-path PREFIX the fault applies to paths starting with this (default /)\n"
+    "  --oversize BYTES    body size of the oversized modes (default 8388608)\n"
+    "  --max-requests N    stop after N connections (default 100)\n"
+    "  --timeout SECONDS   stop after this long (default 60)\n"
+    "  --log FILE          append each request line to FILE\n"
+    "The first line on standard output is \"port N\". tools/promo-server/make-dev-certs makes a\n"
+    "certificate authority and a server certificate for development.\n";
+
+struct Config {
+    std::string cert, key, pictures, logFile;
+    std::string answer = "{base}/pictures/promo.png|https://store.example/promo|";
+    std::string fault = "none", faultPath = "/";
+    long port = 0;
+    long oversize = 8 * 1024 * 1024;
+    long maxRequests = 100;
+    double timeout = 60;
+};
+
+bool ParseArgs(int argc, char** argv, Config& c) {
+    std::map<std::string, std::string*> text{
+        {"--cert", &c.cert},     {"--key", &c.key},     {"--pictures", &c.pictures},   {"--log", &c.logFile},
+        {"--answer", &c.answer}, {"--fault", &c.fault}, {"--fault-path", &c.faultPath}};
+    std::map<std::string, long*> numbers{
+        {"--port", &c.port}, {"--oversize", &c.oversize}, {"--max-requests", &c.maxRequests}};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help") return false;
+        if (i + 1 >= argc) return false;
+        std::string v = argv[++i];
+        if (auto t = text.find(a); t != text.end()) {
+            *t->second = v;
+        } else if (auto n = numbers.find(a); n != numbers.end()) {
+            *n->second = std::strtol(v.c_str(), nullptr, 10);
+        } else if (a == "--timeout") {
+            c.timeout = std::strtod(v.c_str(), nullptr);
+        } else {
+            return false;
+        }
+    }
+    return !c.cert.empty() && !c.key.empty();
+}
+
+class Connection {
+  public:
+    Connection(SSL* ssl, int fd, Clock::time_point deadline) : _ssl(ssl), _fd(fd), _deadline(deadline) {}
+
+    bool Write(const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            int n = SSL_write(_ssl, data.data() + sent, static_cast<int>(data.size() - sent));
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Reads the request head; empty on failure.
+    std::string ReadHead() {
+        std::string head;
+        char buffer[1024];
+        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+            int n = SSL_read(_ssl, buffer, sizeof buffer);
+            if (n <= 0) return {};
+            head.append(buffer, static_cast<std::size_t>(n));
+        }
+        return head;
+    }
+
+    // Holds the connection open without answering until the client leaves or the deadline passes.
+    void HoldSilent() {
+        while (Clock::now() < _deadline) {
+            pollfd p{_fd, POLLIN, 0};
+            if (poll(&p, 1, 100) != 0) return;
+        }
+    }
+
+    bool PastDeadline() const { return Clock::now() >= _deadline; }
+
+  private:
+    SSL* _ssl;
+    int _fd;
+    Clock::time_point _deadline;
+};
+
+std::string Response(int status, const std::string& reason, const std::string& type, const std::string& body,
+                     const std::string& extraHeaders = {}) {
+    std::ostringstream out;
+    out << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type
+        << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n"
+        << extraHeaders << "\r\n"
+        << body;
+    return out.str();
+}
+
+std::string NotFound() {
+    return Response(404, "Not Found", "text/plain", "not found\n");
+}
+
+std::string QueryValue(const std::string& query, const std::string& key) {
+    std::istringstream in(query);
+    std::string pair;
+    while (std::getline(in, pair, '&')) {
+        auto eq = pair.find('=');
+        if (eq != std::string::npos && pair.substr(0, eq) == key) return pair.substr(eq + 1);
+    }
+    return {};
+}
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('%') == std::string::npos;
+}
+
+class Server {
+  public:
+    Server(Config config, std::string base) : _c(std::move(config)), _base(std::move(base)) {}
+
+    void Serve(Connection& conn, const std::string& target) {
+        if (!_c.logFile.empty()) {
+            std::ofstream log(_c.logFile, std::ios::app);
+            log << "GET " << target << '\n';
+        }
+        std::string path = target.substr(0, target.find('?'));
+        bool faulty = _c.fault != "none" && path.rfind(_c.faultPath, 0) == 0;
+        if (faulty && ServeFault(conn, path)) return;
+        if (path == "/cross/") {
+            conn.Write(ServeCross(target));
+        } else if (path.rfind("/pictures/", 0) == 0) {
+            conn.Write(ServePicture(path.substr(10)));
+        } else {
+            conn.Write(NotFound());
+        }
+    }
+
+  private:
+    std::string ServeCross(const std::string& target) {
+        auto q = target.find('?');
+        std::string query = q == std::string::npos ? std::string{} : target.substr(q + 1);
+        for (const char* key : {"title", "platform", "lang"}) {
+            if (QueryValue(query, key).empty())
+                return Response(400, "Bad Request", "text/plain", "missing query\n");
+        }
+        std::string body = _c.answer;
+        for (std::size_t at; (at = body.find("{base}")) != std::string::npos;) body.replace(at, 6, _base);
+        return Response(200, "OK", "text/plain; charset=utf-8", body);
+    }
+
+    std::string ServePicture(const std::string& name) {
+        if (!IsPlainName(name) || _c.pictures.empty()) return NotFound();
+        std::ifstream file(_c.pictures + "/" + name, std::ios::binary);
+        if (!file) return NotFound();
+        std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        bool png = name.size() >= 3 && name.substr(name.size() - 3) == "png";
+        return Response(200, "OK", png ? "image/png" : "image/jpeg", data);
+    }
+
+    // True when the fault took the request over.
+    bool ServeFault(Connection& conn, const std::string& path) {
+        const std::string& f = _c.fault;
+        if (f == "silent") {
+            conn.HoldSilent();
+        } else if (f == "notfound") {
+            conn.Write(NotFound());
+        } else if (f == "redirect-http" || f == "redirect-file") {
+            std::string to = f == "redirect-http"
+                                 ? "http://127.0.0.1:" + _base.substr(_base.rfind(':') + 1) + path
+                                 : "file:///promo/promo.png";
+            conn.Write(Response(302, "Found", "text/plain", "moved\n", "Location: " + to + "\r\n"));
+        } else if (f == "trickle") {
+            Trickle(conn);
+        } else if (f == "oversized" || f == "oversized-unsized") {
+            Oversized(conn, f == "oversized");
+        } else if (f == "badpicture") {
+            if (path.rfind("/pictures/", 0) != 0) return false;
+            // A PNG signature and header that promise a 16 x 16 picture, then garbage.
+            std::string body("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
+            body += std::string(2000, 'x');
+            conn.Write(Response(200, "OK", "image/png", body));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void Trickle(Connection& conn) {
+        const std::size_t length = 200;
+        if (!conn.Write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(length) + "\r\nConnection: close\r\n\r\n"))
+            return;
+        for (std::size_t i = 0; i < length && !conn.PastDeadline(); ++i) {
+            if (!conn.Write("x")) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
+    void Oversized(Connection& conn, bool announced) {
+        std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (announced) head += "Content-Length: " + std::to_string(_c.oversize) + "\r\n";
+        if (!conn.Write(head + "\r\n")) return;
+        std::string chunk(16384, 'z');
+        for (long sent = 0; sent < _c.oversize && !conn.PastDeadline();
+             sent += static_cast<long>(chunk.size())) {
+            if (!conn.Write(chunk)) return;
+        }
+    }
+
+    Config _c;
+    std::string _base;
+};
+
+int OpenListener(long port, long& boundPort) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    boundPort = ntohs(addr.sin_port);
+    return fd;
+}
+
+SSL_CTX* MakeContext(const Config& c) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) return nullptr;
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(ctx, c.cert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, c.key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(ctx) != 1) {
+        ERR_print_errors_fp(stderr);
+        SSL_CTX_free(ctx);
+        return nullptr;
+    }
+    return ctx;
+}
+
+void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point deadline) {
+    timeval io{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &io, sizeof io);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &io, sizeof io);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+        Connection conn(ssl, fd, deadline);
+        std::string head = conn.ReadHead();
+        std::istringstream line(head.substr(0, head.find("\r\n")));
+        std::string method, target;
+        line >> method >> target;
+        if (method == "GET" && !target.empty() && target[0] == '/')
+            server.Serve(conn, target);
+        else if (!head.empty())
+            conn.Write(Response(405, "Method Not Allowed", "text/plain", "GET only\n"));
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config config;
+    if (!ParseArgs(argc, argv, config)) {
+        std::cerr << USAGE;
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    SSL_CTX* ctx = MakeContext(config);
+    if (!ctx) return 1;
+    long port = 0;
+    int listener = OpenListener(config.port, port);
+    if (listener < 0) {
+        std::perror("qv-promo-server: listen");
+        return 1;
+    }
+    std::cout << "port " << port << std::endl;
+
+    Server server(config, "https://127.0.0.1:" + std::to_string(port));
+    auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(config.timeout * 1000));
+    for (long served = 0; served < config.maxRequests;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0) continue;
+        ++served;
+        HandleConnection(ctx, server, fd, deadline);
+    }
+    close(listener);
+    SSL_CTX_free(ctx);
+    return 0;
+}

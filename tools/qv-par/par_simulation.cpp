@@ -1,0 +1,131 @@
+#include "par_simulation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace par {
+
+namespace {
+
+constexpr int TYPES = rules::WIN_TYPE_COUNT;
+
+// Per-thread counts. Each spin evaluates all five lines once; the figures for L lines come from the
+// first L of them, which is what a spin with L lines evaluates (lines are independent of each other).
+struct Tally {
+    std::uint64_t hits[MAX_LINES]{};
+    std::uint64_t winSum[MAX_LINES]{};
+    unsigned __int128 winSquares[MAX_LINES]{};
+    std::uint64_t lineType[MAX_LINES][TYPES]{};
+
+    void Add(const Tally& other) {
+        for (int l = 0; l < MAX_LINES; ++l) {
+            hits[l] += other.hits[l];
+            winSum[l] += other.winSum[l];
+            winSquares[l] += other.winSquares[l];
+            for (int t = 0; t < TYPES; ++t) lineType[l][t] += other.lineType[l][t];
+        }
+    }
+};
+
+void Play(std::uint64_t spins, std::uint64_t seed, Tally& result) {
+    engine::Random random(seed);
+    Tally tally;  // local, so that threads never write to neighbouring cache lines
+    std::array<int, rules::PAYLINES> type{}, payout{};
+    std::array<rules::Markers, rules::PAYLINES> markers{};
+    for (std::uint64_t n = 0; n < spins; ++n) {
+        const rules::Window window = rules::WindowAt(rules::SelectStops(random));
+        rules::EvaluateLines(window, rules::PAYLINES, 1, type, payout, markers);
+        std::uint64_t win = 0;
+        for (int l = 0; l < MAX_LINES; ++l) {
+            win += static_cast<std::uint64_t>(payout[l]);
+            tally.hits[l] += win > 0;
+            tally.winSum[l] += win;
+            tally.winSquares[l] += static_cast<unsigned __int128>(win) * win;
+            ++tally.lineType[l][type[l]];
+        }
+    }
+    result = tally;
+}
+
+SimulatedFigures Figures(int lines, const Tally& t, std::uint64_t spins) {
+    const int i = lines - 1;
+    const long double n = static_cast<long double>(spins);
+    SimulatedFigures f;
+    f.lines = lines;
+    if (spins == 0) return f;
+    const long double mean = t.winSum[i] / n;
+    f.rtp = mean / lines;
+    f.hitFrequency = t.hits[i] / n;
+    const long double variance = static_cast<long double>(t.winSquares[i]) / n - mean * mean;
+    f.stdDevPerSpin = std::sqrt(variance * n / std::max<long double>(n - 1, 1));
+    for (int type = 0; type < TYPES; ++type) {
+        std::uint64_t sum = 0;
+        for (int l = 0; l < lines; ++l) sum += t.lineType[l][type];
+        f.lineTypeExpected[type] = sum / n;
+    }
+    return f;
+}
+
+long double InStandardErrors(long double difference, long double standardError) {
+    if (standardError > 0) return difference / standardError;
+    if (std::abs(difference) < 1e-15L) return 0;
+    return std::copysign(std::numeric_limits<long double>::infinity(), difference);
+}
+
+}  // namespace
+
+std::uint64_t ThreadSeed(std::uint64_t seed, unsigned index) {
+    std::uint64_t z = seed ^ (0xD1B54A32D192ED03ull * (static_cast<std::uint64_t>(index) + 1));
+    z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDull;
+    z = (z ^ (z >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return z ^ (z >> 33);
+}
+
+Simulation Simulate(const SimulationOptions& options) {
+    unsigned threads = options.threads;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (options.spins < threads) threads = static_cast<unsigned>(std::max<std::uint64_t>(options.spins, 1));
+
+    std::vector<Tally> tallies(threads);
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        const std::uint64_t share = options.spins / threads + (t < options.spins % threads ? 1 : 0);
+        workers.emplace_back(Play, share, ThreadSeed(options.seed, t), std::ref(tallies[t]));
+    }
+    for (auto& worker : workers) worker.join();
+
+    Tally total;
+    for (const Tally& t : tallies) total.Add(t);
+
+    Simulation simulation;
+    simulation.spins = options.spins;
+    simulation.threads = threads;
+    for (int l = 1; l <= MAX_LINES; ++l) simulation.figures[l - 1] = Figures(l, total, options.spins);
+    return simulation;
+}
+
+Deviation Compare(const ParFigures& exact, const SimulatedFigures& simulated, std::uint64_t spins) {
+    const long double n = static_cast<long double>(spins);
+    const long double variance = exact.stdDevPerSpin * exact.stdDevPerSpin;
+    Deviation d;
+    d.rtp = InStandardErrors(simulated.rtp - exact.rtp, exact.stdDevPerSpin / exact.lines / std::sqrt(n));
+    const long double p = exact.hitFrequency;
+    d.hitFrequency = InStandardErrors(simulated.hitFrequency - p, std::sqrt(p * (1 - p) / n));
+    // Large-sample standard error of a sampled standard deviation: sqrt((mu4 - sigma^4) / n) / (2 sigma).
+    const long double sdError =
+        variance > 0
+            ? std::sqrt((exact.winFourthCentralMoment - variance * variance) / n) / (2 * exact.stdDevPerSpin)
+            : 0;
+    d.stdDevPerSpin = InStandardErrors(simulated.stdDevPerSpin - exact.stdDevPerSpin, sdError);
+    for (int t = 0; t < TYPES; ++t)
+        d.lineTypeExpected[t] = InStandardErrors(simulated.lineTypeExpected[t] - exact.lineTypeExpected[t],
+                                                 std::sqrt(exact.lineTypeVariance[t] / n));
+    return d;
+}
+
+}  // namespace par
