@@ -12,10 +12,13 @@
 #include "game/AliveToken.hpp"
 #include "platform/ads_service.hpp"
 #include "platform/consent_service.hpp"
+#include "platform/services.hpp"
 
 class GoogleMobileAdsScript : public engine::Component {
 public:
     GoogleMobileAdsScript(platform::ConsentService* consent, platform::AdsService* ads);
+    explicit GoogleMobileAdsScript(const platform::Services& services)
+        : GoogleMobileAdsScript(services.consent, services.ads) {}
 
     std::unique_ptr<platform::BannerView> bannerView;
     std::shared_ptr<platform::InterstitialAd> interstitialAd;

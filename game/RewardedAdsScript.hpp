@@ -11,11 +11,14 @@
 #include "engine/component.hpp"
 #include "game/AliveToken.hpp"
 #include "platform/ads_service.hpp"
+#include "platform/services.hpp"
 #include "platform/video_ads_network.hpp"
 
 class RewardedAdsScript : public engine::Component {
 public:
     RewardedAdsScript(platform::AdsService* ads, platform::VideoAdsNetwork* network) : _ads(ads), _network(network) {}
+    explicit RewardedAdsScript(const platform::Services& services)
+        : RewardedAdsScript(services.ads, services.videoAds) {}
 
     std::shared_ptr<platform::RewardedAd> _rewardedAd;
     std::string _androidAdUnitId = "Android_Rewarded";
