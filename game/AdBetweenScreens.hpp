@@ -7,4 +7,5 @@
 class GoogleMobileAdsScript;
 class VideoAdsScript;
 
-void ShowAdBetweenScreens(GoogleMobileAdsScript* adMob, VideoAdsScript* videoAds, std::function<void()> callback);
+void ShowAdBetweenScreens(GoogleMobileAdsScript* adMob, VideoAdsScript* videoAds,
+                          std::function<void()> callback);

@@ -15,7 +15,7 @@
 #include "platform/services.hpp"
 
 class GoogleMobileAdsScript : public engine::Component {
-public:
+  public:
     GoogleMobileAdsScript(platform::ConsentService* consent, platform::AdsService* ads);
     explicit GoogleMobileAdsScript(const platform::Services& services)
         : GoogleMobileAdsScript(services.consent, services.ads) {}
@@ -44,10 +44,11 @@ public:
     void HandleAdOpened();
     void HandleAdClosed();
 
-private:
+  private:
     void OnConsentFormDismissed(std::optional<platform::FormError> error);
     void OnAdsInitialized(const platform::InitializationStatus& status);
-    void OnInterstitialLoaded(std::shared_ptr<platform::InterstitialAd> ad, std::optional<platform::AdError> error);
+    void OnInterstitialLoaded(std::shared_ptr<platform::InterstitialAd> ad,
+                              std::optional<platform::AdError> error);
     void OnInterstitialGone();
     bool OnIPhone() const;
 

@@ -12,7 +12,7 @@
 #include "platform/video_ads_network.hpp"
 
 class VideoAdsScript : public engine::Component {
-public:
+  public:
     explicit VideoAdsScript(platform::VideoAdsNetwork* network) : _network(network) {}
     explicit VideoAdsScript(const platform::Services& services) : VideoAdsScript(services.videoAds) {}
 
@@ -48,7 +48,7 @@ public:
     void OnShowStart(const std::string& placementId);
     void OnShowClick(const std::string& placementId);
 
-private:
+  private:
     void ChooseIds();
     platform::VideoAdsLoadListener LoadListener();
     platform::VideoAdsShowListener ShowListener();

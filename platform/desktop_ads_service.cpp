@@ -19,7 +19,7 @@ void Raise(const F& f, A&&... args) {
 }
 
 class DesktopBannerView : public BannerView {
-public:
+  public:
     DesktopBannerView(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options,
                       float heightPixels)
         : _engine(engine), _ticker(ticker), _options(options), _height(heightPixels) {}
@@ -35,10 +35,11 @@ public:
     }
     float GetHeightInPixels() const override { return _height; }
 
-private:
+  private:
     void ShowStrip() {
         if (_strip) return;
-        const float unitsPerPixel = 2.0f * _engine.camera.orthographicSize / float(std::max(1, _engine.screen.height));
+        const float unitsPerPixel =
+            2.0f * _engine.camera.orthographicSize / float(std::max(1, _engine.screen.height));
         auto& strip = _engine.CreateElement("banner");
         strip.size = {_engine.screen.width * unitsPerPixel, _height * unitsPerPixel};
         strip.localPosition = {0, -_engine.camera.orthographicSize + strip.size.y / 2};
@@ -66,7 +67,7 @@ private:
 // What an interstitial and a rewarded ad share: the overlay, the events, the spent state.
 template <class Base>
 class DesktopFullScreenAd : public Base, public std::enable_shared_from_this<DesktopFullScreenAd<Base>> {
-public:
+  public:
     DesktopFullScreenAd(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options,
                         std::string name)
         : _engine(engine), _ticker(ticker), _options(options), _name(std::move(name)) {}
@@ -74,11 +75,13 @@ public:
     bool CanShowAd() const override { return !_spent && !_destroyed; }
     void Destroy() override { _destroyed = true; }
 
-protected:
+  protected:
     void Present(std::function<void()> onReward) {
         auto self = this->shared_from_this();
         if (!CanShowAd() || _options.adsShowFails) {
-            _ticker.After(0, [self] { Raise(self->events.onAdFullScreenContentFailed, AdError{1, "Show failed"}); });
+            _ticker.After(0, [self] {
+                Raise(self->events.onAdFullScreenContentFailed, AdError{1, "Show failed"});
+            });
             return;
         }
         _spent = true;
@@ -106,13 +109,13 @@ protected:
 };
 
 class DesktopInterstitialAd : public DesktopFullScreenAd<InterstitialAd> {
-public:
+  public:
     using DesktopFullScreenAd::DesktopFullScreenAd;
     void Show() override { Present(nullptr); }
 };
 
 class DesktopRewardedAd : public DesktopFullScreenAd<RewardedAd> {
-public:
+  public:
     using DesktopFullScreenAd::DesktopFullScreenAd;
     void Show(std::function<void(const Reward&)> onReward) override {
         Present([onReward] {
@@ -144,7 +147,8 @@ void DesktopAdsService::SetRequestConfiguration(const RequestConfiguration& conf
 }
 
 float DesktopAdsService::Density() const {
-    return _engine.screen.dpi > 0 ? _engine.screen.dpi / 160.0f : std::max(1.0f, _engine.screen.width / 360.0f);
+    return _engine.screen.dpi > 0 ? _engine.screen.dpi / 160.0f
+                                  : std::max(1.0f, _engine.screen.width / 360.0f);
 }
 
 AdSize DesktopAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
@@ -153,14 +157,17 @@ AdSize DesktopAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
 }
 
 std::unique_ptr<BannerView> DesktopAdsService::CreateBannerView(const std::string&, AdSize size, AdPosition) {
-    return std::make_unique<DesktopBannerView>(_engine, _ticker, _options, std::round(size.height * Density()));
+    return std::make_unique<DesktopBannerView>(_engine, _ticker, _options,
+                                               std::round(size.height * Density()));
 }
 
-void DesktopAdsService::LoadInterstitialAd(const std::string&, const AdRequest&, InterstitialLoadCallback onLoaded) {
+void DesktopAdsService::LoadInterstitialAd(const std::string&, const AdRequest&,
+                                           InterstitialLoadCallback onLoaded) {
     _ticker.After(_options.loadDelay, [this, onLoaded] {
         if (!onLoaded) return;
         if (!_options.adsFill) return onLoaded(nullptr, AdError{3, "No fill"});
-        onLoaded(std::make_shared<DesktopInterstitialAd>(_engine, _ticker, _options, "interstitial"), std::nullopt);
+        onLoaded(std::make_shared<DesktopInterstitialAd>(_engine, _ticker, _options, "interstitial"),
+                 std::nullopt);
     });
 }
 

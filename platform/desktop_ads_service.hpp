@@ -20,17 +20,19 @@ namespace platform {
 class DesktopTicker;
 
 class DesktopAdsService : public AdsService {
-public:
+  public:
     DesktopAdsService(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options);
 
     void SetRaiseAdEventsOnMainThread(bool onMainThread) override;
     void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;
     void SetRequestConfiguration(const RequestConfiguration& configuration) override;
     AdSize GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() override;
-    std::unique_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) override;
+    std::unique_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size,
+                                                 AdPosition position) override;
     void LoadInterstitialAd(const std::string& adUnitId, const AdRequest& request,
                             InterstitialLoadCallback onLoaded) override;
-    void LoadRewardedAd(const std::string& adUnitId, const AdRequest& request, RewardedLoadCallback onLoaded) override;
+    void LoadRewardedAd(const std::string& adUnitId, const AdRequest& request,
+                        RewardedLoadCallback onLoaded) override;
     void SetMediationPartnerCcpaStatus(bool doNotSell) override;
     void SetMediationPartnerGdprStatus(bool consent, const std::string& consentMessageVersion) override;
     void SetVideoNetworkConsentMetaData(const std::string& key, bool value) override;
@@ -38,7 +40,7 @@ public:
     // Pixels per density-independent pixel of the current screen.
     float Density() const;
 
-private:
+  private:
     engine::Engine& _engine;
     DesktopTicker& _ticker;
     const DesktopServicesOptions& _options;

@@ -8,8 +8,10 @@ namespace platform {
 void DesktopConsentService::Update(const ConsentRequestParameters&, ConsentCallback onComplete) {
     _ticker.After(0, [this, onComplete] {
         std::optional<FormError> error;
-        if (_options.consentError) error = FormError{2, "Consent information could not be updated (desktop setting)."};
-        else _updated = true;
+        if (_options.consentError)
+            error = FormError{2, "Consent information could not be updated (desktop setting)."};
+        else
+            _updated = true;
         if (onComplete) onComplete(error);
     });
 }

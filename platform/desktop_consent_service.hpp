@@ -14,8 +14,9 @@ namespace platform {
 class DesktopTicker;
 
 class DesktopConsentService : public ConsentService {
-public:
-    DesktopConsentService(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options)
+  public:
+    DesktopConsentService(engine::Engine& engine, DesktopTicker& ticker,
+                          const DesktopServicesOptions& options)
         : _engine(engine), _ticker(ticker), _options(options) {}
 
     void Update(const ConsentRequestParameters& parameters, ConsentCallback onComplete) override;
@@ -24,7 +25,7 @@ public:
     PrivacyOptionsRequirementStatus GetPrivacyOptionsRequirementStatus() const override;
     void ShowPrivacyOptionsForm(ConsentCallback onDismissed) override;
 
-private:
+  private:
     engine::Engine& _engine;
     DesktopTicker& _ticker;
     const DesktopServicesOptions& _options;

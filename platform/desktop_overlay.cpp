@@ -12,12 +12,14 @@ constexpr const char* FONT = "Fonts/Exo2-Bold";
 
 engine::Vector2 WorldSize(const engine::Engine& engine) {
     const float height = 2.0f * engine.camera.orthographicSize;
-    const float aspect = engine.screen.height > 0 ? float(engine.screen.width) / float(engine.screen.height) : 1.0f;
+    const float aspect =
+        engine.screen.height > 0 ? float(engine.screen.width) / float(engine.screen.height) : 1.0f;
     return {height * aspect, height};
 }
 
 std::string CountdownText(float remaining) {
-    return remaining > 0 ? "Ad ends in " + std::to_string(static_cast<int>(std::ceil(remaining))) : "Reward earned";
+    return remaining > 0 ? "Ad ends in " + std::to_string(static_cast<int>(std::ceil(remaining)))
+                         : "Reward earned";
 }
 
 }  // namespace
@@ -45,8 +47,9 @@ engine::Element& DesktopOverlay::Label(engine::Element& parent, const std::strin
     return e;
 }
 
-engine::Element& DesktopOverlay::Button(engine::Element& parent, const std::string& caption, engine::Vector2 position,
-                                        engine::Vector2 box, std::function<void()> action) {
+engine::Element& DesktopOverlay::Button(engine::Element& parent, const std::string& caption,
+                                        engine::Vector2 position, engine::Vector2 box,
+                                        std::function<void()> action) {
     auto& e = element().engine().CreateElement(caption);
     e.SetParent(&parent);
     e.size = box;
@@ -64,10 +67,12 @@ void DesktopOverlay::Build() {
     root.AddImage().color = engine::Color{0.05f, 0.05f, 0.08f, 0.92f};  // takes every tap
 
     Label(root, _options.title, 48, {0, size.y * 0.3f}, {size.x * 0.9f, 90});
-    Label(root, _options.body, 30, {0, size.y * 0.05f}, {size.x * 0.85f, size.y * 0.3f}).text()->lineSpacing = 1.1f;
+    Label(root, _options.body, 30, {0, size.y * 0.05f}, {size.x * 0.85f, size.y * 0.3f}).text()->lineSpacing =
+        1.1f;
     _remaining = _options.countdown;
     if (_options.countdown > 0)
-        _countdownText = Label(root, CountdownText(_remaining), 32, {0, -size.y * 0.18f}, {size.x * 0.8f, 60}).text();
+        _countdownText =
+            Label(root, CountdownText(_remaining), 32, {0, -size.y * 0.18f}, {size.x * 0.8f, 60}).text();
 
     if (_options.closeButton)
         Button(root, "X", {size.x * 0.5f - 60, size.y * 0.5f - 60}, {80, 80}, [this] { Close(); });

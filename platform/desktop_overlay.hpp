@@ -19,7 +19,7 @@ class Engine;
 namespace platform {
 
 class DesktopOverlay : public engine::Component {
-public:
+  public:
     struct Options {
         std::string name;
         std::string title;
@@ -40,10 +40,10 @@ public:
     void Close();
     float remaining() const { return _remaining; }
 
-private:
+  private:
     void Build();
-    engine::Element& Label(engine::Element& parent, const std::string& text, int size, engine::Vector2 position,
-                           engine::Vector2 box);
+    engine::Element& Label(engine::Element& parent, const std::string& text, int size,
+                           engine::Vector2 position, engine::Vector2 box);
     engine::Element& Button(engine::Element& parent, const std::string& caption, engine::Vector2 position,
                             engine::Vector2 box, std::function<void()> action);
 

@@ -17,20 +17,22 @@ std::filesystem::path DesktopServices::NotificationFile(const std::filesystem::p
     return dataDir / "notifications.tsv";
 }
 
-DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock, const std::filesystem::path& dataDir,
-                                 DesktopServicesOptions options)
+DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock,
+                                 const std::filesystem::path& dataDir, DesktopServicesOptions options)
     : _engine(engine), _options(options) {
     _ticker = &engine.CreateElement("DesktopServices").AddComponent<DesktopTicker>();
     _ads = std::make_unique<DesktopAdsService>(engine, *_ticker, _options);
     _consent = std::make_unique<DesktopConsentService>(engine, *_ticker, _options);
     _video = std::make_unique<DesktopVideoAdsNetwork>(engine, *_ticker, _options);
     _games = std::make_unique<DesktopGamesService>(dataDir / "games.txt", _options.gamesSignIn);
-    _notifications =
-        std::make_unique<DesktopNotificationService>(NotificationFile(dataDir), clock, _options.notificationsAllowed);
+    _notifications = std::make_unique<DesktopNotificationService>(NotificationFile(dataDir), clock,
+                                                                  _options.notificationsAllowed);
     _bridge = std::make_unique<DesktopOsBridge>();
     _addressOpener = std::make_unique<DesktopAddressOpener>();
 
-    _games->showScreen = [this](const std::string& title, const std::string& body) { ShowGamesScreen(title, body); };
+    _games->showScreen = [this](const std::string& title, const std::string& body) {
+        ShowGamesScreen(title, body);
+    };
     _games->promptSignIn = [this](std::function<void(bool)> answer) {
         auto signedIn = std::make_shared<bool>(false);
         DesktopOverlay::Options o;

@@ -25,7 +25,7 @@ class DesktopAddressOpener;
 class DesktopTicker;
 
 class DesktopServices {
-public:
+  public:
     // dataDir holds the notification schedule ("notifications.tsv") and the games service's file
     // ("games.txt").
     DesktopServices(engine::Engine& engine, const Clock& clock, const std::filesystem::path& dataDir,
@@ -44,7 +44,7 @@ public:
 
     static std::filesystem::path NotificationFile(const std::filesystem::path& dataDir);
 
-private:
+  private:
     void ShowGamesScreen(const std::string& title, const std::string& body);
 
     engine::Engine& _engine;

@@ -10,13 +10,13 @@
 namespace platform {
 
 class DesktopTicker : public engine::Component {
-public:
+  public:
     // Runs action after seconds of game time (0: in the next frame's update).
     void After(float seconds, std::function<void()> action);
     void Update(float dt) override;
     void Clear() { _pending.clear(); }
 
-private:
+  private:
     struct Pending {
         double due;
         std::function<void()> action;

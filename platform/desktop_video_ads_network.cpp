@@ -22,7 +22,8 @@ void DesktopVideoAdsNetwork::Load(const std::string& placementId, VideoAdsLoadLi
             _loaded.insert(placementId);
             if (listener.onAdLoaded) listener.onAdLoaded(placementId);
         } else if (listener.onFailedToLoad) {
-            listener.onFailedToLoad(placementId, _initialized ? VideoAdsLoadError::NoFill : VideoAdsLoadError::Initialize,
+            listener.onFailedToLoad(placementId,
+                                    _initialized ? VideoAdsLoadError::NoFill : VideoAdsLoadError::Initialize,
                                     "no ad");
         }
     });
@@ -44,8 +45,8 @@ void DesktopVideoAdsNetwork::Show(const std::string& placementId, VideoAdsShowLi
     o.countdown = _options.adSeconds;
     o.onClosed = [placementId, listener](bool watched) {
         if (listener.onShowComplete)
-            listener.onShowComplete(placementId,
-                                    watched ? VideoAdsShowCompletionState::Completed : VideoAdsShowCompletionState::Skipped);
+            listener.onShowComplete(placementId, watched ? VideoAdsShowCompletionState::Completed
+                                                         : VideoAdsShowCompletionState::Skipped);
     };
     DesktopOverlay::Open(_engine, std::move(o));
     if (listener.onShowStart) listener.onShowStart(placementId);

@@ -17,15 +17,17 @@ namespace platform {
 class DesktopTicker;
 
 class DesktopVideoAdsNetwork : public VideoAdsNetwork {
-public:
-    DesktopVideoAdsNetwork(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options)
+  public:
+    DesktopVideoAdsNetwork(engine::Engine& engine, DesktopTicker& ticker,
+                           const DesktopServicesOptions& options)
         : _engine(engine), _ticker(ticker), _options(options) {}
 
-    void Initialize(const std::string& gameId, bool testMode, VideoAdsInitializationListener listener) override;
+    void Initialize(const std::string& gameId, bool testMode,
+                    VideoAdsInitializationListener listener) override;
     void Load(const std::string& placementId, VideoAdsLoadListener listener) override;
     void Show(const std::string& placementId, VideoAdsShowListener listener) override;
 
-private:
+  private:
     engine::Engine& _engine;
     DesktopTicker& _ticker;
     const DesktopServicesOptions& _options;

@@ -13,9 +13,11 @@ using fakes::FakeVideoAdsNetwork;
 // The two scene components as Game starts them, over scripted fakes.
 struct Scene {
     explicit Scene(bool consentError, bool interstitialFill, bool videoFill) {
-        consent.updateError = consentError ? std::optional(platform::FormError{1, "no consent info"}) : std::nullopt;
+        consent.updateError =
+            consentError ? std::optional(platform::FormError{1, "no consent info"}) : std::nullopt;
         ads.interstitialFill = interstitialFill;
-        network.loadOutcome = videoFill ? FakeVideoAdsNetwork::Outcome::Succeed : FakeVideoAdsNetwork::Outcome::Fail;
+        network.loadOutcome =
+            videoFill ? FakeVideoAdsNetwork::Outcome::Succeed : FakeVideoAdsNetwork::Outcome::Fail;
         auto& e = engine.CreateElement("Game");
         adMob = &e.AddComponent<GoogleMobileAdsScript>(&consent, &ads);
         videoAds = &e.AddComponent<VideoAdsScript>(&network);
@@ -68,8 +70,10 @@ TEST(AdBetweenScreens, AVideoInPlaceOfTheInterstitialRunsTheCallbackWhenItEndsOr
         Scene s(true, false, true);
         s.Show();
         EXPECT_EQ(s.callbacks, 0);
-        if (fails) s.network.FailShow();
-        else s.network.CompleteShow(platform::VideoAdsShowCompletionState::Completed);
+        if (fails)
+            s.network.FailShow();
+        else
+            s.network.CompleteShow(platform::VideoAdsShowCompletionState::Completed);
         EXPECT_EQ(s.callbacks, 1);
     }
 }

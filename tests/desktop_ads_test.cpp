@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DesktopAdsTest : public ::testing::Test {
-protected:
+  protected:
     void Start(platform::DesktopServicesOptions options = {}) {
         options.adSeconds = 3;
         desktop = std::make_unique<platform::DesktopServices>(engine, clock, dir, options);

@@ -18,7 +18,7 @@ using platform::DateTimeKind;
 using platform::NotificationStatus;
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::mt19937_64 seed(std::random_device{}());
         path = fs::temp_directory_path() / ("qv-desktop-" + std::to_string(seed()));
@@ -129,7 +129,9 @@ TEST(DesktopGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
     EXPECT_EQ(service.Progress("seven"), 100.0);
 
     std::string shown;
-    service.showScreen = [&](const std::string& title, const std::string& body) { shown = title + "|" + body; };
+    service.showScreen = [&](const std::string& title, const std::string& body) {
+        shown = title + "|" + body;
+    };
     service.ShowLeaderboardUI("board");
     EXPECT_EQ(shown, "LEADERBOARD|BEST TOTAL WINNINGS\n1200");
 }

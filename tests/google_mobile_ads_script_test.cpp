@@ -13,7 +13,7 @@ using platform::AdapterState;
 using platform::FormError;
 
 class GoogleMobileAdsScriptTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         _previousSink = engine::SetLogSink([this](engine::LogLevel level, const std::string& line) {
             (level == engine::LogLevel::Error ? errors : logs).push_back(line);
@@ -38,7 +38,7 @@ protected:
     std::vector<std::string> logs;
     std::vector<std::string> errors;
 
-private:
+  private:
     engine::LogSink _previousSink;
 };
 
@@ -151,8 +151,10 @@ TEST_F(GoogleMobileAdsScriptTest, ClosingOrFailingTheShownInterstitialRunsTheCal
         EXPECT_EQ(shown->shows, 1);
         EXPECT_EQ(calls, 0) << "not before the ad has gone";
 
-        if (fails) shown->FailToShow();
-        else shown->Close();
+        if (fails)
+            shown->FailToShow();
+        else
+            shown->Close();
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(shown->destroyed);
         EXPECT_EQ(ads.interstitialLoads, 2);
@@ -191,7 +193,8 @@ TEST_F(GoogleMobileAdsScriptTest, PrivacyOptions) {
     EXPECT_TRUE(errors.empty());
     consent.privacyFormError = FormError{7, "form unavailable"};
     script.ShowPrivacyOptionsForm();
-    EXPECT_EQ(errors, std::vector<std::string>{"Error showing privacy options form with error: form unavailable"});
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"Error showing privacy options form with error: form unavailable"});
 }
 
 TEST_F(GoogleMobileAdsScriptTest, IPhoneUsesItsOwnAdUnits) {

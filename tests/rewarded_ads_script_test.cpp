@@ -13,10 +13,12 @@ using platform::VideoAdsShowCompletionState;
 
 // One free-credits button with its freshly added component, as the screen makes it.
 struct Fixture {
-    Fixture(bool rewardedFill, bool videoFill, engine::RuntimePlatform platform = engine::RuntimePlatform::Android) {
+    Fixture(bool rewardedFill, bool videoFill,
+            engine::RuntimePlatform platform = engine::RuntimePlatform::Android) {
         engine.application.platform = platform;
         ads.rewardedFill = rewardedFill;
-        network.loadOutcome = videoFill ? FakeVideoAdsNetwork::Outcome::Succeed : FakeVideoAdsNetwork::Outcome::Fail;
+        network.loadOutcome =
+            videoFill ? FakeVideoAdsNetwork::Outcome::Succeed : FakeVideoAdsNetwork::Outcome::Fail;
         script = &engine.CreateElement("VideoButton").AddComponent<RewardedAdsScript>(&ads, &network);
         script->LoadAd();
     }
@@ -46,14 +48,24 @@ void EarnAndClose(Fixture& f) {
     f.ads.rewardeds.back()->EarnReward();
     f.ads.rewardeds.back()->Close();
 }
-void CloseWithoutReward(Fixture& f) { f.ads.rewardeds.back()->Close(); }
-void FailRewarded(Fixture& f) { f.ads.rewardeds.back()->FailToShow(); }
-void CompleteVideo(Fixture& f) { f.network.CompleteShow(VideoAdsShowCompletionState::Completed); }
-void SkipVideo(Fixture& f) { f.network.CompleteShow(VideoAdsShowCompletionState::Skipped); }
+void CloseWithoutReward(Fixture& f) {
+    f.ads.rewardeds.back()->Close();
+}
+void FailRewarded(Fixture& f) {
+    f.ads.rewardeds.back()->FailToShow();
+}
+void CompleteVideo(Fixture& f) {
+    f.network.CompleteShow(VideoAdsShowCompletionState::Completed);
+}
+void SkipVideo(Fixture& f) {
+    f.network.CompleteShow(VideoAdsShowCompletionState::Skipped);
+}
 void CompleteOtherPlacement(Fixture& f) {
     f.network.CompleteShow(VideoAdsShowCompletionState::Completed, "Android_Interstitial");
 }
-void FailVideo(Fixture& f) { f.network.FailShow(); }
+void FailVideo(Fixture& f) {
+    f.network.FailShow();
+}
 
 TEST(RewardedAdsScript, ShowOutcomes) {
     const ShowCase cases[] = {
@@ -119,8 +131,10 @@ TEST(RewardedAdsScript, EventsAfterTheButtonIsGoneAreDropped) {
         Fixture f(!video, video);
         f.Show();
         f.engine.DestroyImmediate(f.script->element());
-        if (video) CompleteVideo(f);
-        else EarnAndClose(f);
+        if (video)
+            CompleteVideo(f);
+        else
+            EarnAndClose(f);
         EXPECT_TRUE(f.outcomes.empty());
     }
 }

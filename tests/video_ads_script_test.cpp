@@ -11,7 +11,7 @@ using fakes::FakeVideoAdsNetwork;
 using platform::VideoAdsShowCompletionState;
 
 class VideoAdsScriptTest : public ::testing::Test {
-protected:
+  protected:
     VideoAdsScript& Make(engine::RuntimePlatform platform = engine::RuntimePlatform::Android) {
         engine.application.platform = platform;
         return engine.CreateElement("Ads").AddComponent<VideoAdsScript>(&network);
