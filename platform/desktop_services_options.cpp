@@ -5,51 +5,67 @@
 namespace platform {
 
 const char* DesktopServicesOptions::HELP =
-    "  --ads-no-fill            the ad stand-ins have no ads to give\n"
-    "  --ads-show-fails         full-screen ads fail to show\n"
-    "  --ad-seconds N           countdown of the full-screen ads (default 5)\n"
-    "  --consent-error          the consent update reports an error (no ads this run)\n"
-    "  --consent-required       a consent form is shown at start\n"
-    "  --consent-denied         the consent service does not allow ads\n"
-    "  --privacy-options        privacy options are required (the settings screen offers them)\n"
-    "  --adapters-not-ready     the mediation adapters report not ready\n"
-    "  --video-init-fails       the video ad network fails to initialise\n"
-    "  --notifications-denied   the notification permission is not granted\n"
-    "  --games-signed-out       the games service's silent sign-in fails\n";
+    "  ads=fill|no-fill|show-fails      whether the ad stand-ins have ads and can show them (fill)\n"
+    "  consent=given|required|error|denied\n"
+    "                                   no form, a consent form at start, an update error, ads refused "
+    "(given)\n"
+    "  privacy-options=required|not-required   whether settings offers the privacy options (not-required)\n"
+    "  adapters=ready|not-ready         the mediation adapters' states (ready)\n"
+    "  video=ok|init-fails              the video ad network's initialisation (ok)\n"
+    "  notifications=granted|denied     the notification permission (granted)\n"
+    "  games=signed-in|signed-out       the games service's silent sign-in at first start (signed-in)\n"
+    "  ad-seconds=N                     countdown of the full-screen ads (5)\n"
+    "  banner-delay=N                   seconds before the banner has loaded (1)\n";
 
-bool DesktopServicesOptions::Parse(const std::vector<std::string>& args, std::size_t& i) {
-    const std::string& a = args[i];
-    struct Flag {
-        const char* name;
-        bool DesktopServicesOptions::*field;
-        bool value;
-    };
-    static const Flag FLAGS[] = {
-        {"--ads-no-fill", &DesktopServicesOptions::adsFill, false},
-        {"--ads-show-fails", &DesktopServicesOptions::adsShowFails, true},
-        {"--consent-error", &DesktopServicesOptions::consentError, true},
-        {"--consent-required", &DesktopServicesOptions::consentRequired, true},
-        {"--consent-denied", &DesktopServicesOptions::consentDenied, true},
-        {"--privacy-options", &DesktopServicesOptions::privacyOptionsRequired, true},
-        {"--adapters-not-ready", &DesktopServicesOptions::adaptersReady, false},
-        {"--video-init-fails", &DesktopServicesOptions::videoInitFails, true},
-        {"--notifications-denied", &DesktopServicesOptions::notificationsAllowed, false},
-        {"--games-signed-out", &DesktopServicesOptions::gamesSignIn, false},
-    };
-    for (const auto& f : FLAGS) {
-        if (a == f.name) {
-            this->*f.field = f.value;
-            return true;
-        }
+namespace {
+
+float Seconds(const std::string& key, const std::string& value) {
+    std::size_t used = 0;
+    float seconds = -1;
+    try {
+        seconds = std::stof(value, &used);
+    } catch (const std::exception&) {
     }
-    if (a == "--ad-seconds") {
-        if (i + 1 >= args.size()) throw std::invalid_argument("--ad-seconds needs a number");
-        const float seconds = std::stof(args[++i]);
-        if (!(seconds >= 0 && seconds <= 600)) throw std::invalid_argument("--ad-seconds out of range");
-        adSeconds = seconds;
-        return true;
+    if (used != value.size() || !(seconds >= 0 && seconds <= 600))
+        throw std::invalid_argument(key + " needs a number of seconds from 0 to 600");
+    return seconds;
+}
+
+}  // namespace
+
+void DesktopServicesOptions::Set(const std::string& keyValue) {
+    const auto eq = keyValue.find('=');
+    if (eq == std::string::npos) throw std::invalid_argument("stand-in setting without '=': " + keyValue);
+    const std::string key = keyValue.substr(0, eq);
+    const std::string value = keyValue.substr(eq + 1);
+    const auto bad = [&] { return std::invalid_argument("unknown stand-in setting: " + keyValue); };
+
+    if (key == "ads") {
+        if (value != "fill" && value != "no-fill" && value != "show-fails") throw bad();
+        adsFill = value != "no-fill";
+        adsShowFails = value == "show-fails";
+    } else if (key == "consent") {
+        if (value != "given" && value != "required" && value != "error" && value != "denied") throw bad();
+        consentRequired = value == "required";
+        consentError = value == "error";
+        consentDenied = value == "denied";
+    } else if (key == "privacy-options" && (value == "required" || value == "not-required")) {
+        privacyOptionsRequired = value == "required";
+    } else if (key == "adapters" && (value == "ready" || value == "not-ready")) {
+        adaptersReady = value == "ready";
+    } else if (key == "video" && (value == "ok" || value == "init-fails")) {
+        videoInitFails = value == "init-fails";
+    } else if (key == "notifications" && (value == "granted" || value == "denied")) {
+        notificationsAllowed = value == "granted";
+    } else if (key == "games" && (value == "signed-in" || value == "signed-out")) {
+        gamesSignIn = value == "signed-in";
+    } else if (key == "ad-seconds") {
+        adSeconds = Seconds(key, value);
+    } else if (key == "banner-delay") {
+        bannerDelay = Seconds(key, value);
+    } else {
+        throw bad();
     }
-    return false;
 }
 
 }  // namespace platform

@@ -22,11 +22,13 @@ struct DesktopServicesOptions {
     float bannerDelay = 1.0f;             // seconds before the banner has loaded
     float loadDelay = 0.5f;               // seconds before a full-screen ad has loaded
 
-    // Reads the option at args[i] if it is one of these (advancing i past a value it takes);
-    // false when args[i] is not such an option. A value that does not parse throws
-    // std::invalid_argument.
-    bool Parse(const std::vector<std::string>& args, std::size_t& i);
-    // The options' lines for --help.
+    // Applies one KEY=VALUE setting of the desktop program's --stand-in option; an unknown key or
+    // value throws std::invalid_argument.
+    //   ads=fill|no-fill|show-fails   consent=given|required|error|denied
+    //   privacy-options=required|not-required   adapters=ready|not-ready   video=ok|init-fails
+    //   notifications=granted|denied   games=signed-in|signed-out   ad-seconds=N   banner-delay=N
+    void Set(const std::string& keyValue);
+    // The settings' lines for help texts.
     static const char* HELP;
 };
 
