@@ -24,7 +24,8 @@ class DesktopOverlay : public engine::Component {
         std::string name;
         std::string title;
         std::string body;
-        float countdown = 0.0f;  // seconds; 0: none
+        float countdown = 0.0f;                            // seconds; 0: none
+        std::string endText = "You may close the ad now";  // the countdown label once it has run out
         bool closeButton = true;
         // Answer buttons along the bottom: caption and action (the overlay closes after it).
         std::vector<std::pair<std::string, std::function<void()>>> answers;
