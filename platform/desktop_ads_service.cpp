@@ -90,6 +90,7 @@ class DesktopFullScreenAd : public Base, public std::enable_shared_from_this<Des
         o.title = onReward ? "REWARDED TEST AD" : "TEST AD";
         o.body = onReward ? "Watch to the end to earn the reward." : "An ad between screens.";
         o.countdown = _options.adSeconds;
+        if (onReward) o.endText = "Reward earned";
         o.onCountdownEnd = [self, onReward] {
             if (onReward) onReward();
         };

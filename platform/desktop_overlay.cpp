@@ -17,9 +17,8 @@ engine::Vector2 WorldSize(const engine::Engine& engine) {
     return {height * aspect, height};
 }
 
-std::string CountdownText(float remaining) {
-    return remaining > 0 ? "Ad ends in " + std::to_string(static_cast<int>(std::ceil(remaining)))
-                         : "Reward earned";
+std::string CountdownText(float remaining, const std::string& endText) {
+    return remaining > 0 ? "Ad ends in " + std::to_string(static_cast<int>(std::ceil(remaining))) : endText;
 }
 
 }  // namespace
@@ -71,8 +70,9 @@ void DesktopOverlay::Build() {
         1.1f;
     _remaining = _options.countdown;
     if (_options.countdown > 0)
-        _countdownText =
-            Label(root, CountdownText(_remaining), 32, {0, -size.y * 0.18f}, {size.x * 0.8f, 60}).text();
+        _countdownText = Label(root, CountdownText(_remaining, _options.endText), 32, {0, -size.y * 0.18f},
+                               {size.x * 0.8f, 60})
+                             .text();
 
     if (_options.closeButton)
         Button(root, "X", {size.x * 0.5f - 60, size.y * 0.5f - 60}, {80, 80}, [this] { Close(); });
@@ -91,7 +91,7 @@ void DesktopOverlay::Build() {
 void DesktopOverlay::Update(float dt) {
     if (_remaining <= 0 || _closed) return;
     _remaining -= dt;
-    if (_countdownText) _countdownText->text = CountdownText(_remaining);
+    if (_countdownText) _countdownText->text = CountdownText(_remaining, _options.endText);
     if (_remaining <= 0 && _options.onCountdownEnd) _options.onCountdownEnd();
 }
 
