@@ -21,6 +21,7 @@ DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock,
                                  const std::filesystem::path& dataDir, DesktopServicesOptions options)
     : _engine(engine), _options(options) {
     _ticker = &engine.CreateElement("DesktopServices").AddComponent<DesktopTicker>();
+    _ticker->SetOwner(_alive);
     _ads = std::make_unique<DesktopAdsService>(engine, *_ticker, _options);
     _consent = std::make_unique<DesktopConsentService>(engine, *_ticker, _options);
     _video = std::make_unique<DesktopVideoAdsNetwork>(engine, *_ticker, _options);
@@ -45,10 +46,9 @@ DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock,
     };
 }
 
-DesktopServices::~DesktopServices() {
-    // Pending answers point into the services going away now.
-    if (_ticker) _ticker->Clear();
-}
+// The ticker is not touched here: the engine, and the ticker with it, may already be gone. The expired
+// token stops whatever is still pending.
+DesktopServices::~DesktopServices() = default;
 
 void DesktopServices::ShowGamesScreen(const std::string& title, const std::string& body) {
     DesktopOverlay::Options o;

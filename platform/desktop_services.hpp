@@ -1,5 +1,6 @@
 // Every desktop stand-in of the phone's services, made and owned together, and handed to the game
-// through a Services record. Must go before the engine it draws with.
+// through a Services record. It may go before or after the engine it draws with, but the game must not
+// call the services once they are gone.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +50,7 @@ class DesktopServices {
 
     engine::Engine& _engine;
     DesktopServicesOptions _options;
+    std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
     DesktopTicker* _ticker = nullptr;  // a component on its own scene root
     std::unique_ptr<DesktopAdsService> _ads;
     std::unique_ptr<DesktopConsentService> _consent;

@@ -10,6 +10,10 @@ void DesktopTicker::After(float seconds, std::function<void()> action) {
 
 void DesktopTicker::Update(float dt) {
     _now += dt;
+    if (_owner.expired()) {
+        _pending.clear();
+        return;
+    }
     // Actions may schedule more actions: take the due ones out first, then run them in order.
     std::vector<Pending> due;
     auto split = std::stable_partition(_pending.begin(), _pending.end(),

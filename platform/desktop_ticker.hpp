@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -15,6 +16,9 @@ class DesktopTicker : public engine::Component {
     void After(float seconds, std::function<void()> action);
     void Update(float dt) override;
     void Clear() { _pending.clear(); }
+    // The actions belong to services that may go before the engine does: once the owner's token has
+    // expired, nothing more runs.
+    void SetOwner(std::weak_ptr<const int> owner) { _owner = std::move(owner); }
 
   private:
     struct Pending {
@@ -23,6 +27,7 @@ class DesktopTicker : public engine::Component {
     };
     std::vector<Pending> _pending;
     double _now = 0.0;
+    std::weak_ptr<const int> _owner;
 };
 
 }  // namespace platform

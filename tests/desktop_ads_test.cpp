@@ -143,3 +143,32 @@ TEST_F(DesktopAdsTest, ConsentErrorMeansNoBannerAndNoInterstitial) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program may take down the stand-ins or the engine first; pending answers never run into
+// either once it is gone.
+TEST(DesktopServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
+    const auto dir = fs::temp_directory_path() / ("qv-desktop-life-" + std::to_string(std::random_device{}()));
+    platform::ManualClock clock{platform::DateTime(2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc)};
+    for (bool engineFirst : {true, false}) {
+        auto engine = std::make_unique<engine::Engine>();
+        auto desktop = std::make_unique<platform::DesktopServices>(*engine, clock, dir);
+        platform::Services services;
+        desktop->Fill(services);
+        bool answered = false;
+        services.ads->Initialize([&](const platform::InitializationStatus&) { answered = true; });
+        if (engineFirst) {
+            engine.reset();
+            desktop.reset();
+        } else {
+            desktop.reset();
+            engine::VirtualDriver(*engine).Advance(1.0);
+            engine.reset();
+        }
+        EXPECT_FALSE(answered);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
