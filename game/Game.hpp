@@ -30,6 +30,7 @@
 namespace platform {
 struct Services;
 class Culture;
+enum class NotificationStatus;
 }
 
 class Reel;
@@ -64,8 +65,20 @@ public:
     static const std::string REVIEW_URL;
     static const std::string DEVELOPER_URL;
 
+    // What the scene assigns to the component before it is activated: its sound clips and the two ad
+    // components on the same object.
+    struct SceneSetup {
+        std::shared_ptr<engine::AudioClip> buttonSound;
+        std::shared_ptr<engine::AudioClip> stopSound;
+        std::shared_ptr<engine::AudioClip> winSound;
+        std::shared_ptr<engine::AudioClip> creditSound;
+        std::vector<std::shared_ptr<engine::AudioClip>> reelSound;
+        VideoAdsScript* videoAds = nullptr;
+        GoogleMobileAdsScript* adMob = nullptr;
+    };
+
     // The services are the phone's (or their desktop stand-ins); they outlive the component.
-    explicit Game(platform::Services& services);
+    Game(platform::Services& services, SceneSetup scene);
     ~Game() override;
 
     // --- Fields, in the machine's declaration order ---------------------------------------------
@@ -197,9 +210,14 @@ public:
     // Notifications and cross-promotion.
     engine::Routine RequestNotificationPermission();
     void SendNotifications();
-    void SendNotification(int id, int delaySecond, const std::string& title, const std::string& message);
+    void SendNotification(int id, std::int64_t delaySecond, const std::string& title, const std::string& message);
     void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
     engine::Routine WWWBannerInfo();
+    engine::Routine WWWBannerImage(std::string imageUrl, std::string bannerLink);
+    void ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string bannerLink);
+    // The cross-promotion request address without its platform and language: CROSS_URL, unless a test
+    // or a development run points the game at a local promotion server.
+    std::string crossUrl = CROSS_URL;
 
     // Callbacks of the services.
     void OnBannerHeight(float height);
@@ -216,6 +234,25 @@ private:
     void ReportWin(std::int64_t totalWinnings);
     void CountFinished();
     void OnResume();
+
+    struct FreeCreditsScreen;
+    struct Reward;
+    static const Reward HOURLY;
+    static const Reward DAILY;
+    void BuildRewardButton(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward, engine::Element& popup,
+                           float y, const std::string& caption, const std::string& name, const std::string& waiting);
+    void OnRewardReady(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward);
+    void CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward);
+    void AfterRewardCount();
+    void OnVideo(const std::shared_ptr<FreeCreditsScreen>& screen);
+    void OnVideoReward(bool completed);
+    void CloseFreeCredits(const std::shared_ptr<FreeCreditsScreen>& screen);
+    void ToggleSound(engine::Element* image, engine::Element* text);
+    void OpenNotificationSettings();
+    enum class GamesScreen { Leaderboard, Achievements };
+    void ShowGamesScreen(GamesScreen screen);
+    void ScheduleNotification(int id, platform::NotificationStatus status, const std::string& title,
+                              const std::string& message, platform::DateTime fireTime);
 
     const platform::Culture& culture() const;
     platform::DateTime UtcNow() const;

@@ -15,6 +15,7 @@ class NotificationService;
 class OsBridge;
 class AddressOpener;
 class WebRequests;
+class CacheFolder;
 
 struct Services {
     PreferenceStorage* preferences = nullptr;
@@ -28,6 +29,7 @@ struct Services {
     OsBridge* osBridge = nullptr;
     AddressOpener* addressOpener = nullptr;
     WebRequests* webRequests = nullptr;
+    CacheFolder* cacheFolder = nullptr;
 };
 
 }  // namespace platform

@@ -1,0 +1,39 @@
+// Runs an automation script against the running game: one command a line (see --help).
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace engine {
+class Engine;
+class Renderer;
+}  // namespace engine
+
+struct AutomationHooks {
+    std::function<void(double seconds)> moveClock;  // `clock +SECONDS`
+    std::function<std::string()> state;              // `state`
+    std::function<void()> frame;                     // one 1/60 s frame of the whole program
+};
+
+class Automation {
+public:
+    Automation(engine::Engine& engine, engine::Renderer& renderer, AutomationHooks hooks, std::ostream& out,
+               std::ostream& err);
+
+    // Runs commands until the end of the script or `quit`; returns the process exit code.
+    int Run(std::istream& script);
+    bool quitRequested() const { return _quit; }
+
+private:
+    bool Execute(const std::string& line, int lineNumber);
+    void Wait(double seconds);
+
+    engine::Engine& _engine;
+    engine::Renderer& _renderer;
+    AutomationHooks _hooks;
+    std::ostream& _out;
+    std::ostream& _err;
+    bool _quit = false;
+};

@@ -1,0 +1,264 @@
+#include "app/DesktopApp.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "app/Automation.hpp"
+#include "app/StateJson.hpp"
+#include "engine/log.hpp"
+#include "engine/renderer.hpp"
+#include "game/Game.hpp"
+#include "game/GoogleMobileAdsScript.hpp"
+#include "game/Logger.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+#include "game/VideoAdsScript.hpp"
+#include "platform/culture.hpp"
+#include "platform/cache_folder.hpp"
+#include "platform/file_preference_storage.hpp"
+#include "platform/web_request.hpp"
+
+#ifndef QV_RESOURCE_DIR
+#define QV_RESOURCE_DIR "resources"
+#endif
+
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+
+std::filesystem::path DataDir(const Options& options) {
+    if (!options.dataDir.empty()) return options.dataDir;
+    char* pref = SDL_GetPrefPath("morvane", "qv");
+    std::filesystem::path dir = pref ? pref : ".";
+    SDL_free(pref);
+    return dir;
+}
+
+// The resources the build made: beside the program when installed, else the build's own folder.
+std::string ResourceRoot() {
+    if (char* base = SDL_GetBasePath()) {
+        std::filesystem::path beside = std::filesystem::path(base) / "resources";
+        SDL_free(base);
+        if (std::filesystem::exists(beside / "Images")) return beside.string();
+    }
+    return QV_RESOURCE_DIR;
+}
+
+// The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
+std::string SystemLanguage() {
+    const char* lang = std::getenv("LC_ALL");
+    if (!lang || !*lang) lang = std::getenv("LC_MESSAGES");
+    if (!lang || !*lang) lang = std::getenv("LANG");
+    const std::string code = lang ? lang : "";
+    struct Entry {
+        const char* prefix;
+        const char* language;
+    };
+    static constexpr Entry LANGUAGES[] = {
+        {"zh_TW", "ChineseTraditional"}, {"zh_HK", "ChineseTraditional"}, {"zh", "ChineseSimplified"},
+        {"ar", "Arabic"},     {"fr", "French"},     {"de", "German"},   {"id", "Indonesian"}, {"it", "Italian"},
+        {"ja", "Japanese"},   {"ko", "Korean"},     {"pt", "Portuguese"}, {"ru", "Russian"},  {"es", "Spanish"},
+        {"th", "Thai"},       {"tr", "Turkish"},    {"vi", "Vietnamese"}, {"nl", "Dutch"},    {"pl", "Polish"},
+    };
+    for (const auto& entry : LANGUAGES)
+        if (code.rfind(entry.prefix, 0) == 0) return entry.language;
+    return "English";
+}
+
+std::shared_ptr<engine::AudioClip> Clip(engine::Engine& engine, const std::string& name) {
+    return engine.resources().LoadClip("Sounds/" + name);
+}
+
+// Saves the preference file when the application goes to the background or quits, as a phone's
+// preference storage does by itself.
+class PreferenceAutosave : public engine::Component {
+public:
+    explicit PreferenceAutosave(platform::FilePreferenceStorage& storage) : _storage(storage) {}
+    void OnApplicationPause(bool paused) override {
+        if (paused) _storage.SaveOnPause();
+    }
+    void OnApplicationQuit() override { _storage.SaveOnQuit(); }
+
+private:
+    platform::FilePreferenceStorage& _storage;
+};
+
+}  // namespace
+
+struct DesktopApp::StandIns {};
+
+DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
+    std::error_code ignored;
+    std::filesystem::create_directories(_dataDir, ignored);
+
+    engine::EngineOptions engineOptions;
+    engineOptions.resourceRoot = ResourceRoot();
+    engineOptions.seed = options.seed;
+    if (!options.headless) engineOptions.audio = engine::CreateMixerAudio();
+    _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
+
+    auto& screen = _engine->screen;
+    screen.width = options.width;
+    screen.height = options.height;
+    screen.safeArea = options.safeArea ? engine::Rect{(*options.safeArea)[0], (*options.safeArea)[1],
+                                                      (*options.safeArea)[2], (*options.safeArea)[3]}
+                                       : engine::Rect{0, 0, float(options.width), float(options.height)};
+    screen.dpi = options.dpi;
+    _engine->application.systemLanguage = SystemLanguage();
+
+    _clock = std::make_unique<AppClock>(options.headless ? &_engine->time.time : nullptr);
+    _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
+    SecurityPlayerPrefs::SetBackingStore(_preferences.get());
+
+    _services.preferences = _preferences.get();
+    _services.clock = _clock.get();
+    _services.culture = &platform::Culture::EnUs();
+    platform::WebRequests::Options web;
+    web.caFile = options.caFile;
+    _webRequests = std::make_unique<platform::WebRequests>(web);
+    // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
+    _cacheFolder = std::make_unique<platform::CacheFolder>(options.dataDir.empty() ? platform::CacheFolder::Default()
+                                                                                   : platform::CacheFolder(_dataDir / "cache"));
+    _services.webRequests = _webRequests.get();
+    _services.cacheFolder = _cacheFolder.get();
+    _standIns = std::make_unique<StandIns>();
+    BuildScene();
+}
+
+DesktopApp::~DesktopApp() {
+    if (_preferences) _preferences->SaveOnQuit();
+    _engine.reset();
+    SecurityPlayerPrefs::SetBackingStore(nullptr);
+}
+
+void DesktopApp::BuildScene() {
+    auto& eng = *_engine;
+    auto& main = eng.CreateElement("Main");
+    main.AddComponent<PreferenceAutosave>(*_preferences);
+    eng.CreateElement("GameView");
+    eng.CreateElement("FreeView");
+    eng.CreateElement("BannerView");
+
+    Game::SceneSetup setup;
+    setup.buttonSound = Clip(eng, "button");
+    setup.stopSound = Clip(eng, "stop");
+    setup.winSound = Clip(eng, "win");
+    setup.creditSound = Clip(eng, "credit");
+    for (int i = 0; i < 4; ++i) setup.reelSound.push_back(Clip(eng, "reel_" + std::to_string(i)));
+    setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(_services.consent, _services.ads);
+    setup.videoAds = &main.AddComponent<VideoAdsScript>(_services.videoAds);
+    _game = &main.AddComponent<Game>(_services, std::move(setup));
+    if (!_options.crossUrl.empty()) _game->crossUrl = _options.crossUrl;
+}
+
+void DesktopApp::Frame(float dt) {
+    // Headless frames run faster than the network, so while a request is open each frame waits up to
+    // its own length for it, as a player's frame would.
+    if (_options.headless && _webRequests->ActiveCount() > 0)
+        _webRequests->PollWaiting(static_cast<int>(FRAME * 1000));
+    else
+        _webRequests->Poll();
+    _engine->Frame(dt);
+}
+
+std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
+
+int DesktopApp::RunHeadless() {
+    auto renderer = engine::Renderer::Headless(_options.width, _options.height);
+    AutomationHooks hooks;
+    hooks.moveClock = [this](double seconds) { _clock->MoveForward(seconds); };
+    hooks.state = [this] { return State(); };
+    hooks.frame = [this] { Frame(static_cast<float>(FRAME)); };
+    Automation automation(*_engine, *renderer, hooks, std::cout, std::cerr);
+    // The first frame starts the game, as a window's first frame would.
+    Frame(static_cast<float>(FRAME));
+    int code = 0;
+    if (_options.script == "-") {
+        code = automation.Run(std::cin);
+    } else {
+        std::ifstream script(_options.script);
+        if (!script) {
+            std::cerr << "quorvex: cannot read " << _options.script << "\n";
+            return 2;
+        }
+        code = automation.Run(script);
+    }
+    _engine->Quit();
+    return code;
+}
+
+int DesktopApp::RunWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "quorvex: no display: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    // Fit the phone-shaped screen into the desktop, keeping its pixel size as the game's screen.
+    SDL_DisplayMode display{};
+    float scale = 1.0f;
+    if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.h > 0)
+        scale = std::min(1.0f, 0.9f * display.h / static_cast<float>(_options.height));
+    SDL_Window* window = SDL_CreateWindow("QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(1, int(_options.width * scale)),
+                                          std::max(1, int(_options.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        std::cerr << "quorvex: cannot open a window: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
+    auto renderer = engine::Renderer::ForWindow(window);
+
+    bool running = true;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (running) {
+        // Wait for input until the next frame is due, so an idle machine costs next to no CPU.
+        const double elapsed = (SDL_GetPerformanceCounter() - last) / frequency;
+        const int waitMs = std::max(0, static_cast<int>((FRAME - elapsed) * 1000.0));
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, waitMs)) {
+            do {
+                switch (event.type) {
+                    case SDL_QUIT: running = false; break;
+                    case SDL_MOUSEBUTTONDOWN:
+                        if (event.button.button == SDL_BUTTON_LEFT)
+                            _engine->PointerDown(_engine->ScreenToWorld({float(event.button.x), float(event.button.y)}));
+                        break;
+                    case SDL_MOUSEBUTTONUP:
+                        if (event.button.button == SDL_BUTTON_LEFT)
+                            _engine->PointerUp(_engine->ScreenToWorld({float(event.button.x), float(event.button.y)}));
+                        break;
+                    case SDL_KEYDOWN:
+                        if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game) _game->StartSpin();
+                        break;
+                    case SDL_WINDOWEVENT:
+                        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                            _engine->Pause();
+                        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                            _engine->Resume();
+                        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                            renderer->Invalidate();
+                        }
+                        break;
+                    default: break;
+                }
+            } while (SDL_PollEvent(&event));
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = (now - last) / frequency;
+        if (dt + 0.0005 < FRAME) continue;
+        last = now;
+        Frame(static_cast<float>(std::min(dt, 0.1)));
+        renderer->Render(*_engine);
+        if (_engine->application.quitRequested) running = false;
+    }
+    _engine->Quit();
+    renderer.reset();
+    SDL_DestroyWindow(window);
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The desktop program: the platform services (file preferences, clock, culture, stand-ins), the engine,
+// the scene (the main object with the game and its ad components, and the three screen containers),
+// and the two ways to run it: a window at 60 frames a second, or headless under an automation script.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/AppClock.hpp"
+#include "app/Options.hpp"
+#include "engine/engine.hpp"
+#include "platform/services.hpp"
+
+class Game;
+namespace platform {
+class FilePreferenceStorage;
+class WebRequests;
+class CacheFolder;
+}
+
+class DesktopApp {
+public:
+    explicit DesktopApp(const Options& options);
+    ~DesktopApp();
+
+    int RunHeadless();
+    int RunWindow();
+
+private:
+    void BuildScene();
+    void Frame(float dt);
+    std::string State() const;
+
+    Options _options;
+    std::filesystem::path _dataDir;
+    std::unique_ptr<engine::Engine> _engine;
+    std::unique_ptr<AppClock> _clock;
+    std::unique_ptr<platform::FilePreferenceStorage> _preferences;
+    std::unique_ptr<platform::WebRequests> _webRequests;
+    std::unique_ptr<platform::CacheFolder> _cacheFolder;
+    platform::Services _services;
+    struct StandIns;
+    std::unique_ptr<StandIns> _standIns;
+    Game* _game = nullptr;
+};

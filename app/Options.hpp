@@ -1,0 +1,30 @@
+// The desktop program's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Options {
+    std::string dataDir;               // empty: the platform's data folder for the game
+    int width = 640;                   // screen size in pixels
+    int height = 1136;
+    bool sizeGiven = false;
+    std::optional<std::vector<float>> safeArea;  // x, y, w, h in pixels, origin lower-left
+    float dpi = 0.0f;
+    std::uint64_t seed = 0;            // 0: from the clock
+    bool headless = false;
+    std::string script;                // automation script file; "-" reads standard input
+    std::string caFile;                // extra certificate authority for development servers
+    std::string crossUrl;              // cross-promotion server for development; empty: the built-in one
+    std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
+    bool printNotifications = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv; on a malformed command line returns nullopt and writes the reason to error.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+std::string HelpText();

@@ -1,0 +1,85 @@
+#include "app/StateJson.hpp"
+
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+
+#include "engine/engine.hpp"
+#include "game/Game.hpp"
+
+namespace {
+
+std::string Escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+std::string JsonNumber(float value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", value);
+    return buf;
+}
+
+template <class Container>
+std::string Array(const Container& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+    return out + "]";
+}
+
+std::string Vec(engine::Vector2 v) { return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]"; }
+
+void CollectPopups(const engine::Element& element, std::vector<std::string>& out) {
+    if (element.IsDestroyed() || !element.activeSelf()) return;
+    for (const char* name : POPUP_NAMES)
+        if (element.name() == name) out.push_back(name);
+    for (const auto& child : element.children()) CollectPopups(*child, out);
+}
+
+}  // namespace
+
+std::string StateJson(const engine::Engine& engine, const Game* game) {
+    std::ostringstream j;
+    j << "{";
+    if (game) {
+        const Game& g = *game;
+        j << "\"_credit\":" << g._credit << ",\"_payline\":" << g._payline << ",\"_bet\":" << g._bet
+          << ",\"_win\":" << g._win << ",\"_spinCount\":" << g._spinCount << ",\"_reelIndex\":" << Array(g._reelIndex)
+          << ",\"_winType\":" << Array(g._winType) << ",\"_winPayline\":" << Array(g._winPayline)
+          << ",\"isSpinning\":" << (g.isSpinning ? "true" : "false")
+          << ",\"isRunningEffect\":" << (g.isRunningEffect ? "true" : "false")
+          << ",\"isSound\":" << (g.isSound ? "true" : "false") << ",\"isReview\":" << (g.isReview ? "true" : "false")
+          << ",\"isHourly\":" << (g.isHourly ? "true" : "false") << ",\"isDaily\":" << (g.isDaily ? "true" : "false")
+          << ",\"isAdShown\":" << (g.isAdShown ? "true" : "false") << ",\"isBanner\":" << (g.isBanner ? "true" : "false")
+          << ",\"hourly\":\"" << g.hourly.ToIso8601() << "\",\"daily\":\"" << g.daily.ToIso8601() << "\""
+          << ",\"WIN_SIZE\":" << Vec(g.WIN_SIZE) << ",\"SAFE_SIZE\":" << Vec(g.SAFE_SIZE)
+          << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION) << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
+    }
+    std::vector<std::string> popups;
+    for (const auto& root : engine.roots()) CollectPopups(*root, popups);
+    j << "\"containers\":[";
+    bool first = true;
+    for (const auto& root : engine.roots()) {
+        j << (first ? "" : ",") << "\"" << Escape(root->name()) << "\"";
+        first = false;
+    }
+    j << "],\"popups\":[";
+    for (size_t i = 0; i < popups.size(); ++i) j << (i ? "," : "") << "\"" << popups[i] << "\"";
+    j << "]}";
+    return j.str();
+}

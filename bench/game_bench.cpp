@@ -1,0 +1,137 @@
+// The whole machine during a win presentation (lamps, the payline cycle with pulsing symbols, the coin
+// shower, counting meters): one frame's update without rendering, one frame's software render at
+// 1080 x 2400, and GetWin for five lines.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/renderer.hpp"
+#include "game/Game.hpp"
+#include "game/Reel.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+#include "platform/clock.hpp"
+#include "platform/culture.hpp"
+#include "platform/preference_storage.hpp"
+#include "platform/services.hpp"
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+// A started machine on a windowless engine, with an in-memory store and no outside services.
+class Machine {
+  public:
+    Machine(int width, int height)
+        : _clock(platform::DateTime{2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc}) {
+        SecurityPlayerPrefs::SetBackingStore(&_storage);
+        _services.preferences = &_storage;
+        _services.clock = &_clock;
+        _services.culture = &platform::Culture::EnUs();
+
+        engine::EngineOptions options;
+        options.resourceRoot = QV_RESOURCE_DIR;
+        options.seed = 1;
+        engine = std::make_unique<engine::Engine>(std::move(options));
+        engine->screen = {width, height, {0, 0, float(width), float(height)}, 420};
+
+        auto& main = engine->CreateElement("Main");
+        engine->CreateElement("GameView");
+        engine->CreateElement("FreeView");
+        engine->CreateElement("BannerView");
+        auto& resources = engine->resources();
+        Game::SceneSetup setup;
+        setup.buttonSound = resources.LoadClip("Sounds/button");
+        setup.stopSound = resources.LoadClip("Sounds/stop");
+        setup.winSound = resources.LoadClip("Sounds/win");
+        setup.creditSound = resources.LoadClip("Sounds/credit");
+        for (int i = 0; i < 4; ++i)
+            setup.reelSound.push_back(resources.LoadClip("Sounds/reel_" + std::to_string(i)));
+        game = &main.AddComponent<Game>(_services, std::move(setup));
+        engine->Frame(FRAME);
+    }
+    ~Machine() {
+        engine.reset();
+        SecurityPlayerPrefs::SetBackingStore(nullptr);
+    }
+
+    // Spins until a spin wins, then runs into its presentation until the coin shower is full.
+    void StartPresentation() {
+        game->_credit = 1000000;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            game->StartSpin();
+            while (game->isSpinning && !(AllStopped() && game->_win > 0)) engine->Frame(FRAME);
+            if (game->_win > 0) break;
+        }
+        for (int i = 0; i < 180; ++i) Frame();
+    }
+
+    // One frame of the presentation, kept going: the line cycle ends only once the credit count has.
+    void Frame() {
+        game->isSpinning = true;
+        engine->Frame(FRAME);
+    }
+
+    bool AllStopped() const {
+        for (const auto& reel : game->reels)
+            if (reel->isSpinning) return false;
+        return true;
+    }
+
+    std::unique_ptr<engine::Engine> engine;
+    Game* game = nullptr;
+
+  private:
+    platform::MemoryPreferenceStorage _storage;
+    platform::ManualClock _clock;
+    platform::Services _services;
+};
+
+void BM_PresentationFrameUpdate(benchmark::State& state) {
+    Machine machine(1080, 2400);
+    machine.StartPresentation();
+    if (!machine.game->isRunningEffect) state.SkipWithError("no win presentation");
+    for (auto _ : state) machine.Frame();
+    state.counters["elements"] = static_cast<double>(machine.game->gameView->children().size());
+}
+BENCHMARK(BM_PresentationFrameUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentationFrameRender1080x2400(benchmark::State& state) {
+    Machine machine(1080, 2400);
+    machine.StartPresentation();
+    if (!machine.game->isRunningEffect) state.SkipWithError("no win presentation");
+    auto renderer = engine::Renderer::Headless(1080, 2400);
+    for (auto _ : state) {
+        state.PauseTiming();
+        machine.Frame();
+        state.ResumeTiming();
+        renderer->Invalidate();
+        renderer->Render(*machine.engine);
+        benchmark::DoNotOptimize(renderer->ReadPixel(540, 1200));
+    }
+}
+BENCHMARK(BM_PresentationFrameRender1080x2400)->Unit(benchmark::kMillisecond);
+
+void BM_GetWinFiveLines(benchmark::State& state) {
+    Machine machine(640, 1136);
+    Game& g = *machine.game;
+    g._payline = 5;
+    g._bet = 1;
+    engine::Random random(11);
+    std::vector<rules::Window> windows(4096);
+    for (auto& w : windows) w = rules::WindowAt(rules::SelectStops(random));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const rules::Window& w = windows[i++ & 4095];
+        for (int r = 0; r < 3; ++r) g._reelItem[r] = w[r];
+        g._win = 0;
+        g.GetWin();
+        benchmark::DoNotOptimize(g._win);
+        benchmark::DoNotOptimize(g._winPosition);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetWinFiveLines);
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Creation, activation, start and the per-frame duty of the machine, and the preference keys.
+#include "game/Game.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "engine/engine.hpp"
+#include "game/Blink.hpp"
+#include "game/GPGSIds.hpp"
+#include "game/GoogleMobileAdsScript.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+#include "game/VideoAdsScript.hpp"
+#include "platform/clock.hpp"
+#include "platform/culture.hpp"
+#include "platform/notification_service.hpp"
+#include "platform/services.hpp"
+
+namespace {
+
+constexpr float REFERENCE_ASPECT = 0.5633803f;  // 640 / 1136
+constexpr const char* DEFAULT_REEL = "17|2|17";
+
+// Reads a stored "True"/"False" text; anything else is the default.
+bool ReadBool(const std::string& key, bool fallback) {
+    std::string text = SecurityPlayerPrefs::GetString(key, fallback ? "True" : "False");
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return fallback;
+}
+
+// "a|b|c" with three stop indices of the strips; anything else is not a reel position.
+std::optional<std::array<int, rules::REEL_COUNT>> ParseReel(std::string_view text, const platform::Culture& culture) {
+    std::array<int, rules::REEL_COUNT> stops{};
+    for (int r = 0; r < rules::REEL_COUNT; ++r) {
+        const auto bar = text.find('|');
+        const bool last = r == rules::REEL_COUNT - 1;
+        if (last != (bar == std::string_view::npos)) return std::nullopt;
+        const auto value = culture.ParseInt32(text.substr(0, bar));
+        if (!value || *value < 0 || *value >= rules::STRIP_LENGTH) return std::nullopt;
+        stops[r] = *value;
+        if (!last) text.remove_prefix(bar + 1);
+    }
+    return stops;
+}
+
+}  // namespace
+
+Game::Game(platform::Services& services, SceneSetup scene)
+    : buttonSound(std::move(scene.buttonSound)),
+      stopSound(std::move(scene.stopSound)),
+      winSound(std::move(scene.winSound)),
+      creditSound(std::move(scene.creditSound)),
+      reelSound(std::move(scene.reelSound)),
+      _videoAds(scene.videoAds),
+      _adMob(scene.adMob),
+      _services(services) {}
+
+Game::~Game() = default;
+
+const platform::Culture& Game::culture() const { return _services.culture ? *_services.culture : platform::Culture::EnUs(); }
+
+platform::DateTime Game::UtcNow() const { return _services.clock->UtcNow(); }
+
+void Game::Awake() {
+    COLOR_FADE = {100 / 255.0f, 90 / 255.0f, 90 / 255.0f, 0.5f};
+    achievementID = {GPGSIds::achievement_quorvex,    GPGSIds::achievement_seven,
+                     GPGSIds::achievement_seven_bar,  GPGSIds::achievement_any_seven,
+                     GPGSIds::achievement_triple_bar, GPGSIds::achievement_double_bar,
+                     GPGSIds::achievement_single_bar};
+}
+
+void Game::OnEnable() {
+    if (_activated) return;
+    _activated = true;
+    Activate();
+}
+
+void Game::Activate() {
+    auto& eng = engine();
+    eng.gravity = {0, 0};
+
+    const engine::Rect safe = eng.screen.safeArea;
+    const float s = safe.width / safe.height > REFERENCE_ASPECT ? 1136.0f / safe.height : 640.0f / safe.width;
+    SAFE_SIZE = {safe.width * s, safe.height * s};
+    WIN_SIZE = {eng.screen.width * s, eng.screen.height * s};
+    SAFE_POSITION = engine::Vector2{safe.x * s, safe.y * s} + (SAFE_SIZE - WIN_SIZE) * 0.5f;
+    eng.camera.orthographicSize = WIN_SIZE.y * 0.5f;
+
+    eng.time.targetFrameRate = 60;
+    eng.time.fixedDeltaTime = 0.005f;
+
+    BANNER_HEIGHT = std::max(100.0f, std::min(s * eng.screen.dpi * 90.0f / 160.0f, WIN_SIZE.y * 0.15f));
+    if (_adMob) _adMob->InitAds([this](float height) { OnBannerHeight(height); });
+
+    audioSource = &element().AddComponent<engine::AudioSource>();
+    audioSource->playOnAwake = false;
+    reelSource = &element().AddComponent<engine::AudioSource>();
+    reelSource->playOnAwake = false;
+    reelSource->volume = 0.5f;
+    reelSource->loop = true;
+    if (!reelSound.empty()) reelSource->clip = reelSound.front();
+
+    RegisterNotificationChannel();
+}
+
+void Game::Start() {
+    LoadState();
+    gameView = engine().Find("GameView");
+    freeView = engine().Find("FreeView");
+    bannerView = engine().Find("BannerView");
+    InitGameView();
+
+    const int count = SecurityPlayerPrefs::GetInt("OpenCount", 0);
+    if (count > 0) StartRoutine(WWWBannerInfo());
+    SecurityPlayerPrefs::SetInt("OpenCount", count + 1);
+
+    SignIn();
+    StartRoutine(RequestNotificationPermission());
+    SendNotifications();
+    if (_videoAds) _videoAds->InitializeAds([this] { OnVideoAdsReady(); });
+}
+
+void Game::LoadState() {
+    isSound = ReadBool("isSound", true);
+    isReview = ReadBool(std::string("isReview") + PROJECT_VERSION, false);
+
+    const platform::DateTime now = UtcNow();
+    hourly = ReadDateTime("hourly", now.AddMinutes(5));
+    daily = ReadDateTime("daily", now.AddHours(1));
+    SecurityPlayerPrefs::SetString("hourly", culture().FormatDateTime(hourly));
+    SecurityPlayerPrefs::SetString("daily", culture().FormatDateTime(daily));
+
+    _spinCount = SecurityPlayerPrefs::GetInt("PlayCount", 0);
+    _credit = ReadLong("Credit", CREDITS);
+    _bet = 1;
+    _payline = SecurityPlayerPrefs::GetInt("Payline", PAYLINES);
+    // A stored line count outside 1..5 would index past the paylines.
+    if (_payline < 1 || _payline > PAYLINES) _payline = PAYLINES;
+    _win = 0;
+    isSpinning = false;
+
+    REEL = rules::REEL;
+    PAYLINE = rules::PAYLINE;
+    const std::string reel = SecurityPlayerPrefs::GetString("Reel", DEFAULT_REEL);
+    // A damaged "Reel" would index outside the strips; it reads as the default position.
+    _reelIndex = ParseReel(reel, culture()).value_or(*ParseReel(DEFAULT_REEL, culture()));
+
+    _reelStatus = {};
+    _reelItem = {};
+    _winPosition = {};
+    _winType = {};
+    _winPayline = {};
+}
+
+std::int64_t Game::ReadLong(const std::string& key, std::int64_t fallback) {
+    const int narrow = SecurityPlayerPrefs::GetInt(key, static_cast<int>(fallback));
+    return SecurityPlayerPrefs::GetLong(key, narrow);
+}
+
+platform::DateTime Game::ReadDateTime(const std::string& key, platform::DateTime fallback) const {
+    const std::string text = SecurityPlayerPrefs::GetString(key, "");
+    if (text.empty()) return fallback;
+    return culture().ParseDateTime(text, platform::DateTimeKind::Utc).value_or(fallback);
+}
+
+void Game::Update(float) {
+    if (!isHourly && !isDaily && freeCreditBlink) freeCreditBlink->PauseBlink();
+}
+
+void Game::OnBannerHeight(float height) {
+    BANNER_HEIGHT = WIN_SIZE.y * height / static_cast<float>(engine().screen.height);
+}
+
+void Game::OnVideoAdsReady() {
+    if (_videoAds) _videoAds->LoadAd();
+}

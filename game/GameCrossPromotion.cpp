@@ -1,0 +1,116 @@
+// The cross-promotion popup: ask the maker's server which game to promote, fetch its picture (or take
+// it from the cache folder) and show it over the machine until the player taps one of its buttons.
+// Every failure on the way simply means no popup.
+#include <SDL.h>
+
+#include <utility>
+
+#include "engine/engine.hpp"
+#include "game/CrossPromotion.hpp"
+#include "game/Game.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+#include "platform/address_opener.hpp"
+#include "platform/cache_folder.hpp"
+#include "platform/clock.hpp"
+#include "platform/culture.hpp"
+#include "platform/services.hpp"
+#include "platform/web_request.hpp"
+
+namespace {
+
+constexpr int SLICED = 1;
+constexpr int MIDDLE_CENTER = 4;
+constexpr engine::Vector2 NATIVE{0, 0};
+constexpr const char* BACKDROP_NAME = "crossPromotion";
+constexpr double BANNER_INTERVAL_HOURS = 4;
+
+engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
+    child.SetParent(&parent);
+    child.localPosition = position;
+    return child;
+}
+
+}  // namespace
+
+engine::Routine Game::WWWBannerInfo() {
+    platform::WebRequests* web = _services.webRequests;
+    if (!web) co_return;
+    const bool ios = engine().application.platform == engine::RuntimePlatform::IPhone;
+    std::shared_ptr<platform::WebRequest> request = web->GetText(CrossPromotion::RequestUrl(crossUrl, ios, Language()));
+    co_await request->Wait();
+    if (request->result() != platform::WebResult::Success) co_return;
+    const std::optional<CrossPromotion::Answer> answer = CrossPromotion::ParseAnswer(request->text());
+    request.reset();
+    if (!answer) co_return;
+
+    // A cached file that does not decode is dropped by ReadCached, so it is downloaded again below.
+    const std::string fileName = CrossPromotion::FileName(answer->imageUrl);
+    SDL_Surface* cached = _services.cacheFolder ? CrossPromotion::ReadCached(*_services.cacheFolder, fileName) : nullptr;
+    if (cached) {
+        std::shared_ptr<engine::Sprite> picture = engine::Sprite::FromSurface(cached, fileName);
+        if (!isBanner) ShowBanner(picture, answer->bannerLink);
+    } else {
+        StartRoutine(WWWBannerImage(answer->imageUrl, answer->bannerLink));
+    }
+}
+
+engine::Routine Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
+    platform::WebRequests* web = _services.webRequests;
+    if (!web) co_return;
+    std::shared_ptr<platform::WebRequest> request = web->GetPicture(imageUrl);
+    co_await request->Wait();
+    if (request->result() != platform::WebResult::Success) co_return;
+    const std::string fileName = CrossPromotion::FileName(imageUrl);
+    std::shared_ptr<engine::Sprite> picture = request->TakeSprite();
+    request.reset();
+    if (!picture) co_return;
+    // A name the cache folder will not take is not written; the picture is shown all the same.
+    if (_services.cacheFolder) CrossPromotion::WriteCached(*_services.cacheFolder, fileName, picture->surface());
+    if (!isBanner) ShowBanner(picture, bannerLink);
+}
+
+void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string bannerLink) {
+    if (isBanner || !picture || !bannerView) return;
+    isBanner = true;
+    auto& eng = engine();
+    const int w = picture->width();
+    const int h = picture->height();
+
+    auto& backdrop = Place(CreateImage(eng, BACKDROP_NAME, "", WIN_SIZE, {0, 0, 0, 0.3f}, SLICED), *bannerView, {0, 0});
+    const engine::ElementHandle popup = backdrop.handle();
+    auto close = [this, popup] {
+        if (auto* element = popup.Get()) engine().Destroy(*element);
+        isBanner = false;
+    };
+    auto open = [this, close, link = std::move(bannerLink)] {
+        if (_services.addressOpener) _services.addressOpener->OpenURL(link);
+        close();
+    };
+
+    auto& banner = Place(CreateButton(eng, "Banner", std::move(picture), NATIVE, open, "", ""), backdrop,
+                         {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f});
+    const float scale = CrossPromotion::FitScale(w, h, WIN_SIZE, BANNER_HEIGHT);
+    banner.localScale = {scale, scale};
+
+    Place(CreateButton(eng, "", "Images/bt_close", NATIVE, close, "", ""), banner,
+          {static_cast<float>(w / 2 - 10), static_cast<float>(h / 2 - 10)});
+    auto& download = Place(CreateButton(eng, "", "Images/bt_green", {240, 80}, open, "", ""), banner,
+                           {0, static_cast<float>(80 - h / 2)});
+    auto& label = Place(CreateLabel(eng, "", COMMON_FONT, "DOWNLOAD", 35, {1, 1, 1, 1}, {200, 60}, MIDDLE_CENTER, 1),
+                        download, {0, 0});
+    label.AddOutline().color = {0, 0, 0, 1};
+
+    SecurityPlayerPrefs::SetString("banner", culture().FormatDateTime(UtcNow()));
+}
+
+void Game::OnResume() {
+    std::string banner = SecurityPlayerPrefs::GetString("banner", "");
+    if (banner.empty()) {
+        banner = culture().FormatDateTime(UtcNow());
+        SecurityPlayerPrefs::SetString("banner", banner);
+    }
+    // A value that does not parse as a date is damaged and reads as "never": fetch, and a shown popup
+    // stores a fresh time.
+    const auto last = culture().ParseDateTime(banner, platform::DateTimeKind::Utc);
+    if (!last || last->AddHours(BANNER_INTERVAL_HOURS) < UtcNow()) StartRoutine(WWWBannerInfo());
+}

@@ -1,0 +1,230 @@
+// The free-credits popup: the hourly and daily rewards behind their countdowns, the rewarded video,
+// the popup's own credit meter and its coins; closing it shows the ad between screens.
+#include <memory>
+
+#include "engine/engine.hpp"
+#include "game/Game.hpp"
+#include "game/Number.hpp"
+#include "game/RewardedAdsScript.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+#include "game/Timer.hpp"
+#include "game/Blink.hpp"
+#include "platform/culture.hpp"
+#include "platform/services.hpp"
+
+namespace {
+
+constexpr int SLICED = 1;
+constexpr int MIDDLE_LEFT = 3;
+constexpr int MIDDLE_CENTER = 4;
+constexpr int MIDDLE_RIGHT = 5;
+constexpr engine::Vector2 NATIVE{0, 0};
+constexpr engine::Color WHITE{1, 1, 1, 1};
+constexpr engine::Color OUTLINE{0, 0, 0, 0.7f};
+constexpr const char* COUNTDOWN = "hh\\:mm\\:ss";
+constexpr const char* COLLECT_NOW = "COLLECT NOW";
+constexpr const char* REMINDER_MESSAGE = "Play 💎QUORVEX🎰!";
+
+engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
+    child.SetParent(&parent);
+    child.localPosition = position;
+    return child;
+}
+
+engine::Element& Outlined(engine::Element& label, engine::Color color) {
+    auto& outline = label.AddOutline();
+    outline.color = color;
+    outline.distance = {1, -1};
+    return label;
+}
+
+void SetInteractable(const engine::ElementHandle& button, bool interactable) {
+    if (auto* element = button.Get(); element && element->button()) element->button()->interactable = interactable;
+}
+
+void SetLabel(const engine::ElementHandle& label, const std::string& text) {
+    if (auto* element = label.Get(); element && element->text()) element->text()->text = text;
+}
+
+}  // namespace
+
+struct Game::FreeCreditsScreen {
+    engine::ElementHandle popup;
+    engine::ElementHandle bg;
+    engine::ElementHandle hourlyButton;
+    engine::ElementHandle dailyButton;
+    engine::Ref<RewardedAdsScript> rewardedAds;
+};
+
+// The hourly and daily rewards differ only in these.
+struct Game::Reward {
+    bool Game::*ready;
+    platform::DateTime Game::*next;
+    engine::ElementHandle Game::*timerText;
+    engine::ElementHandle FreeCreditsScreen::*button;
+    const char* key;
+    double hours;
+    int credits;
+    int coins;
+    int notificationId;
+    const char* notificationTitle;
+};
+
+const Game::Reward Game::HOURLY{&Game::isHourly,
+                                &Game::hourly,
+                                &Game::hourlyTimerText,
+                                &FreeCreditsScreen::hourlyButton,
+                                "hourly",
+                                1.0,
+                                HOURLY_REWARD,
+                                20,
+                                101,
+                                "⏰Time to pick your Hourly Free Credits🎁!"};
+const Game::Reward Game::DAILY{&Game::isDaily,
+                               &Game::daily,
+                               &Game::dailyTimerText,
+                               &FreeCreditsScreen::dailyButton,
+                               "daily",
+                               24.0,
+                               DAILY_REWARD,
+                               30,
+                               102,
+                               "⏰Daily Free Credits🎁 are ready!"};
+
+void Game::ShowFreeCredits() {
+    auto& eng = engine();
+    auto screen = std::make_shared<FreeCreditsScreen>();
+    const engine::Vector2 p{SAFE_POSITION.x, SAFE_POSITION.y + 0.5f * BANNER_HEIGHT};
+
+    auto& bg = Place(CreateImage(eng, "freeCredits", "", WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), *freeView, {0, 0});
+    screen->bg = bg.handle();
+    Place(CreateLabel(eng, "Loading", COMMON_FONT, "LOADING...", 50, {1, 1, 0.5f, 1}, {640, 100}, MIDDLE_CENTER, 1), bg, p);
+    auto& popup = Place(CreateImage(eng, "", "Images/popup", {540, 600}, WHITE, SLICED), bg, p);
+    screen->popup = popup.handle();
+
+    Place(CreateButton(eng, "", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""), popup,
+          {270, 300});
+    Place(CreateImage(eng, "", "Images/txt_freecredits", NATIVE, WHITE, SLICED), popup, {0, 240});
+
+    auto& box = Place(CreateImage(eng, "", "Images/number_bg", {480, 60}, WHITE, SLICED), popup, {0, 150});
+    Place(CreateLabel(eng, "", NUMBER_FONT, "888,888,888", 45, COLOR_FADE, {440, 60}, MIDDLE_RIGHT, 1), box, {0, 3});
+    auto& meter = Place(Outlined(CreateLabel(eng, "", NUMBER_FONT, "", 45, {1, 0, 0, 1}, {440, 60}, MIDDLE_RIGHT, 1),
+                                 {150 / 255.0f, 0, 0, 1}),
+                        box, {0, 3});
+    auto& number = meter.AddComponent<Number>(culture());
+    creditNumber_free = &number;
+    number.SetNumber(_credit);
+    number.SetAudio([this] { StartRoutine(PlayCreditSound()); });
+    Place(Outlined(CreateLabel(eng, "", COMMON_FONT, "CREDIT", 30, WHITE, {440, 60}, MIDDLE_LEFT, 1), OUTLINE), box, {0, 0});
+
+    BuildRewardButton(screen, HOURLY, popup, 50, "HOURLY " + std::to_string(HOURLY_REWARD) + " FREE CREDITS",
+                      "HourlyObject", "00:12:12");
+    BuildRewardButton(screen, DAILY, popup, -70, "DAILY " + std::to_string(DAILY_REWARD) + " FREE CREDITS",
+                      "DailyObject", "00:00:00");
+
+    auto& video = Place(CreateButton(eng, "RewardAds", "Images/bt_green", {480, 110}, nullptr, "", "Images/bt_gray"),
+                        popup, {0, -195});
+    Place(Outlined(CreateLabel(eng, "", COMMON_FONT,
+                               "WATCH VIDEO &        \n     GET " + std::to_string(AD_REWARD) + " CREDITS", 35, WHITE,
+                               {400, 100}, MIDDLE_CENTER, 0.9f),
+                   OUTLINE),
+          video, {0, 0});
+    auto& rewarded = video.AddComponent<RewardedAdsScript>(_services.ads, _services.videoAds);
+    screen->rewardedAds = &rewarded;
+    rewarded.LoadAd();
+    video.button()->AddListener([this, screen] { OnVideo(screen); });
+}
+
+void Game::BuildRewardButton(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward,
+                             engine::Element& popup, float y, const std::string& caption, const std::string& name,
+                             const std::string& waiting) {
+    auto& eng = engine();
+    auto& button = Place(CreateButton(eng, name, "Images/bt_blue", {480, 100}, nullptr, "", "Images/bt_gray"), popup, {0, y});
+    screen.get()->*reward.button = button.handle();
+    button.button()->interactable = this->*reward.ready;
+    Place(Outlined(CreateLabel(eng, "", COMMON_FONT, caption, 27, WHITE, {400, 60}, MIDDLE_CENTER, 1), OUTLINE), button,
+          {0, 22});
+    auto& countdown = Place(Outlined(CreateLabel(eng, "", COMMON_FONT, this->*reward.ready ? COLLECT_NOW : waiting, 40,
+                                                 WHITE, {400, 60}, MIDDLE_CENTER, 1),
+                                     OUTLINE),
+                            button, {0, -12});
+    this->*reward.timerText = countdown.handle();
+    auto& timer = countdown.AddComponent<Timer>(*_services.clock);
+    const Reward* which = &reward;
+    timer.SetTimer(this->*reward.next, &countdown, [this, screen, which] { OnRewardReady(screen, *which); }, "", COUNTDOWN);
+    button.button()->AddListener([this, screen, which] { CollectReward(screen, *which); });
+}
+
+void Game::OnRewardReady(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward) {
+    this->*reward.ready = true;
+    SetLabel(this->*reward.timerText, COLLECT_NOW);
+    SetInteractable(screen.get()->*reward.button, true);
+    if (freeCreditBlink) freeCreditBlink->ResumeBlick();
+}
+
+void Game::CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward) {
+    if (!(this->*reward.ready)) return;
+    PlaySound(buttonSound, 0, 1);
+    const platform::DateTime now = UtcNow();
+    this->*reward.next = now.AddHours(reward.hours);
+    SecurityPlayerPrefs::SetString(reward.key, culture().FormatDateTime(this->*reward.next));
+    _credit += reward.credits;
+    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+    if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
+    SecurityPlayerPrefs::SetLong("Credit", _credit);
+    this->*reward.ready = false;
+    SetInteractable(screen.get()->*reward.button, false);
+    if (auto* label = (this->*reward.timerText).Get())
+        if (auto* timer = label->GetComponent<Timer>()) timer->Reset(this->*reward.next);
+    isRunningEffect = true;
+    StartRoutine(ShowCoins(freeView, reward.coins, 0));
+    SendNotification(reward.notificationId, static_cast<std::int64_t>((this->*reward.next - now).TotalSeconds()),
+                     reward.notificationTitle, REMINDER_MESSAGE);
+}
+
+void Game::AfterRewardCount() {
+    isRunningEffect = false;
+    ShowReviewAlert(!isReview && engine().random.Range(0, 99) <= 2 && _spinCount > 50);
+}
+
+void Game::OnVideo(const std::shared_ptr<FreeCreditsScreen>& screen) {
+    PlaySound(buttonSound, 0, 1);
+    if (screen->rewardedAds && screen->rewardedAds->IsLoaded()) {
+        screen->rewardedAds->ShowAd([this](bool completed) { OnVideoReward(completed); });
+    } else {
+        ShowAlert(freeView, "Not Ready", "Ad is not ready yet. Please try a little later.", "OK", nullptr);
+    }
+}
+
+void Game::OnVideoReward(bool completed) {
+    if (!completed) return;
+    PlaySound(creditSound, 0.1f, 1);
+    _credit += AD_REWARD;
+    SecurityPlayerPrefs::SetLong("Credit", _credit);
+    isAdShown = true;
+    ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!", "COLLECT", [this] {
+        if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+        if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
+        StartRoutine(ShowCoins(freeView, 20, 0));
+    });
+}
+
+void Game::CloseFreeCredits(const std::shared_ptr<FreeCreditsScreen>& screen) {
+    PlaySound(buttonSound, 0, 1);
+    if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+    isRunningEffect = false;
+    if (auto* popup = screen->popup.Get()) engine().Destroy(*popup);
+    if (isAdShown) {
+        if (auto* bg = screen->bg.Get()) engine().Destroy(*bg);
+        return;
+    }
+    ShowInterstitial([this, screen] {
+        const bool reviewDue = engine().random.Range(0, 99) <= 4 && !isReview && _spinCount > 50;
+        const int openCount = SecurityPlayerPrefs::GetInt("OpenCount", 0);
+        if (reviewDue)
+            ShowReviewAlert(true);
+        else if (openCount > 5 && engine().random.Range(0, 99) < 30)
+            StartRoutine(WWWBannerInfo());
+        if (auto* bg = screen->bg.Get()) engine().Destroy(*bg);
+    });
+}

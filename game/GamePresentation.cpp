@@ -1,0 +1,132 @@
+// Booking and showing a spin's result: credits and stored state, the lamp show, the coin shower, the
+// payline cycle with pulsing symbols, the bet-change highlight, and the game's sounds.
+#include <algorithm>
+
+#include "engine/engine.hpp"
+#include "game/Coin.hpp"
+#include "game/Game.hpp"
+#include "game/Number.hpp"
+#include "game/Reel.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+
+namespace {
+
+constexpr float LAMP_STEP = 0.15f;
+constexpr int LAMP_PATTERN = 42;
+constexpr engine::Color LINE_REST{1, 1, 1, 0.3f};
+constexpr engine::Color LINE_LIT{1, 1, 1, 1};
+
+void SetLineColor(engine::Element* line, engine::Color color) {
+    if (line && line->image()) line->image()->color = color;
+}
+
+}  // namespace
+
+void Game::UpdateResult() {
+    _credit += _win;
+    if (creditNumber_main) creditNumber_main->SetNumberWithAnimation(_credit, [this] { CountFinished(); });
+    if (winNumber) winNumber->SetNumberWithAnimation(_win, nullptr);
+
+    const std::int64_t previous = ReadLong("WinAll", 0);
+    SecurityPlayerPrefs::SetLong("Credit", _credit);
+    SecurityPlayerPrefs::SetLong("WinAll", previous + _win);
+    SecurityPlayerPrefs::SetInt("Bet", _bet);
+    SecurityPlayerPrefs::SetInt("PlayCount", SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1);
+    SecurityPlayerPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" + std::to_string(_reelIndex[1]) + "|" +
+                                               std::to_string(_reelIndex[2]));
+    SecurityPlayerPrefs::Save();
+    ReportWin(previous + _win);
+}
+
+void Game::CountFinished() {
+    isSpinning = false;
+    for (auto& reel : reels)
+        if (reel) reel->StopEffect(0);
+    ShowReviewAlert(!isReview && engine().random.Range(0, 99) <= 2 && _spinCount > 50);
+}
+
+engine::Routine Game::ShowLightEffect(int stage) {
+    for (auto* lamp : lightImages)
+        if (lamp && lamp->image()) lamp->image()->enabled = false;
+    if (!isRunningEffect) co_return;
+    auto light = [this](int index) {
+        if (lightImages[index] && lightImages[index]->image()) lightImages[index]->image()->enabled = true;
+    };
+    const int s = stage % LAMP_PATTERN;
+    if (s < 12) {
+        const int row = 2 - stage % 3;
+        for (int column = 0; column < 4; ++column) light(column * 3 + row);
+    } else if (s >= 24) {
+        const int k = stage % 6;
+        const int rows = std::min(k, 6 - k);
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < rows; ++row) light(column * 3 + row);
+    }
+    co_await engine::WaitSeconds{LAMP_STEP};
+    StartRoutine(ShowLightEffect(stage + 1));
+}
+
+engine::Routine Game::ShowCoins(engine::Element* view, int total, int stage) {
+    if (!isRunningEffect) co_return;
+    auto& coin = engine().CreateElement("Coin").AddComponent<Coin>();
+    coin.Drop(view, WIN_SIZE.y * 0.5f, WIN_SIZE.x);
+    co_await engine::WaitSeconds{0.05f};
+    StartRoutine(ShowCoins(view, total, stage + 1));
+}
+
+engine::Routine Game::RunPaylineEffect(int line) {
+    if (!isRunningEffect) co_return;
+    // The cycle needs a winning line among the active ones; after a change of lines there may be
+    // none, and the cycle would spin without ever waiting.
+    bool anyWinning = false;
+    for (int i = 0; i < _payline; ++i)
+        for (int marker : _winPosition[i]) anyWinning |= marker > 0;
+    if (!anyWinning) {
+        isRunningEffect = false;
+        co_return;
+    }
+
+    const auto& markers = _winPosition[line];
+    const bool won = markers[0] > 0 || markers[1] > 0 || markers[2] > 0;
+    if (won) {
+        engine::Element* overlay = paylineImages[line];
+        SetLineColor(overlay, LINE_LIT);
+        if (overlay) overlay->SetAsLastSibling();
+        for (int r = 0; r < REEL_COUNT; ++r)
+            if (markers[r] > 0 && reels[r]) reels[r]->RunEffect(PAYLINE[line][r] - 1);
+        co_await engine::WaitSeconds{0.5f};
+        SetLineColor(overlay, LINE_REST);
+    }
+    StartRoutine(RunPaylineEffect((line + 1) % _payline));
+    if (!isSpinning && line == _payline - 1) isRunningEffect = false;
+}
+
+engine::Routine Game::HighlightPayline(int lines, float delay) {
+    for (int i = 0; i < PAYLINES; ++i) {
+        engine::Element* overlay = paylineImages[i];
+        if (i < lines) {
+            SetLineColor(overlay, LINE_LIT);
+            if (overlay) overlay->SetAsLastSibling();
+        } else {
+            SetLineColor(overlay, LINE_REST);
+        }
+    }
+    co_await engine::WaitSeconds{delay};
+    for (int i = 0; i < lines; ++i) SetLineColor(paylineImages[i], LINE_REST);
+}
+
+void Game::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, float delay, float volumn) {
+    if (!isSound || !audioSource) return;
+    if (delay > 0) {
+        audioSource->clip = clip;
+        audioSource->volume = volumn;
+        audioSource->PlayDelayed(delay);
+    } else {
+        audioSource->PlayOneShot(clip, volumn);
+    }
+}
+
+engine::Routine Game::PlayCreditSound() {
+    co_await engine::NextFrame{};
+    if (isSound && audioSource) audioSource->PlayOneShot(creditSound, 0.5f);
+}

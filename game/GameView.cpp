@@ -1,0 +1,135 @@
+// The main screen: background, cabinet, reel windows with their columns, lamps, payline overlays,
+// the three seven-segment meters and the buttons.
+#include "engine/engine.hpp"
+#include "game/Blink.hpp"
+#include "game/Game.hpp"
+#include "game/Number.hpp"
+#include "game/Reel.hpp"
+#include "platform/culture.hpp"
+
+namespace {
+
+constexpr int SLICED = 1;
+constexpr int TILED = 2;
+constexpr int MIDDLE_CENTER = 4;
+constexpr int MIDDLE_RIGHT = 5;
+constexpr engine::Vector2 NATIVE{0, 0};
+constexpr engine::Color WHITE{1, 1, 1, 1};
+constexpr engine::Color METER_RED{1, 0, 0, 1};
+constexpr engine::Color METER_OUTLINE{150 / 255.0f, 0, 0, 1};
+constexpr engine::Color CAPTION_PINK{1, 0, 1, 1};
+constexpr engine::Color CAPTION_OUTLINE{0, 0, 0, 0.7f};
+
+engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
+    child.SetParent(&parent);
+    child.localPosition = position;
+    return child;
+}
+
+void AddOutline(engine::Element& label, engine::Color color) {
+    auto& outline = label.AddOutline();
+    outline.color = color;
+    outline.distance = {1, -1};
+}
+
+}  // namespace
+
+void Game::InitGameView() {
+    auto& eng = engine();
+
+    auto& background = Place(CreateImage(eng, "", "Images/pattern", WIN_SIZE, WHITE, TILED), *gameView, {0, 0});
+    auto& machine = Place(CreateImage(eng, "", "Images/machine", NATIVE, WHITE, SLICED), background, SAFE_POSITION);
+    Place(CreateButton(
+              eng, "", "Images/bt_setting", NATIVE,
+              [this] {
+                  PlaySound(buttonSound, 0, 1);
+                  ShowSettings();
+              },
+              "", ""),
+          background, SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50});
+
+    auto& reelArea = Place(eng.CreateElement(), machine, {0, -120});
+
+    reels.clear();
+    for (int i = 0; i < REEL_COUNT; ++i) {
+        const float x = 197.0f * i - 197.0f;
+        auto& window = Place(CreateImage(eng, "Panel", "Images/reel", {170, 260}, WHITE, SLICED), reelArea, {x, 0});
+        window.mask = true;
+        auto& column = Place(eng.CreateElement("Reel_" + std::to_string(i)), window, {0, 0});
+        column.size = {200, 200};
+        Place(CreateImage(eng, "ReelCover_" + std::to_string(i), "Images/reel_cover", NATIVE, WHITE, SLICED),
+              reelArea, {x, 0});
+        auto& reel = column.AddComponent<Reel>();
+        reel.InitReel(i, REEL[i], _reelIndex[i]);
+        reel.SetCallback([this](int gap, int tag) { OnReelBroke(gap, tag); }, [this](int tag) { OnReelStopped(tag); });
+        reels.emplace_back(&reel);
+    }
+
+    lightImages.clear();
+    for (int c = 0; c < 4; ++c) {
+        const float f = (c == 0 || c == 3) ? 100.0f : 98.5f;
+        const float x = f * (2 * c - 3);
+        for (int r = 0; r < 3; ++r) {
+            const engine::Vector2 at{x, 100.0f * r - 100.0f};
+            Place(CreateImage(eng, "", "Images/light_off", NATIVE, {1, 1, 1, 0.25f}, SLICED), reelArea, at);
+            auto& lit = Place(CreateImage(eng, "Light_" + std::to_string(c) + std::to_string(r), "Images/light_on",
+                                          NATIVE, WHITE, SLICED),
+                              reelArea, at);
+            lit.image()->enabled = false;
+            lightImages.push_back(&lit);
+        }
+    }
+
+    paylineImages.clear();
+    for (int n = 1; n <= PAYLINES; ++n) {
+        auto& line = Place(CreateImage(eng, "", "Images/line_" + std::to_string(n), NATIVE, {1, 1, 1, 0.3f}, SLICED),
+                           reelArea, {0, 0});
+        paylineImages.push_back(&line);
+    }
+
+    // One meter: panel, faint "8" segments, the live digits and the caption beneath.
+    auto meter = [&](engine::Vector2 panelSize, engine::Vector2 at, const std::string& ghost, engine::Vector2 box,
+                     int anchor, const std::string& text, const std::string& caption) -> engine::Element& {
+        auto& panel = Place(CreateImage(eng, "", "Images/number_bg", panelSize, WHITE, SLICED), machine, at);
+        Place(CreateLabel(eng, "", NUMBER_FONT, ghost, 45, COLOR_FADE, box, anchor, 1), panel, {0, 5});
+        auto& live = Place(CreateLabel(eng, "", NUMBER_FONT, text, 45, METER_RED, box, anchor, 1), panel, {0, 5});
+        AddOutline(live, METER_OUTLINE);
+        auto& label = Place(CreateLabel(eng, "", COMMON_FONT, caption, 25, CAPTION_PINK, {200, 100}, MIDDLE_CENTER, 1),
+                            panel, {0, -37});
+        AddOutline(label, CAPTION_OUTLINE);
+        return live;
+    };
+
+    auto& bet = meter({80, 54}, {240, -290}, "8", {40, 100}, MIDDLE_CENTER, std::to_string(_bet * _payline), "TOTAL BET");
+    betNumber = bet.text();
+
+    auto& win = meter({158, 54}, {86, -290}, "88,888", {110, 100}, MIDDLE_RIGHT, culture().FormatGrouped(_win),
+                      "WINNER PAID");
+    auto& winWidget = win.AddComponent<Number>(culture());
+    winNumber = &winWidget;
+    winWidget.SetNumber(0);
+
+    auto& credit = meter({258, 54}, {-150, -290}, "888,888,888", {210, 100}, MIDDLE_RIGHT, "", "CREDITS");
+    auto& creditWidget = credit.AddComponent<Number>(culture());
+    creditNumber_main = &creditWidget;
+    creditWidget.SetNumber(_credit);
+    creditWidget.SetAudio([this] { StartRoutine(PlayCreditSound()); });
+
+    auto button = [&](const std::string& sprite, engine::Vector2 at, std::function<void()> action) -> engine::Element& {
+        return Place(CreateButton(eng, "", "Images/" + sprite, NATIVE, std::move(action), "Images/" + sprite + "_on", ""),
+                     machine, at);
+    };
+    button("bt_spin", {240, -400}, [this] { StartSpin(); });
+    button("bt_betmax", {110, -400}, [this] { OnBetMax(); });
+    button("bt_payline", {-10, -400}, [this] { OnBetOne(); });
+    button("bt_leader", {-135, -400}, [this] { OnLeaderBoard(); });
+    auto& free = button("bt_free", {-250, -400}, [this] {
+        PlaySound(buttonSound, 0, 1);
+        ShowFreeCredits();
+        if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+        isAdShown = false;
+    });
+    auto& blink = free.AddComponent<Blink>();
+    freeCreditBlink = &blink;
+    blink.StartBlink("Images/bt_free_fire");
+}

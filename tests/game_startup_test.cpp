@@ -1,0 +1,245 @@
+// The machine's first and later starts: loaded state, stored defaults, screen metrics, banner height.
+#include <gtest/gtest.h>
+
+#include "game/Number.hpp"
+#include "game/Reel.hpp"
+#include "game/SecurityPlayerPrefs.hpp"
+#include "platform/culture.hpp"
+#include "support/game_fixture.hpp"
+
+namespace {
+
+TEST(GameStartupTest, FirstStartLoadsTheDefaultsAndFixesThem) {
+    GameFixture f;
+    f.StartGame();
+    Game& g = *f.game;
+    EXPECT_EQ(g._credit, 300);
+    EXPECT_EQ(g._payline, 5);
+    EXPECT_EQ(g._bet, 1);
+    EXPECT_EQ(g._win, 0);
+    EXPECT_EQ(g._spinCount, 0);
+    EXPECT_EQ(g._reelIndex, (std::array<int, 3>{17, 2, 17}));
+    EXPECT_TRUE(g.isSound);
+    EXPECT_FALSE(g.isReview);
+    EXPECT_FALSE(g.isSpinning);
+    EXPECT_EQ(g.hourly, f.options.utcStart.AddMinutes(5));
+    EXPECT_EQ(g.daily, f.options.utcStart.AddHours(1));
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), 1);
+    EXPECT_EQ(SecurityPlayerPrefs::GetString("hourly", ""),
+              platform::Culture::EnUs().FormatDateTime(g.hourly));
+    // The default reels show three wilds on the middle line.
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(rules::ColumnAt(g.REEL[r], g._reelIndex[r])[1], rules::WILD);
+    ASSERT_EQ(g.reels.size(), 3u);
+    EXPECT_EQ(g.lightImages.size(), 12u);
+    EXPECT_EQ(g.paylineImages.size(), 5u);
+    EXPECT_EQ(g.lightImages[6]->name(), "Light_20");
+    // The start writes but does not save: the values reach storage at the next save.
+    EXPECT_EQ(f.storage->saveCount(), 0);
+}
+
+TEST(GameStartupTest, SecondStartFindsTheFirstStartsValues) {
+    platform::MemoryPreferenceStorage storage;
+    platform::DateTime hourly;
+    {
+        GameFixture first({}, &storage);
+        first.StartGame();
+        hourly = first.game->hourly;
+    }
+    GameFixtureOptions later;
+    later.utcStart = later.utcStart.AddHours(3);
+    GameFixture second(later, &storage);
+    second.StartGame();
+    EXPECT_EQ(second.game->hourly, hourly);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", -1), 2);
+}
+
+TEST(GameStartupTest, StoredValuesAreReadBackWhole) {
+    platform::MemoryPreferenceStorage storage;
+    SecurityPlayerPrefs::SetBackingStore(&storage);
+    SecurityPlayerPrefs::SetLong("Credit", 5000000000LL);
+    SecurityPlayerPrefs::SetInt("Payline", 3);
+    SecurityPlayerPrefs::SetString("Reel", "0|21|5");
+    SecurityPlayerPrefs::SetString("isSound", "False");
+    GameFixture f({}, &storage);
+    f.StartGame();
+    EXPECT_EQ(f.game->_credit, 5000000000LL);
+    EXPECT_EQ(f.game->_payline, 3);
+    EXPECT_EQ(f.game->_reelIndex, (std::array<int, 3>{0, 21, 5}));
+    EXPECT_FALSE(f.game->isSound);
+}
+
+// A damaged reel position or line count would index outside the strips or lines.
+TEST(GameStartupTest, DamagedReelAndPaylineReadAsDefaults) {
+    struct Case {
+        const char* reel;
+        int payline;
+    };
+    for (const Case& c : {Case{"1|2", 0}, Case{"1|2|22", 6}, Case{"-1|2|3", -3}, Case{"a|b|c", 99},
+                          Case{"1|2|3|4", 0}, Case{"", 7}}) {
+        platform::MemoryPreferenceStorage storage;
+        SecurityPlayerPrefs::SetBackingStore(&storage);
+        SecurityPlayerPrefs::SetString("Reel", c.reel);
+        SecurityPlayerPrefs::SetInt("Payline", c.payline);
+        GameFixture f({}, &storage);
+        f.StartGame();
+        EXPECT_EQ(f.game->_reelIndex, (std::array<int, 3>{17, 2, 17})) << c.reel;
+        EXPECT_EQ(f.game->_payline, 5) << c.payline;
+    }
+}
+
+TEST(GameStartupTest, ScreenMetrics) {
+    struct Case {
+        int width, height;
+        engine::Rect safe;
+        engine::Vector2 winSize, safeSize, safePosition;
+    };
+    const float tall = 640.0f / 1080.0f;
+    const Case cases[] = {
+        {640, 1136, {0, 0, 640, 1136}, {640, 1136}, {640, 1136}, {0, 0}},
+        {1080, 2400, {0, 0, 1080, 2400}, {640, 2400 * tall}, {640, 2400 * tall}, {0, 0}},
+        {1536, 2048, {0, 0, 1536, 2048}, {852, 1136}, {852, 1136}, {0, 0}},
+        {1080, 2400, {0, 80, 1080, 2320}, {640, 2400 * tall}, {640, 2320 * tall}, {0, 80 * tall * 0.5f}},
+    };
+    for (const Case& c : cases) {
+        GameFixtureOptions o;
+        o.width = c.width;
+        o.height = c.height;
+        o.safeArea = c.safe;
+        GameFixture f(o);
+        f.StartGame();
+        const Game& g = *f.game;
+        EXPECT_NEAR(g.WIN_SIZE.x, c.winSize.x, 1e-3) << c.width;
+        EXPECT_NEAR(g.WIN_SIZE.y, c.winSize.y, 1e-2) << c.width;
+        EXPECT_NEAR(g.SAFE_SIZE.x, c.safeSize.x, 1e-3) << c.width;
+        EXPECT_NEAR(g.SAFE_SIZE.y, c.safeSize.y, 1e-2) << c.width;
+        EXPECT_NEAR(g.SAFE_POSITION.x, c.safePosition.x, 1e-3) << c.width;
+        EXPECT_NEAR(g.SAFE_POSITION.y, c.safePosition.y, 1e-2) << c.width;
+        EXPECT_FLOAT_EQ(f.engine->camera.orthographicSize, g.WIN_SIZE.y * 0.5f);
+        EXPECT_FLOAT_EQ(f.engine->time.fixedDeltaTime, 0.005f);
+        EXPECT_EQ(f.engine->time.targetFrameRate, 60);
+    }
+}
+
+engine::Element* WithSprite(const engine::Element& root, const std::shared_ptr<engine::Sprite>& sprite) {
+    for (const auto& child : root.children()) {
+        if (child->image() && child->image()->sprite == sprite) return child.get();
+        if (auto* found = WithSprite(*child, sprite)) return found;
+    }
+    return nullptr;
+}
+
+// The main screen shows the loaded state, with the machine centred in the safe area and the settings
+// button 50 units in from the safe area's top-right corner, whatever the screen.
+TEST(GameStartupTest, MainScreenFitsTheSafeArea) {
+    struct Case {
+        int width, height;
+        engine::Rect safe;
+    };
+    const Case cases[] = {
+        {640, 1136, {0, 0, 640, 1136}},
+        {1080, 2400, {0, 0, 1080, 2400}},
+        {1536, 2048, {0, 0, 1536, 2048}},
+        {1080, 2400, {0, 80, 1080, 2320}},
+    };
+    for (const Case& c : cases) {
+        GameFixtureOptions o;
+        o.width = c.width;
+        o.height = c.height;
+        o.safeArea = c.safe;
+        GameFixture f(o);
+        f.StartGame();
+        const Game& g = *f.game;
+        auto& resources = f.engine->resources();
+        const auto* machine = WithSprite(*g.gameView, resources.LoadSprite("Images/machine"));
+        const auto* settings = WithSprite(*g.gameView, resources.LoadSprite("Images/bt_setting"));
+        ASSERT_NE(machine, nullptr);
+        ASSERT_NE(settings, nullptr);
+        ASSERT_NE(settings->button(), nullptr);
+        const engine::Vector2 corner = g.SAFE_POSITION + g.SAFE_SIZE * 0.5f - engine::Vector2{50, 50};
+        EXPECT_NEAR(machine->WorldPosition().x, g.SAFE_POSITION.x, 1e-3) << c.width;
+        EXPECT_NEAR(machine->WorldPosition().y, g.SAFE_POSITION.y, 1e-3) << c.width;
+        EXPECT_NEAR(settings->WorldPosition().x, corner.x, 1e-3) << c.width;
+        EXPECT_NEAR(settings->WorldPosition().y, corner.y, 1e-3) << c.width;
+        // The spin button sits at (240, -400) from the machine's centre: a tap there spins.
+        f.Tap(g.SAFE_POSITION + engine::Vector2{240, -400});
+        EXPECT_TRUE(g.isSpinning) << c.width;
+    }
+}
+
+TEST(GameStartupTest, MetersShowTheLoadedState) {
+    struct Case {
+        std::int64_t credit;
+        int payline;
+        const char* creditText;
+        const char* betText;
+    };
+    for (const Case& c : {Case{300, 5, "300", "5"}, Case{5000000000LL, 2, "5,000,000,000", "2"},
+                          Case{1234, 1, "1,234", "1"}}) {
+        platform::MemoryPreferenceStorage storage;
+        SecurityPlayerPrefs::SetBackingStore(&storage);
+        SecurityPlayerPrefs::SetLong("Credit", c.credit);
+        SecurityPlayerPrefs::SetInt("Payline", c.payline);
+        GameFixture f({}, &storage);
+        f.StartGame();
+        const Game& g = *f.game;
+        EXPECT_EQ(g.creditNumber_main->current(), c.credit);
+        EXPECT_EQ(g.creditNumber_main->element().text()->text, c.creditText);
+        EXPECT_EQ(g.winNumber->element().text()->text, "0");
+        EXPECT_EQ(g.betNumber->text, c.betText);
+    }
+}
+
+// The estimate stands until the first banner reports its height; that height then replaces it, even
+// below the estimate's floor of 100 units.
+TEST(GameStartupTest, BannerHeightEstimateAndCallback) {
+    struct Case {
+        float dpi;
+        float estimate;
+    };
+    const float s = 640.0f / 1080.0f;
+    for (const Case& c : {Case{420, 420 * s * 90 / 160}, Case{0, 100}, Case{2000, 2400 * s * 0.15f}}) {
+        GameFixtureOptions o;
+        o.width = 1080;
+        o.height = 2400;
+        o.safeArea = {0, 0, 1080, 2400};
+        o.dpi = c.dpi;
+        o.withAds = false;
+        GameFixture f(o);
+        EXPECT_NEAR(f.game->BANNER_HEIGHT, c.estimate, 1e-3) << c.dpi;
+        f.game->OnBannerHeight(150);
+        EXPECT_NEAR(f.game->BANNER_HEIGHT, 150 * 640.0f / 1080.0f, 1e-3) << c.dpi;
+    }
+    // Through the ad component: the fake's banner loads at once with 150 pixels.
+    GameFixtureOptions o;
+    o.width = 1080;
+    o.height = 2400;
+    o.safeArea = {0, 0, 1080, 2400};
+    o.dpi = 420;
+    GameFixture f(o);
+    ASSERT_FLOAT_EQ(f.ads.bannerHeight, 150.0f);
+    EXPECT_NEAR(f.game->BANNER_HEIGHT, 150 * 640.0f / 1080.0f, 1e-3);
+}
+
+TEST(GameStartupTest, FirstStartFetchesNoCrossPromotionSecondDoes) {
+    platform::MemoryPreferenceStorage storage;
+    {
+        GameFixture first({}, &storage);
+        first.StartGame();
+        EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 1);
+    }
+    GameFixture second({}, &storage);
+    second.StartGame();
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("OpenCount", 0), 2);
+}
+
+TEST(GameStartupTest, SignInStoresAuthenticatedOnlyOnSuccess) {
+    for (auto status : {platform::SignInStatus::Success, platform::SignInStatus::Canceled}) {
+        GameFixture f;
+        f.games.silentResult = status;
+        f.StartGame();
+        EXPECT_EQ(SecurityPlayerPrefs::GetString("Authenticated", ""),
+                  status == platform::SignInStatus::Success ? "True" : "");
+    }
+}
+
+}  // namespace
