@@ -19,6 +19,8 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/culture.hpp"
+#include "platform/desktop_notification_service.hpp"
+#include "platform/desktop_services.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_request.hpp"
@@ -90,7 +92,9 @@ private:
 
 }  // namespace
 
-struct DesktopApp::StandIns {};
+struct DesktopApp::StandIns {
+    std::unique_ptr<platform::DesktopServices> desktop;
+};
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     std::error_code ignored;
@@ -127,7 +131,16 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     _services.webRequests = _webRequests.get();
     _services.cacheFolder = _cacheFolder.get();
     _standIns = std::make_unique<StandIns>();
+    platform::DesktopServicesOptions standIn;
+    for (const auto& setting : options.standIn) standIn.Set(setting);
+    _standIns->desktop = std::make_unique<platform::DesktopServices>(*_engine, *_clock, _dataDir, standIn);
+    _standIns->desktop->Fill(_services);
     BuildScene();
+}
+
+std::string DesktopApp::NotificationSchedule(const Options& options) {
+    return platform::DesktopNotificationService::DescribeFile(
+        platform::DesktopServices::NotificationFile(DataDir(options)));
 }
 
 DesktopApp::~DesktopApp() {

@@ -23,6 +23,9 @@ public:
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
+    // The notification schedule kept in the options' data folder, as a table for people.
+    static std::string NotificationSchedule(const Options& options);
+
     int RunHeadless();
     int RunWindow();
 

@@ -1,5 +1,9 @@
 #include "app/Options.hpp"
 
+#include <stdexcept>
+
+#include "platform/desktop_services_options.hpp"
+
 #include <charconv>
 #include <sstream>
 
@@ -56,12 +60,15 @@ Options:
   --cross-url URL       cross-promotion address up to its title (an https address), for a
                         development server such as qv-promo-server; default: the built-in one
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (see the README)
-  --print-notifications print the notification schedule kept in the data folder and exit
+  --print-notifications print the notification schedule kept in the data folder (id, status, local
+                        fire time, channel, title, text; soonest first) and exit
   --help                this text
   --version             the game's version
 
 Keys: Space spins; the mouse taps.
-)";
+
+Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, consenting, filled setup):
+)" + std::string(platform::DesktopServicesOptions::HELP);
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -99,6 +106,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
         } else if (arg == "--stand-in") {
             if (!value(v)) return std::nullopt;
+            try {
+                platform::DesktopServicesOptions{}.Set(v);
+            } catch (const std::invalid_argument& e) {
+                error = e.what();
+                return std::nullopt;
+            }
             o.standIn.push_back(v);
         } else if (arg == "--size") {
             if (!value(v)) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <utility>
 
 class AliveToken {
-public:
+  public:
     AliveToken() = default;
     AliveToken(const AliveToken&) = delete;
     AliveToken& operator=(const AliveToken&) = delete;
@@ -19,6 +19,6 @@ public:
         };
     }
 
-private:
+  private:
     std::shared_ptr<const int> _token = std::make_shared<const int>(0);
 };

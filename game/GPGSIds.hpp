@@ -4,7 +4,7 @@
 #include "build_settings.hpp"
 
 class GPGSIds {
-public:
+  public:
     static constexpr const char* leaderboard_total_winnings = settings::GS_LEADERBOARD_TOTAL_WINNINGS;
     static constexpr const char* achievement_quorvex = settings::GS_ACHIEVEMENT_QUORVEX;
     static constexpr const char* achievement_seven = settings::GS_ACHIEVEMENT_SEVEN;

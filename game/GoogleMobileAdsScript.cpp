@@ -26,7 +26,9 @@ bool GoogleMobileAdsScript::OnIPhone() const {
     return engine().application.platform == engine::RuntimePlatform::IPhone;
 }
 
-bool GoogleMobileAdsScript::IsInterstitialLoaded() const { return interstitialAd && interstitialAd->CanShowAd(); }
+bool GoogleMobileAdsScript::IsInterstitialLoaded() const {
+    return interstitialAd && interstitialAd->CanShowAd();
+}
 
 void GoogleMobileAdsScript::InitAds(std::function<void(float)> callback) {
     _callback_init = std::move(callback);
@@ -85,11 +87,12 @@ void GoogleMobileAdsScript::OnAdsInitialized(const platform::InitializationStatu
 
 void GoogleMobileAdsScript::RequestBanner() {
     const platform::AdSize size = _ads->GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth();
-    bannerView = _ads->CreateBannerView(OnIPhone() ? settings::AD_BANNER_IOS : settings::AD_BANNER_ANDROID, size,
-                                        platform::AdPosition::Bottom);
+    bannerView = _ads->CreateBannerView(OnIPhone() ? settings::AD_BANNER_IOS : settings::AD_BANNER_ANDROID,
+                                        size, platform::AdPosition::Bottom);
     if (!bannerView) return;
     bannerView->onBannerAdLoaded = _alive.Guard([this] { HandleAdLoaded(); });
-    bannerView->onBannerAdLoadFailed = _alive.Guard([this](const platform::AdError& e) { HandleAdFailedToLoad(e); });
+    bannerView->onBannerAdLoadFailed =
+        _alive.Guard([this](const platform::AdError& e) { HandleAdFailedToLoad(e); });
     bannerView->onAdFullScreenContentOpened = _alive.Guard([this] { HandleAdOpened(); });
     bannerView->onAdFullScreenContentClosed = _alive.Guard([this] { HandleAdClosed(); });
     bannerView->LoadAd(platform::AdRequest{});
@@ -111,11 +114,12 @@ void GoogleMobileAdsScript::RequestAndLoadInterstitialAd() {
         interstitialAd.reset();
     }
     if (!_ads) return;
-    _ads->LoadInterstitialAd(
-        OnIPhone() ? settings::AD_INTERSTITIAL_IOS : settings::AD_INTERSTITIAL_ANDROID, platform::AdRequest{},
-        _alive.Guard([this](std::shared_ptr<platform::InterstitialAd> ad, std::optional<platform::AdError> error) {
-            OnInterstitialLoaded(std::move(ad), std::move(error));
-        }));
+    _ads->LoadInterstitialAd(OnIPhone() ? settings::AD_INTERSTITIAL_IOS : settings::AD_INTERSTITIAL_ANDROID,
+                             platform::AdRequest{},
+                             _alive.Guard([this](std::shared_ptr<platform::InterstitialAd> ad,
+                                                 std::optional<platform::AdError> error) {
+                                 OnInterstitialLoaded(std::move(ad), std::move(error));
+                             }));
 }
 
 void GoogleMobileAdsScript::OnInterstitialLoaded(std::shared_ptr<platform::InterstitialAd> ad,
@@ -127,7 +131,8 @@ void GoogleMobileAdsScript::OnInterstitialLoaded(std::shared_ptr<platform::Inter
     events.onAdImpressionRecorded = [] {};
     events.onAdClicked = [] {};
     events.onAdFullScreenContentClosed = _alive.Guard([this] { OnInterstitialGone(); });
-    events.onAdFullScreenContentFailed = _alive.Guard([this](const platform::AdError&) { OnInterstitialGone(); });
+    events.onAdFullScreenContentFailed =
+        _alive.Guard([this](const platform::AdError&) { OnInterstitialGone(); });
     events.onAdPaid = [](const platform::AdValue& value) {
         Logger::Log("Interstitial ad received a paid event. (currency: " + value.currencyCode +
                     ", value: " + std::to_string(value.value));
@@ -161,6 +166,6 @@ void GoogleMobileAdsScript::ShowPrivacyOptionsForm() {
 }
 
 bool GoogleMobileAdsScript::IsPrivacyOptionRequired() const {
-    return _consent &&
-           _consent->GetPrivacyOptionsRequirementStatus() == platform::PrivacyOptionsRequirementStatus::Required;
+    return _consent && _consent->GetPrivacyOptionsRequirementStatus() ==
+                           platform::PrivacyOptionsRequirementStatus::Required;
 }

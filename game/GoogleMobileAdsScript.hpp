@@ -12,10 +12,13 @@
 #include "game/AliveToken.hpp"
 #include "platform/ads_service.hpp"
 #include "platform/consent_service.hpp"
+#include "platform/services.hpp"
 
 class GoogleMobileAdsScript : public engine::Component {
-public:
+  public:
     GoogleMobileAdsScript(platform::ConsentService* consent, platform::AdsService* ads);
+    explicit GoogleMobileAdsScript(const platform::Services& services)
+        : GoogleMobileAdsScript(services.consent, services.ads) {}
 
     std::unique_ptr<platform::BannerView> bannerView;
     std::shared_ptr<platform::InterstitialAd> interstitialAd;
@@ -41,10 +44,11 @@ public:
     void HandleAdOpened();
     void HandleAdClosed();
 
-private:
+  private:
     void OnConsentFormDismissed(std::optional<platform::FormError> error);
     void OnAdsInitialized(const platform::InitializationStatus& status);
-    void OnInterstitialLoaded(std::shared_ptr<platform::InterstitialAd> ad, std::optional<platform::AdError> error);
+    void OnInterstitialLoaded(std::shared_ptr<platform::InterstitialAd> ad,
+                              std::optional<platform::AdError> error);
     void OnInterstitialGone();
     bool OnIPhone() const;
 

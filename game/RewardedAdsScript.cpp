@@ -4,7 +4,9 @@
 #include "engine/engine.hpp"
 #include "game/Logger.hpp"
 
-bool RewardedAdsScript::IsLoaded() const { return _isLoaded || (_rewardedAd && _rewardedAd->CanShowAd()); }
+bool RewardedAdsScript::IsLoaded() const {
+    return _isLoaded || (_rewardedAd && _rewardedAd->CanShowAd());
+}
 
 void RewardedAdsScript::LoadAd() {
     const bool iOS = engine().application.platform == engine::RuntimePlatform::IPhone;
@@ -18,21 +20,21 @@ void RewardedAdsScript::LoadPlacement() {
     if (!_network) return;
     platform::VideoAdsLoadListener listener;
     listener.onAdLoaded = _alive.Guard([this](const std::string& id) { OnAdLoaded(id); });
-    listener.onFailedToLoad = _alive.Guard(
-        [this](const std::string& id, platform::VideoAdsLoadError error, const std::string& message) {
-            OnAdFailedToLoad(id, error, message);
-        });
+    listener.onFailedToLoad =
+        _alive.Guard([this](const std::string& id, platform::VideoAdsLoadError error,
+                            const std::string& message) { OnAdFailedToLoad(id, error, message); });
     _network->Load(_adUnitId, std::move(listener));
 }
 
 void RewardedAdsScript::RequestAndLoadRewardedAd() {
     if (!_ads) return;
     const bool iOS = engine().application.platform == engine::RuntimePlatform::IPhone;
-    _ads->LoadRewardedAd(
-        iOS ? settings::AD_REWARDED_IOS : settings::AD_REWARDED_ANDROID, platform::AdRequest{},
-        _alive.Guard([this](std::shared_ptr<platform::RewardedAd> ad, std::optional<platform::AdError> error) {
-            OnRewardedLoaded(std::move(ad), std::move(error));
-        }));
+    _ads->LoadRewardedAd(iOS ? settings::AD_REWARDED_IOS : settings::AD_REWARDED_ANDROID,
+                         platform::AdRequest{},
+                         _alive.Guard([this](std::shared_ptr<platform::RewardedAd> ad,
+                                             std::optional<platform::AdError> error) {
+                             OnRewardedLoaded(std::move(ad), std::move(error));
+                         }));
 }
 
 void RewardedAdsScript::OnRewardedLoaded(std::shared_ptr<platform::RewardedAd> ad,
@@ -70,14 +72,15 @@ void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
     if (_isLoaded && _network) {
         _callback = std::move(callback);
         platform::VideoAdsShowListener listener;
-        listener.onShowFailure = _alive.Guard(
-            [this](const std::string& id, platform::VideoAdsShowError error, const std::string& message) {
-                OnShowFailure(id, error, message);
-            });
+        listener.onShowFailure =
+            _alive.Guard([this](const std::string& id, platform::VideoAdsShowError error,
+                                const std::string& message) { OnShowFailure(id, error, message); });
         listener.onShowStart = _alive.Guard([this](const std::string& id) { OnShowStart(id); });
         listener.onShowClick = _alive.Guard([this](const std::string& id) { OnShowClick(id); });
-        listener.onShowComplete = _alive.Guard(
-            [this](const std::string& id, platform::VideoAdsShowCompletionState state) { OnShowComplete(id, state); });
+        listener.onShowComplete =
+            _alive.Guard([this](const std::string& id, platform::VideoAdsShowCompletionState state) {
+                OnShowComplete(id, state);
+            });
         _network->Show(_adUnitId, std::move(listener));
         return;
     }
@@ -88,11 +91,13 @@ void RewardedAdsScript::OnAdLoaded(const std::string& placementId) {
     if (placementId == _adUnitId) _isLoaded = true;
 }
 
-void RewardedAdsScript::OnAdFailedToLoad(const std::string&, platform::VideoAdsLoadError, const std::string&) {
+void RewardedAdsScript::OnAdFailedToLoad(const std::string&, platform::VideoAdsLoadError,
+                                         const std::string&) {
     _isLoaded = false;
 }
 
-void RewardedAdsScript::OnShowComplete(const std::string& placementId, platform::VideoAdsShowCompletionState state) {
+void RewardedAdsScript::OnShowComplete(const std::string& placementId,
+                                       platform::VideoAdsShowCompletionState state) {
     if (placementId == _adUnitId && state == platform::VideoAdsShowCompletionState::Completed) {
         Report(true);
         LoadPlacement();

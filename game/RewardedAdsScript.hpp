@@ -11,11 +11,15 @@
 #include "engine/component.hpp"
 #include "game/AliveToken.hpp"
 #include "platform/ads_service.hpp"
+#include "platform/services.hpp"
 #include "platform/video_ads_network.hpp"
 
 class RewardedAdsScript : public engine::Component {
-public:
-    RewardedAdsScript(platform::AdsService* ads, platform::VideoAdsNetwork* network) : _ads(ads), _network(network) {}
+  public:
+    RewardedAdsScript(platform::AdsService* ads, platform::VideoAdsNetwork* network)
+        : _ads(ads), _network(network) {}
+    explicit RewardedAdsScript(const platform::Services& services)
+        : RewardedAdsScript(services.ads, services.videoAds) {}
 
     std::shared_ptr<platform::RewardedAd> _rewardedAd;
     std::string _androidAdUnitId = "Android_Rewarded";
@@ -39,7 +43,7 @@ public:
     void OnShowStart(const std::string& placementId);
     void OnShowClick(const std::string& placementId);
 
-private:
+  private:
     void LoadPlacement();
     void OnRewardedLoaded(std::shared_ptr<platform::RewardedAd> ad, std::optional<platform::AdError> error);
     void Report(bool rewarded);

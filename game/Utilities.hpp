@@ -8,7 +8,7 @@ class OsBridge;
 }
 
 class Utilities {
-public:
+  public:
     // The engine's player class, whose static field "currentActivity" is the running activity.
     static inline const std::string mainActivityClassName = "org.quorvex.engine.PlayerActivity";
 

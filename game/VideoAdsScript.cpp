@@ -2,7 +2,9 @@
 
 #include "engine/engine.hpp"
 
-void VideoAdsScript::Awake() { ChooseIds(); }
+void VideoAdsScript::Awake() {
+    ChooseIds();
+}
 
 void VideoAdsScript::ChooseIds() {
     const bool iOS = engine().application.platform == engine::RuntimePlatform::IPhone;
@@ -16,8 +18,8 @@ void VideoAdsScript::InitializeAds(std::function<void()> callback) {
     if (!_network) return;
     platform::VideoAdsInitializationListener listener;
     listener.onInitializationComplete = _alive.Guard([this] { OnInitializationComplete(); });
-    listener.onInitializationFailed = _alive.Guard(
-        [this](platform::VideoAdsInitializationError error, const std::string& message) {
+    listener.onInitializationFailed =
+        _alive.Guard([this](platform::VideoAdsInitializationError error, const std::string& message) {
             OnInitializationFailed(error, message);
         });
     _network->Initialize(_gameId, _testMode, std::move(listener));
@@ -35,23 +37,23 @@ void VideoAdsScript::ShowAd(std::function<void()> callback) {
 platform::VideoAdsLoadListener VideoAdsScript::LoadListener() {
     platform::VideoAdsLoadListener listener;
     listener.onAdLoaded = _alive.Guard([this](const std::string& id) { OnAdLoaded(id); });
-    listener.onFailedToLoad = _alive.Guard(
-        [this](const std::string& id, platform::VideoAdsLoadError error, const std::string& message) {
-            OnAdFailedToLoad(id, error, message);
-        });
+    listener.onFailedToLoad =
+        _alive.Guard([this](const std::string& id, platform::VideoAdsLoadError error,
+                            const std::string& message) { OnAdFailedToLoad(id, error, message); });
     return listener;
 }
 
 platform::VideoAdsShowListener VideoAdsScript::ShowListener() {
     platform::VideoAdsShowListener listener;
-    listener.onShowFailure = _alive.Guard(
-        [this](const std::string& id, platform::VideoAdsShowError error, const std::string& message) {
-            OnShowFailure(id, error, message);
-        });
+    listener.onShowFailure =
+        _alive.Guard([this](const std::string& id, platform::VideoAdsShowError error,
+                            const std::string& message) { OnShowFailure(id, error, message); });
     listener.onShowStart = _alive.Guard([this](const std::string& id) { OnShowStart(id); });
     listener.onShowClick = _alive.Guard([this](const std::string& id) { OnShowClick(id); });
-    listener.onShowComplete = _alive.Guard(
-        [this](const std::string& id, platform::VideoAdsShowCompletionState state) { OnShowComplete(id, state); });
+    listener.onShowComplete =
+        _alive.Guard([this](const std::string& id, platform::VideoAdsShowCompletionState state) {
+            OnShowComplete(id, state);
+        });
     return listener;
 }
 
@@ -79,7 +81,8 @@ void VideoAdsScript::OnShowComplete(const std::string& placementId, platform::Vi
     LoadAd();
 }
 
-void VideoAdsScript::OnShowFailure(const std::string& placementId, platform::VideoAdsShowError, const std::string&) {
+void VideoAdsScript::OnShowFailure(const std::string& placementId, platform::VideoAdsShowError,
+                                   const std::string&) {
     if (placementId != _adUnitId) return;
     auto callback = std::exchange(_callback, nullptr);
     if (callback) callback();

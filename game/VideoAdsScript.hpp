@@ -8,11 +8,13 @@
 #include "build_settings.hpp"
 #include "engine/component.hpp"
 #include "game/AliveToken.hpp"
+#include "platform/services.hpp"
 #include "platform/video_ads_network.hpp"
 
 class VideoAdsScript : public engine::Component {
-public:
+  public:
     explicit VideoAdsScript(platform::VideoAdsNetwork* network) : _network(network) {}
+    explicit VideoAdsScript(const platform::Services& services) : VideoAdsScript(services.videoAds) {}
 
     std::string _androidGameId = settings::VIDEO_GAME_ID_ANDROID;
     std::string _iOSGameId = settings::VIDEO_GAME_ID_IOS;
@@ -46,7 +48,7 @@ public:
     void OnShowStart(const std::string& placementId);
     void OnShowClick(const std::string& placementId);
 
-private:
+  private:
     void ChooseIds();
     platform::VideoAdsLoadListener LoadListener();
     platform::VideoAdsShowListener ShowListener();

@@ -9,7 +9,7 @@
 namespace platform {
 
 class AddressOpener {
-public:
+  public:
     virtual ~AddressOpener() = default;
     // False when the address is refused or the handler could not be started.
     virtual bool OpenURL(const std::string& url) = 0;

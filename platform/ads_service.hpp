@@ -48,7 +48,7 @@ struct Reward {
 struct AdRequest {};
 
 struct AdSize {
-    int width = 0;   // density-independent pixels
+    int width = 0;  // density-independent pixels
     int height = 0;
 };
 
@@ -70,7 +70,7 @@ struct FullScreenAdEvents {
 };
 
 class BannerView {
-public:
+  public:
     virtual ~BannerView() = default;
     virtual void LoadAd(const AdRequest& request) = 0;
     virtual float GetHeightInPixels() const = 0;
@@ -82,7 +82,7 @@ public:
 };
 
 class InterstitialAd {
-public:
+  public:
     virtual ~InterstitialAd() = default;
     virtual bool CanShowAd() const = 0;
     virtual void Show() = 0;
@@ -92,7 +92,7 @@ public:
 };
 
 class RewardedAd {
-public:
+  public:
     virtual ~RewardedAd() = default;
     virtual bool CanShowAd() const = 0;
     // onReward runs when the service reports that the reward was earned.
@@ -107,7 +107,7 @@ using InterstitialLoadCallback = std::function<void(std::shared_ptr<Interstitial
 using RewardedLoadCallback = std::function<void(std::shared_ptr<RewardedAd>, std::optional<AdError>)>;
 
 class AdsService {
-public:
+  public:
     virtual ~AdsService() = default;
     virtual void SetRaiseAdEventsOnMainThread(bool onMainThread) = 0;
     virtual void Initialize(std::function<void(const InitializationStatus&)> onComplete) = 0;

@@ -31,7 +31,7 @@ enum class PrivacyOptionsRequirementStatus { Unknown, NotRequired, Required };
 using ConsentCallback = std::function<void(std::optional<FormError>)>;
 
 class ConsentService {
-public:
+  public:
     virtual ~ConsentService() = default;
     // Refreshes the consent information; onComplete receives an error or none.
     virtual void Update(const ConsentRequestParameters& parameters, ConsentCallback onComplete) = 0;

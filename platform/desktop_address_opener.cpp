@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include "engine/log.hpp"
 
 extern char** environ;
@@ -49,7 +48,9 @@ bool DesktopAddressOpener::OpenURL(const std::string& url) {
     return true;
 }
 
-DesktopAddressOpener::~DesktopAddressOpener() { ReapFinished(); }
+DesktopAddressOpener::~DesktopAddressOpener() {
+    ReapFinished();
+}
 
 // Only our own children: other parts of the process may wait on theirs.
 void DesktopAddressOpener::ReapFinished() {

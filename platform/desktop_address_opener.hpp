@@ -9,7 +9,7 @@
 namespace platform {
 
 class DesktopAddressOpener : public AddressOpener {
-public:
+  public:
     // handler: the program to start with the address as its one argument.
     explicit DesktopAddressOpener(std::string handler = "xdg-open") : _handler(std::move(handler)) {}
     ~DesktopAddressOpener() override;
@@ -18,7 +18,7 @@ public:
     // Every address handed to the handler, in order (for the automation's state).
     const std::vector<std::string>& opened() const { return _opened; }
 
-private:
+  private:
     void ReapFinished();
 
     std::string _handler;

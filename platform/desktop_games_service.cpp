@@ -8,7 +8,8 @@
 
 namespace platform {
 
-DesktopGamesService::DesktopGamesService(std::filesystem::path file, bool silentSignIn, SignInStatus manualOutcome)
+DesktopGamesService::DesktopGamesService(std::filesystem::path file, bool silentSignIn,
+                                         SignInStatus manualOutcome)
     : _file(std::move(file)), _silentSignIn(silentSignIn), _manualOutcome(manualOutcome) {
     Load();
 }

@@ -14,7 +14,7 @@
 namespace platform {
 
 class DesktopGamesService : public GamesService {
-public:
+  public:
     // silentSignIn: whether a first silent sign-in succeeds (later starts remember a sign-in).
     DesktopGamesService(std::filesystem::path file, bool silentSignIn = true,
                         SignInStatus manualOutcome = SignInStatus::Success);
@@ -29,13 +29,15 @@ public:
     bool IsAuthenticated() const override { return _signedIn; }
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
     void ShowAchievementsUI() override;
-    void ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> onDone) override;
-    void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> onDone) override;
+    void ReportScore(std::int64_t score, const std::string& leaderboardId,
+                     std::function<void(bool)> onDone) override;
+    void ReportProgress(const std::string& achievementId, double progress,
+                        std::function<void(bool)> onDone) override;
 
     std::int64_t BestScore(const std::string& leaderboardId) const;
     double Progress(const std::string& achievementId) const;
 
-private:
+  private:
     void Load();
     void Store() const;
     void Finish(SignInStatus status, const std::function<void(SignInStatus)>& onResult);

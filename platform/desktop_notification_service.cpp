@@ -13,10 +13,14 @@ namespace {
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
@@ -47,10 +51,14 @@ std::vector<std::string> Fields(const std::string& line) {
 
 const char* StatusName(NotificationStatus status) {
     switch (status) {
-        case NotificationStatus::Scheduled: return "scheduled";
-        case NotificationStatus::Delivered: return "delivered";
-        case NotificationStatus::Unavailable: return "unavailable";
-        default: return "unknown";
+        case NotificationStatus::Scheduled:
+            return "scheduled";
+        case NotificationStatus::Delivered:
+            return "delivered";
+        case NotificationStatus::Unavailable:
+            return "unavailable";
+        default:
+            return "unknown";
     }
 }
 
@@ -61,11 +69,13 @@ NotificationStatus StatusFromName(const std::string& name) {
 }
 
 class ConfiguredPermissionRequest : public PermissionRequest {
-public:
+  public:
     explicit ConfiguredPermissionRequest(bool granted) : _granted(granted) {}
-    PermissionStatus Status() const override { return _granted ? PermissionStatus::Allowed : PermissionStatus::Denied; }
+    PermissionStatus Status() const override {
+        return _granted ? PermissionStatus::Allowed : PermissionStatus::Denied;
+    }
 
-private:
+  private:
     bool _granted;
 };
 
@@ -114,8 +124,8 @@ void DesktopNotificationService::Store() const {
             << static_cast<int>(c.importance) << '\n';
     for (const auto& [id, e] : _entries) {
         const auto& n = e.notification;
-        out << "notification\t" << id << '\t' << StatusName(e.status) << '\t' << n.fireTime.ToIso8601() << '\t'
-            << n.fireTime.Ticks() << '\t' << Escape(e.channelId) << '\t' << Escape(n.title) << '\t'
+        out << "notification\t" << id << '\t' << StatusName(e.status) << '\t' << n.fireTime.ToIso8601()
+            << '\t' << n.fireTime.Ticks() << '\t' << Escape(e.channelId) << '\t' << Escape(n.title) << '\t'
             << Escape(n.text) << '\t' << Escape(n.smallIcon) << '\t' << Escape(n.largeIcon) << '\n';
     }
     // Written beside and renamed over, so a crash leaves the old schedule or the new one.

@@ -5,7 +5,8 @@
 // File format, UTF-8, one record a line, fields separated by tabs (tab, newline and backslash in a
 // field written as \t, \n and \\):
 //   channel <id> <name> <description> <importance>
-//   notification <id> <status> <fire time, local, ISO 8601> <fire ticks> <channel> <title> <text> <small icon> <large icon>
+//   notification <id> <status> <fire time, local, ISO 8601> <fire ticks> <channel> <title> <text> <small
+//   icon> <large icon>
 #pragma once
 
 #include <filesystem>
@@ -19,7 +20,7 @@
 namespace platform {
 
 class DesktopNotificationService : public NotificationService {
-public:
+  public:
     struct Entry {
         int id = 0;
         NotificationStatus status = NotificationStatus::Scheduled;
@@ -32,7 +33,8 @@ public:
     void RegisterNotificationChannel(const NotificationChannel& channel) override;
     NotificationStatus CheckScheduledNotificationStatus(int id) override;
     void CancelNotification(int id) override;
-    void UpdateScheduledNotification(int id, const Notification& notification, const std::string& channelId) override;
+    void UpdateScheduledNotification(int id, const Notification& notification,
+                                     const std::string& channelId) override;
     void SendNotificationWithExplicitId(const Notification& notification, const std::string& channelId,
                                         int id) override;
     std::unique_ptr<PermissionRequest> CreatePermissionRequest() override;
@@ -46,7 +48,7 @@ public:
     // Reads a schedule file and describes it (the desktop program's option to print it).
     static std::string DescribeFile(const std::filesystem::path& file);
 
-private:
+  private:
     void Load();
     void Store() const;
     void Put(int id, const Notification& notification, const std::string& channelId);

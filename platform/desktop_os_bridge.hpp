@@ -6,12 +6,13 @@
 namespace platform {
 
 class DesktopOsBridge : public OsBridge {
-public:
+  public:
     OsObjectId FindClass(const std::string& className) override;
     OsObjectId GetStaticObjectField(OsObjectId classId, const std::string& field) override;
     OsObjectId NewObject(const std::string& className, const std::vector<OsValue>& args) override;
     void Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) override;
-    std::string CallString(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) override;
+    std::string CallString(OsObjectId object, const std::string& method,
+                           const std::vector<OsValue>& args) override;
     void Release(OsObjectId) override {}
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 enum class SignInStatus { Success, InternalError, Canceled };
 
 class GamesService {
-public:
+  public:
     virtual ~GamesService() = default;
     virtual void Authenticate(std::function<void(SignInStatus)> onResult) = 0;
     virtual void ManuallyAuthenticate(std::function<void(SignInStatus)> onResult) = 0;

@@ -50,7 +50,7 @@ enum class PermissionStatus {
 
 // Creating a request asks the user where the system needs that; its status moves on by itself.
 class PermissionRequest {
-public:
+  public:
     virtual ~PermissionRequest() = default;
     virtual PermissionStatus Status() const = 0;
 };
@@ -58,7 +58,7 @@ public:
 inline constexpr const char* POST_NOTIFICATIONS_PERMISSION = "android.permission.POST_NOTIFICATIONS";
 
 class NotificationService {
-public:
+  public:
     virtual ~NotificationService() = default;
     virtual void RegisterNotificationChannel(const NotificationChannel& channel) = 0;
     virtual NotificationStatus CheckScheduledNotificationStatus(int id) = 0;
@@ -66,8 +66,8 @@ public:
     virtual void CancelNotification(int id) = 0;
     virtual void UpdateScheduledNotification(int id, const Notification& notification,
                                              const std::string& channelId) = 0;
-    virtual void SendNotificationWithExplicitId(const Notification& notification, const std::string& channelId,
-                                                int id) = 0;
+    virtual void SendNotificationWithExplicitId(const Notification& notification,
+                                                const std::string& channelId, int id) = 0;
     virtual std::unique_ptr<PermissionRequest> CreatePermissionRequest() = 0;
     // The operating system's permission query.
     virtual bool HasUserAuthorizedPermission(const std::string& permission) const = 0;

@@ -20,12 +20,12 @@ struct OsObjectArg {
 using OsValue = std::variant<bool, std::int32_t, std::int64_t, std::string, OsObjectArg>;
 
 class OsBridgeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class OsBridge {
-public:
+  public:
     virtual ~OsBridge() = default;
     virtual OsObjectId FindClass(const std::string& className) = 0;
     virtual OsObjectId GetStaticObjectField(OsObjectId classId, const std::string& field) = 0;
@@ -38,7 +38,7 @@ public:
 
 // Owns one handle of the bridge and releases it when it goes.
 class OsRef {
-public:
+  public:
     OsRef() = default;
     OsRef(OsBridge& bridge, OsObjectId id) : _bridge(&bridge), _id(id) {}
     OsRef(OsRef&& other) noexcept : _bridge(other._bridge), _id(std::exchange(other._id, 0)) {}
@@ -57,7 +57,7 @@ public:
     OsObjectId id() const { return _id; }
     OsObjectArg arg() const { return OsObjectArg{_id}; }
 
-private:
+  private:
     void Reset() {
         if (_bridge && _id) _bridge->Release(_id);
         _id = 0;

@@ -9,8 +9,16 @@ namespace platform {
 
 enum class VideoAdsInitializationError { Unknown, InternalError, InvalidArgument, AdBlockerDetected };
 enum class VideoAdsLoadError { Unknown, Initialize, Internal, InvalidArgument, NoFill, Timeout };
-enum class VideoAdsShowError { Unknown, NotInitialized, NotReady, VideoPlayerError, InvalidArgument, NoConnection,
-                               AlreadyShowing, InternalError };
+enum class VideoAdsShowError {
+    Unknown,
+    NotInitialized,
+    NotReady,
+    VideoPlayerError,
+    InvalidArgument,
+    NoConnection,
+    AlreadyShowing,
+    InternalError
+};
 enum class VideoAdsShowCompletionState { Skipped, Completed, Unknown };
 
 struct VideoAdsInitializationListener {
@@ -33,9 +41,10 @@ struct VideoAdsShowListener {
 };
 
 class VideoAdsNetwork {
-public:
+  public:
     virtual ~VideoAdsNetwork() = default;
-    virtual void Initialize(const std::string& gameId, bool testMode, VideoAdsInitializationListener listener) = 0;
+    virtual void Initialize(const std::string& gameId, bool testMode,
+                            VideoAdsInitializationListener listener) = 0;
     virtual void Load(const std::string& placementId, VideoAdsLoadListener listener) = 0;
     virtual void Show(const std::string& placementId, VideoAdsShowListener listener) = 0;
 };

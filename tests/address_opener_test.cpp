@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/address_opener.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST(AddressOpener, OpensOnlyStoreAndWebAddresses) {
         {"https://host/\x7f", false},
         {"market-evil://x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::AddressOpener::IsAllowedAddress(c.url), c.allowed) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::AddressOpener::IsAllowedAddress(c.url), c.allowed) << c.url;
 }
 
 }  // namespace

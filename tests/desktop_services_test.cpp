@@ -9,6 +9,7 @@
 #include "platform/desktop_games_service.hpp"
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_os_bridge.hpp"
+#include "platform/desktop_services_options.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ using platform::DateTimeKind;
 using platform::NotificationStatus;
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::mt19937_64 seed(std::random_device{}());
         path = fs::temp_directory_path() / ("qv-desktop-" + std::to_string(seed()));
@@ -129,7 +130,9 @@ TEST(DesktopGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
     EXPECT_EQ(service.Progress("seven"), 100.0);
 
     std::string shown;
-    service.showScreen = [&](const std::string& title, const std::string& body) { shown = title + "|" + body; };
+    service.showScreen = [&](const std::string& title, const std::string& body) {
+        shown = title + "|" + body;
+    };
     service.ShowLeaderboardUI("board");
     EXPECT_EQ(shown, "LEADERBOARD|BEST TOTAL WINNINGS\n1200");
 }
@@ -150,6 +153,30 @@ TEST(DesktopAddressOpener, StartsTheHandlerOnlyForAllowedAddresses) {
 
     platform::DesktopAddressOpener missing("qv-no-such-handler-program");
     EXPECT_FALSE(missing.OpenURL("https://example.com/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesktopServicesOptions, StandInSettings) {
+    platform::DesktopServicesOptions o;
+    for (const char* s :
+         {"ads=no-fill", "consent=required", "privacy-options=required", "notifications=denied",
+          "games=signed-out", "ad-seconds=2.5", "video=init-fails", "adapters=not-ready"})
+        o.Set(s);
+    EXPECT_FALSE(o.adsFill);
+    EXPECT_TRUE(o.consentRequired);
+    EXPECT_TRUE(o.privacyOptionsRequired);
+    EXPECT_FALSE(o.notificationsAllowed);
+    EXPECT_FALSE(o.gamesSignIn);
+    EXPECT_EQ(o.adSeconds, 2.5f);
+    EXPECT_TRUE(o.videoInitFails);
+    EXPECT_FALSE(o.adaptersReady);
+
+    for (const char* s :
+         {"ads", "ads=maybe", "colour=blue", "ad-seconds=-1", "ad-seconds=5s", "banner-delay=x"})
+        EXPECT_THROW(o.Set(s), std::invalid_argument) << s;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "game/Utilities.hpp"
+
 #include <gtest/gtest.h>
 
-#include "game/Utilities.hpp"
 #include "platform/os_bridge.hpp"
 #include "tests/support/fake_services.hpp"
 

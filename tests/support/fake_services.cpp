@@ -18,10 +18,14 @@ std::string Text(const OsValue& v) {
     return std::visit(
         [](const auto& x) -> std::string {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::string>) return "\"" + x + "\"";
-            else if constexpr (std::is_same_v<T, OsObjectArg>) return "#" + std::to_string(x.id);
-            else if constexpr (std::is_same_v<T, bool>) return x ? "true" : "false";
-            else return std::to_string(x);
+            if constexpr (std::is_same_v<T, std::string>)
+                return "\"" + x + "\"";
+            else if constexpr (std::is_same_v<T, OsObjectArg>)
+                return "#" + std::to_string(x.id);
+            else if constexpr (std::is_same_v<T, bool>)
+                return x ? "true" : "false";
+            else
+                return std::to_string(x);
         },
         v);
 }
@@ -48,7 +52,9 @@ void FakeConsentService::LoadAndShowConsentFormIfRequired(ConsentCallback onDism
     Raise(onDismissed, formError);
 }
 
-bool FakeConsentService::CanRequestAds() const { return canRequestAds; }
+bool FakeConsentService::CanRequestAds() const {
+    return canRequestAds;
+}
 
 PrivacyOptionsRequirementStatus FakeConsentService::GetPrivacyOptionsRequirementStatus() const {
     return privacyStatus;
@@ -64,12 +70,18 @@ void FakeConsentService::ShowPrivacyOptionsForm(ConsentCallback onDismissed) {
 void FakeBannerView::LoadAd(const AdRequest&) {
     ++loads;
     _calls.push_back("BannerView.LoadAd");
-    if (fill) RaiseLoaded();
-    else RaiseLoadFailed();
+    if (fill)
+        RaiseLoaded();
+    else
+        RaiseLoadFailed();
 }
 
-void FakeBannerView::RaiseLoaded() { Raise(onBannerAdLoaded); }
-void FakeBannerView::RaiseLoadFailed() { Raise(onBannerAdLoadFailed, AdError{3, "No fill"}); }
+void FakeBannerView::RaiseLoaded() {
+    Raise(onBannerAdLoaded);
+}
+void FakeBannerView::RaiseLoadFailed() {
+    Raise(onBannerAdLoadFailed, AdError{3, "No fill"});
+}
 
 void FakeInterstitialAd::Show() {
     ++shows;
@@ -83,8 +95,12 @@ void FakeInterstitialAd::Destroy() {
     _calls.push_back("InterstitialAd.Destroy");
 }
 
-void FakeInterstitialAd::Close() { Raise(events.onAdFullScreenContentClosed); }
-void FakeInterstitialAd::FailToShow() { Raise(events.onAdFullScreenContentFailed, AdError{1, "Show failed"}); }
+void FakeInterstitialAd::Close() {
+    Raise(events.onAdFullScreenContentClosed);
+}
+void FakeInterstitialAd::FailToShow() {
+    Raise(events.onAdFullScreenContentFailed, AdError{1, "Show failed"});
+}
 void FakeInterstitialAd::Pay(const std::string& currency, std::int64_t value) {
     Raise(events.onAdPaid, AdValue{currency, value});
 }
@@ -101,9 +117,15 @@ void FakeRewardedAd::Destroy() {
     _calls.push_back("RewardedAd.Destroy");
 }
 
-void FakeRewardedAd::EarnReward() { Raise(_onReward, Reward{"credits", 25}); }
-void FakeRewardedAd::Close() { Raise(events.onAdFullScreenContentClosed); }
-void FakeRewardedAd::FailToShow() { Raise(events.onAdFullScreenContentFailed, AdError{1, "Show failed"}); }
+void FakeRewardedAd::EarnReward() {
+    Raise(_onReward, Reward{"credits", 25});
+}
+void FakeRewardedAd::Close() {
+    Raise(events.onAdFullScreenContentClosed);
+}
+void FakeRewardedAd::FailToShow() {
+    Raise(events.onAdFullScreenContentFailed, AdError{1, "Show failed"});
+}
 
 void FakeAdsService::SetRaiseAdEventsOnMainThread(bool onMainThread) {
     calls.push_back(std::string("SetRaiseAdEventsOnMainThread ") + (onMainThread ? "true" : "false"));
@@ -111,8 +133,10 @@ void FakeAdsService::SetRaiseAdEventsOnMainThread(bool onMainThread) {
 
 void FakeAdsService::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
     calls.push_back("Initialize");
-    if (deferInitialization) _pendingInit = std::move(onComplete);
-    else Raise(onComplete, initStatus);
+    if (deferInitialization)
+        _pendingInit = std::move(onComplete);
+    else
+        Raise(onComplete, initStatus);
 }
 
 void FakeAdsService::CompleteInitialization() {
@@ -126,7 +150,9 @@ void FakeAdsService::SetRequestConfiguration(const RequestConfiguration& configu
     configurations.push_back(configuration);
 }
 
-AdSize FakeAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() { return AdSize{360, 56}; }
+AdSize FakeAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
+    return AdSize{360, 56};
+}
 
 std::unique_ptr<BannerView> FakeAdsService::CreateBannerView(const std::string& adUnitId, AdSize size,
                                                              AdPosition position) {
@@ -150,7 +176,8 @@ void FakeAdsService::LoadInterstitialAd(const std::string& adUnitId, const AdReq
     Raise(onLoaded, ad, std::nullopt);
 }
 
-void FakeAdsService::LoadRewardedAd(const std::string& adUnitId, const AdRequest&, RewardedLoadCallback onLoaded) {
+void FakeAdsService::LoadRewardedAd(const std::string& adUnitId, const AdRequest&,
+                                    RewardedLoadCallback onLoaded) {
     ++rewardedLoads;
     calls.push_back("LoadRewardedAd " + adUnitId);
     if (!rewardedFill) return Raise(onLoaded, nullptr, AdError{3, "No fill"});
@@ -177,12 +204,15 @@ void FakeVideoAdsNetwork::Initialize(const std::string& gameId, bool testMode,
                                      VideoAdsInitializationListener listener) {
     calls.push_back("Initialize " + gameId + (testMode ? " test" : ""));
     initListener = std::move(listener);
-    if (initOutcome == Outcome::Succeed) CompleteInitialization();
+    if (initOutcome == Outcome::Succeed)
+        CompleteInitialization();
     else if (initOutcome == Outcome::Fail)
         Raise(initListener.onInitializationFailed, VideoAdsInitializationError::InternalError, "failed");
 }
 
-void FakeVideoAdsNetwork::CompleteInitialization() { Raise(initListener.onInitializationComplete); }
+void FakeVideoAdsNetwork::CompleteInitialization() {
+    Raise(initListener.onInitializationComplete);
+}
 
 void FakeVideoAdsNetwork::Load(const std::string& placementId, VideoAdsLoadListener listener) {
     calls.push_back("Load " + placementId);
@@ -192,8 +222,10 @@ void FakeVideoAdsNetwork::Load(const std::string& placementId, VideoAdsLoadListe
 
 void FakeVideoAdsNetwork::FinishLoad(const std::string& placementId, bool loaded) {
     auto listener = loadListeners[placementId];  // a copy: the callback may load again
-    if (loaded) Raise(listener.onAdLoaded, placementId);
-    else Raise(listener.onFailedToLoad, placementId, VideoAdsLoadError::NoFill, "no fill");
+    if (loaded)
+        Raise(listener.onAdLoaded, placementId);
+    else
+        Raise(listener.onFailedToLoad, placementId, VideoAdsLoadError::NoFill, "no fill");
 }
 
 int FakeVideoAdsNetwork::LoadCount(const std::string& placementId) const {
@@ -209,14 +241,16 @@ void FakeVideoAdsNetwork::Show(const std::string& placementId, VideoAdsShowListe
     Raise(showListener.onShowStart, placementId);
 }
 
-void FakeVideoAdsNetwork::CompleteShow(VideoAdsShowCompletionState state, std::optional<std::string> placement) {
+void FakeVideoAdsNetwork::CompleteShow(VideoAdsShowCompletionState state,
+                                       std::optional<std::string> placement) {
     auto listener = showListener;
     Raise(listener.onShowComplete, placement.value_or(shownPlacement), state);
 }
 
 void FakeVideoAdsNetwork::FailShow(std::optional<std::string> placement) {
     auto listener = showListener;
-    Raise(listener.onShowFailure, placement.value_or(shownPlacement), VideoAdsShowError::VideoPlayerError, "failed");
+    Raise(listener.onShowFailure, placement.value_or(shownPlacement), VideoAdsShowError::VideoPlayerError,
+          "failed");
 }
 
 // --- games
@@ -237,7 +271,9 @@ void FakeGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
     calls.push_back("ShowLeaderboardUI " + leaderboardId);
 }
 
-void FakeGamesService::ShowAchievementsUI() { calls.push_back("ShowAchievementsUI"); }
+void FakeGamesService::ShowAchievementsUI() {
+    calls.push_back("ShowAchievementsUI");
+}
 
 void FakeGamesService::ReportScore(std::int64_t score, const std::string& leaderboardId,
                                    std::function<void(bool)> onDone) {
@@ -258,7 +294,7 @@ void FakeGamesService::ReportProgress(const std::string& achievementId, double p
 namespace {
 
 class FakePermissionRequest : public PermissionRequest {
-public:
+  public:
     explicit FakePermissionRequest(FakeNotificationService& service) : _service(service) {}
     PermissionStatus Status() const override {
         ++_service.permissionLooks;
@@ -268,7 +304,7 @@ public:
         return s;
     }
 
-private:
+  private:
     FakeNotificationService& _service;
 };
 
@@ -312,7 +348,9 @@ std::unique_ptr<PermissionRequest> FakeNotificationService::CreatePermissionRequ
     return std::make_unique<FakePermissionRequest>(*this);
 }
 
-bool FakeNotificationService::HasUserAuthorizedPermission(const std::string&) const { return hasPermission; }
+bool FakeNotificationService::HasUserAuthorizedPermission(const std::string&) const {
+    return hasPermission;
+}
 
 // --- OS bridge
 

@@ -24,19 +24,21 @@ namespace fakes {
 using CallLog = std::vector<std::string>;
 
 class FakeConsentService : public platform::ConsentService {
-public:
+  public:
     std::optional<platform::FormError> updateError;
     bool formRequired = false;
     std::optional<platform::FormError> formError;
     bool canRequestAds = true;
-    platform::PrivacyOptionsRequirementStatus privacyStatus = platform::PrivacyOptionsRequirementStatus::NotRequired;
+    platform::PrivacyOptionsRequirementStatus privacyStatus =
+        platform::PrivacyOptionsRequirementStatus::NotRequired;
     std::optional<platform::FormError> privacyFormError;
 
     CallLog calls;
     std::optional<platform::ConsentRequestParameters> lastParameters;
     int formsShown = 0;
 
-    void Update(const platform::ConsentRequestParameters& parameters, platform::ConsentCallback onComplete) override;
+    void Update(const platform::ConsentRequestParameters& parameters,
+                platform::ConsentCallback onComplete) override;
     void LoadAndShowConsentFormIfRequired(platform::ConsentCallback onDismissed) override;
     bool CanRequestAds() const override;
     platform::PrivacyOptionsRequirementStatus GetPrivacyOptionsRequirementStatus() const override;
@@ -44,7 +46,7 @@ public:
 };
 
 class FakeBannerView : public platform::BannerView {
-public:
+  public:
     FakeBannerView(CallLog& calls, float height) : heightInPixels(height), _calls(calls) {}
     void LoadAd(const platform::AdRequest&) override;
     float GetHeightInPixels() const override { return heightInPixels; }
@@ -57,12 +59,12 @@ public:
     bool fill = true;  // outcome of LoadAd, reported at once
     int loads = 0;
 
-private:
+  private:
     CallLog& _calls;
 };
 
 class FakeInterstitialAd : public platform::InterstitialAd {
-public:
+  public:
     explicit FakeInterstitialAd(CallLog& calls) : _calls(calls) {}
     bool CanShowAd() const override { return canShow && !destroyed; }
     void Show() override;
@@ -77,12 +79,12 @@ public:
     bool destroyed = false;
     int shows = 0;
 
-private:
+  private:
     CallLog& _calls;
 };
 
 class FakeRewardedAd : public platform::RewardedAd {
-public:
+  public:
     explicit FakeRewardedAd(CallLog& calls) : _calls(calls) {}
     bool CanShowAd() const override { return canShow && !destroyed; }
     void Show(std::function<void(const platform::Reward&)> onReward) override;
@@ -96,13 +98,13 @@ public:
     bool destroyed = false;
     int shows = 0;
 
-private:
+  private:
     CallLog& _calls;
     std::function<void(const platform::Reward&)> _onReward;
 };
 
 class FakeAdsService : public platform::AdsService {
-public:
+  public:
     // Scripted outcomes.
     platform::InitializationStatus initStatus;
     bool deferInitialization = false;  // true: CompleteInitialization() delivers it
@@ -135,12 +137,12 @@ public:
     void SetMediationPartnerGdprStatus(bool consent, const std::string& consentMessageVersion) override;
     void SetVideoNetworkConsentMetaData(const std::string& key, bool value) override;
 
-private:
+  private:
     std::function<void(const platform::InitializationStatus&)> _pendingInit;
 };
 
 class FakeVideoAdsNetwork : public platform::VideoAdsNetwork {
-public:
+  public:
     enum class Outcome { Succeed, Fail, Pending };
     Outcome initOutcome = Outcome::Succeed;
     Outcome loadOutcome = Outcome::Succeed;
@@ -148,7 +150,7 @@ public:
     CallLog calls;
     platform::VideoAdsInitializationListener initListener;
     std::map<std::string, platform::VideoAdsLoadListener> loadListeners;  // last load per placement
-    platform::VideoAdsShowListener showListener;                        // of the last show
+    platform::VideoAdsShowListener showListener;                          // of the last show
     std::string shownPlacement;
 
     void Initialize(const std::string& gameId, bool testMode,
@@ -165,7 +167,7 @@ public:
 };
 
 class FakeGamesService : public platform::GamesService {
-public:
+  public:
     bool authenticated = false;
     platform::SignInStatus silentResult = platform::SignInStatus::Success;
     platform::SignInStatus manualResult = platform::SignInStatus::Success;
@@ -177,12 +179,14 @@ public:
     bool IsAuthenticated() const override { return authenticated; }
     void ShowLeaderboardUI(const std::string& leaderboardId) override;
     void ShowAchievementsUI() override;
-    void ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> onDone) override;
-    void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> onDone) override;
+    void ReportScore(std::int64_t score, const std::string& leaderboardId,
+                     std::function<void(bool)> onDone) override;
+    void ReportProgress(const std::string& achievementId, double progress,
+                        std::function<void(bool)> onDone) override;
 };
 
 class FakeNotificationService : public platform::NotificationService {
-public:
+  public:
     struct Entry {
         platform::Notification notification;
         std::string channelId;
@@ -206,8 +210,8 @@ public:
     void CancelNotification(int id) override;
     void UpdateScheduledNotification(int id, const platform::Notification& notification,
                                      const std::string& channelId) override;
-    void SendNotificationWithExplicitId(const platform::Notification& notification, const std::string& channelId,
-                                        int id) override;
+    void SendNotificationWithExplicitId(const platform::Notification& notification,
+                                        const std::string& channelId, int id) override;
     std::unique_ptr<platform::PermissionRequest> CreatePermissionRequest() override;
     bool HasUserAuthorizedPermission(const std::string& permission) const override;
 };
@@ -215,22 +219,24 @@ public:
 // Hands out numbered handles, counts the live ones and fails on the call numbered failAtCall
 // (1 = the first call), so a test can walk a failure through every step.
 class FakeOsBridge : public platform::OsBridge {
-public:
+  public:
     int failAtCall = 0;  // 0: never
     CallLog calls;
     std::map<platform::OsObjectId, std::string> live;  // handle -> what it is
     std::string packageName = "com.example.game";
 
     platform::OsObjectId FindClass(const std::string& className) override;
-    platform::OsObjectId GetStaticObjectField(platform::OsObjectId classId, const std::string& field) override;
-    platform::OsObjectId NewObject(const std::string& className, const std::vector<platform::OsValue>& args) override;
+    platform::OsObjectId GetStaticObjectField(platform::OsObjectId classId,
+                                              const std::string& field) override;
+    platform::OsObjectId NewObject(const std::string& className,
+                                   const std::vector<platform::OsValue>& args) override;
     void Call(platform::OsObjectId object, const std::string& method,
               const std::vector<platform::OsValue>& args) override;
     std::string CallString(platform::OsObjectId object, const std::string& method,
                            const std::vector<platform::OsValue>& args) override;
     void Release(platform::OsObjectId object) override;
 
-private:
+  private:
     void Step(const std::string& line);
     platform::OsObjectId Acquire(const std::string& what);
     int _callCount = 0;
@@ -238,7 +244,7 @@ private:
 };
 
 class FakeAddressOpener : public platform::AddressOpener {
-public:
+  public:
     std::vector<std::string> opened;  // the addresses it accepted
     std::vector<std::string> refused;
     bool OpenURL(const std::string& url) override;
