@@ -76,6 +76,15 @@ TEST(GameDialogsTest, AlertIsLaidOutOnTheSafeAreaRaisedByHalfTheBanner) {
     EXPECT_EQ(Local(*ok), (engine::Vector2{0, -105}));
     EXPECT_EQ(ok->image()->sprite, f.engine->resources().LoadSprite("Images/bt_blue"));
     EXPECT_EQ(ok->button()->transition, engine::ButtonTransition::ColorTint);
+
+    // A banner that reports a new height moves later dialogs, not the one already open.
+    const engine::Vector2 first = Local(popup);
+    g.OnBannerHeight(static_cast<float>(f.engine->screen.height) * 0.25f);
+    ASSERT_NE(g.BANNER_HEIGHT * 0.5f + g.SAFE_POSITION.y, first.y);
+    g.ShowAlert(g.gameView, "LATER ONE", "", "OK", nullptr);
+    EXPECT_EQ(Local(popup), first);
+    auto* later = FirstWithText(g.gameView, "LATER ONE")->parent();
+    EXPECT_EQ(Local(*later), (engine::Vector2{g.SAFE_POSITION.x, g.SAFE_POSITION.y + g.BANNER_HEIGHT * 0.5f}));
 }
 
 TEST(GameDialogsTest, ConfirmPutsTheBlueConfirmingButtonRightAndTheGreyCancelLeft) {
