@@ -1,0 +1,85 @@
+// Runs the built desktop program headless with an automation script in a throw-away folder, and
+// reads values out of the one-line JSON that its `state -` command prints.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace program {
+
+namespace fs = std::filesystem;
+
+inline const std::string PATH = std::string(QV_BINARY_DIR) + "/app/quorvex";
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "qv-program-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    fs::path path;
+};
+
+struct Run {
+    int status = -1;
+    std::vector<std::string> lines;  // standard output, line by line
+};
+
+// Runs the program on the data folder work/data with `script`; its output is kept in a file of work.
+inline Run RunScript(const fs::path& work, const std::string& script, std::vector<std::string> extra = {}) {
+    static int count = 0;
+    const fs::path scriptFile = work / ("script" + std::to_string(++count) + ".txt");
+    const fs::path outFile = work / ("out" + std::to_string(count) + ".txt");
+    std::ofstream(scriptFile) << script;
+    std::vector<std::string> args = {PATH, "--headless", "--data-dir", (work / "data").string(), "--script",
+                                     scriptFile.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Run run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen(outFile.c_str(), "w", stdout)) _exit(126);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream out(outFile);
+    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+    return run;
+}
+
+// The text of a key's value in a one-line JSON object: a number, a quoted text or a flat array.
+inline std::string Value(const std::string& json, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    const auto at = json.find(marker);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    const auto begin = at + marker.size();
+    if (json[begin] == '[') return json.substr(begin, json.find(']', begin) - begin + 1);
+    if (json[begin] == '"') return json.substr(begin, json.find('"', begin + 1) - begin + 1);
+    return json.substr(begin, json.find_first_of(",}", begin) - begin);
+}
+
+inline long Number(const std::string& json, const std::string& key) { return std::stol(Value(json, key)); }
+
+}  // namespace program
