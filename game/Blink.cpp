@@ -8,8 +8,9 @@
 void Blink::StartBlink(const std::string& sprite) {
     if (isBlinking) return;
     if (engine::Element* old = cover.Get()) engine().DestroyImmediate(*old);
-    engine::Element& overlay = Game::CreateImage(engine(), "", sprite, engine::Vector2{0, 0}, engine::Color{1, 1, 1, 0},
-                                                 static_cast<int>(engine::ImageType::Sliced));
+    engine::Element& overlay =
+        Game::CreateImage(engine(), "", sprite, engine::Vector2{0, 0}, engine::Color{1, 1, 1, 0},
+                          static_cast<int>(engine::ImageType::Sliced));
     overlay.SetParent(&element());
     cover = overlay.handle();
     isBlinking = true;
@@ -21,11 +22,17 @@ void Blink::PauseBlink() {
     isPaused = true;
 }
 
-void Blink::ResumeBlick() { isPaused = false; }
+void Blink::ResumeBlick() {
+    isPaused = false;
+}
 
-void Blink::OnPointerDown() { PauseBlink(); }
+void Blink::OnPointerDown() {
+    PauseBlink();
+}
 
-void Blink::OnPointerUp() { isPaused = false; }
+void Blink::OnPointerUp() {
+    isPaused = false;
+}
 
 void Blink::Update(float /*dt*/) {
     if (isPaused || !isBlinking) return;

@@ -8,7 +8,7 @@
 #include "engine/element.hpp"
 
 class Blink : public engine::Component {
-public:
+  public:
     // Makes the overlay from the sprite at `sprite`; later calls do nothing.
     void StartBlink(const std::string& sprite);
     // Hides the glow until resumed.
@@ -23,6 +23,6 @@ public:
     bool isBlinking = false;
     bool isPaused = false;
 
-private:
+  private:
     void SetAlpha(float alpha);
 };

@@ -9,7 +9,7 @@ class Element;
 }
 
 class Coin : public engine::Component {
-public:
+  public:
     // Puts the coin on `view`, 50 units above `height` (half the fall area's height), at a random x
     // within `width`.
     void Drop(engine::Element* view, float height, float width);
@@ -20,7 +20,7 @@ public:
     float speed() const { return _speed; }
     float rotation() const { return _rotation; }
 
-private:
+  private:
     float _height = 0.0f;
     float _speed = 0.0f;
     float _rotation = 0.0f;

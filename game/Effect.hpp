@@ -7,7 +7,7 @@
 #include "engine/element.hpp"
 
 class Effect : public engine::Component {
-public:
+  public:
     void runEffect(const std::string& file);
     // Ends the fade: the element goes to the top of its siblings, its children are detached and the
     // overlay is destroyed.

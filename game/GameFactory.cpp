@@ -8,7 +8,9 @@
 namespace {
 
 // A size of (0, 0) asks for the sprite's native size.
-bool IsZero(engine::Vector2 size) { return size.SqrMagnitude() < 1e-10f; }
+bool IsZero(engine::Vector2 size) {
+    return size.SqrMagnitude() < 1e-10f;
+}
 
 engine::Element& NewElement(engine::Engine& engine, const std::string& name) {
     engine::Element& element = engine.CreateElement();
@@ -20,8 +22,9 @@ std::shared_ptr<engine::Sprite> LoadSprite(engine::Engine& engine, const std::st
     return file.empty() ? nullptr : engine.resources().LoadSprite(file);
 }
 
-engine::Element& NewButton(engine::Engine& engine, const std::string& name, std::shared_ptr<engine::Sprite> sprite,
-                           engine::Vector2 size, std::function<void()> callback, const std::string& pressed,
+engine::Element& NewButton(engine::Engine& engine, const std::string& name,
+                           std::shared_ptr<engine::Sprite> sprite, engine::Vector2 size,
+                           std::function<void()> callback, const std::string& pressed,
                            const std::string& disabled) {
     engine::Element& element = NewElement(engine, name);
     engine::Image& face = element.AddImage();

@@ -25,8 +25,9 @@ void Item::SetItem(int index, int type) {
 void Item::RunEffect(int times) {
     if (isRunningEffect) StopEffect();
     _times = times;
-    engine::Element& overlay = Game::CreateImage(engine(), "Effect", "Images/item_" + std::to_string(_type) + "_on",
-                                                 engine::Vector2{0, 0}, static_cast<int>(engine::ImageType::Sliced));
+    engine::Element& overlay =
+        Game::CreateImage(engine(), "Effect", "Images/item_" + std::to_string(_type) + "_on",
+                          engine::Vector2{0, 0}, static_cast<int>(engine::ImageType::Sliced));
     overlay.SetParent(&element());
     _cover = overlay.handle();
     _baseScale = element().localScale.x;

@@ -6,7 +6,7 @@
 #include "engine/element.hpp"
 
 class Item : public engine::Component {
-public:
+  public:
     void SetItem(int index, int type);
     int GetIndex() const { return _index; }
     int GetType() const { return _type; }
@@ -23,7 +23,7 @@ public:
 
     bool isRunningEffect = false;
 
-private:
+  private:
     int _index = 0;
     int _type = 0;
     int _times = 1;

@@ -15,7 +15,9 @@ std::int64_t StepFor(std::int64_t distance) {
 
 }  // namespace
 
-void Number::Awake() { _text = element().text(); }
+void Number::Awake() {
+    _text = element().text();
+}
 
 void Number::Show() {
     if (_text) _text->text = _culture.FormatGrouped(_current);
@@ -38,7 +40,9 @@ void Number::SetNumberWithAnimation(std::int64_t number, std::function<void()> c
     _callback = std::move(callback);
 }
 
-void Number::SetAudio(std::function<void()> sound) { _sound = std::move(sound); }
+void Number::SetAudio(std::function<void()> sound) {
+    _sound = std::move(sound);
+}
 
 void Number::Update(float /*dt*/) {
     timer = (timer + 1) % 6;

@@ -13,7 +13,7 @@ class Culture;
 }
 
 class Number : public engine::Component {
-public:
+  public:
     explicit Number(const platform::Culture& culture) : _culture(culture) {}
 
     void Awake() override;
@@ -32,7 +32,7 @@ public:
 
     int timer = 0;  // frame counter 0..5 that paces the counting
 
-private:
+  private:
     void Show();
 
     std::int64_t _number = 0;

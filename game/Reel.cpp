@@ -55,7 +55,9 @@ void Reel::SpinReel(float delay) {
     StartRoutine(StartReel(delay));
 }
 
-void Reel::StopReel(float delay, int index) { StartRoutine(BreakReel(delay, index)); }
+void Reel::StopReel(float delay, int index) {
+    StartRoutine(BreakReel(delay, index));
+}
 
 engine::Routine Reel::StartReel(float delay) {
     co_await engine::WaitSeconds{delay};
@@ -78,9 +80,13 @@ void Reel::RunEffect(int adjust) {
     _items[adjust + 1]->RunEffect(1);
 }
 
-void Reel::StopEffect(int adjust) { _items[adjust + 1]->StopEffect(); }
+void Reel::StopEffect(int adjust) {
+    _items[adjust + 1]->StopEffect();
+}
 
-int Reel::CentreIndex() const { return _items[1]->GetIndex(); }
+int Reel::CentreIndex() const {
+    return _items[1]->GetIndex();
+}
 
 int Reel::Distance() const {
     const int count = static_cast<int>(_items.size());
@@ -102,10 +108,7 @@ void Reel::FixedUpdate(float dt) {
 }
 
 void Reel::ComeToRest() {
-    for (std::size_t p = 0; p < _items.size(); ++p) {
-        engine::Element& cell = _items[p]->element();
-        cell.localPosition = {cell.localPosition.x, (static_cast<float>(p) - 1.0f) * ITEM_HEIGHT};
-    }
+    SeatOnSlots();
     isSpinning = false;
     _stopAt = -1;
     if (_reelStopped) _reelStopped(_index);
@@ -119,12 +122,21 @@ void Reel::MoveCells(float step) {
     }
 }
 
-// The bottom cell, once it has gone a row below the window, moves to the top of the column.
+// The bottom cell, once it has gone a row below the window, moves to the top of the column. It gets
+// there by landing exactly on its target, at which moment every cell stands exactly on the slot below
+// its own; the column is then re-seated on its exact row slots (the recycled cell at the last cell's
+// y + 85). In exact arithmetic that changes nothing, but it keeps single-precision rounding from
+// piling up, which would otherwise cost some rows a seventh step (a slower reel than one row per
+// ITEM_TIME) and leave the rest step a small jump to make.
 void Reel::Recycle() {
-    engine::Element& first = _items.front()->element();
-    const engine::Element& last = _items.back()->element();
-    if (first.localPosition.y > RECYCLE_LINE) return;
-    const float top = last.localPosition.y + ITEM_HEIGHT;
+    if (_items.front()->element().localPosition.y > RECYCLE_LINE) return;
     std::rotate(_items.begin(), _items.begin() + 1, _items.end());
-    first.localPosition = {first.localPosition.x, top};
+    SeatOnSlots();
+}
+
+void Reel::SeatOnSlots() {
+    for (std::size_t p = 0; p < _items.size(); ++p) {
+        engine::Element& cell = _items[p]->element();
+        cell.localPosition = {cell.localPosition.x, (static_cast<float>(p) - 1.0f) * ITEM_HEIGHT};
+    }
 }

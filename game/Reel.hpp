@@ -14,7 +14,7 @@
 class Item;
 
 class Reel : public engine::Component {
-public:
+  public:
     static constexpr float ITEM_HEIGHT = 85.0f;
     static constexpr float ITEM_TIME = 0.03f;
     static constexpr float FULL_SPEED = ITEM_HEIGHT / ITEM_TIME;
@@ -52,13 +52,14 @@ public:
     // Cells in screen order from the bottom up; position 1 is the centre row at rest.
     const std::vector<Item*>& items() const { return _items; }
 
-private:
+  private:
     engine::Routine StartReel(float delay);
     engine::Routine BreakReel(float delay, int index);
     int Distance() const;
     void ComeToRest();
     void MoveCells(float step);
     void Recycle();
+    void SeatOnSlots();  // every cell on its rest slot, list position p at (p - 1) * ITEM_HEIGHT
 
     float _speed = 0.0f;
     int _index = 0;

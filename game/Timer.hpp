@@ -16,7 +16,7 @@ class Clock;
 }
 
 class Timer : public engine::Component {
-public:
+  public:
     explicit Timer(const platform::Clock& clock) : _clock(clock) {}
 
     void Update(float dt) override;
@@ -32,7 +32,7 @@ public:
     // 0 never set, 1 counting, -1 finished.
     int status() const { return _status; }
 
-private:
+  private:
     void Show(platform::TimeSpan remaining);
     void RunCallback();
 
