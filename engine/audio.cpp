@@ -14,11 +14,13 @@ namespace {
 
 constexpr double TIME_TOLERANCE = 1e-6;
 
-int MixVolume(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+int MixVolume(float volume) {
+    return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
+}
 
 // Voices are reserved mixer channels, one per AudioSource; one-shots take any free unreserved channel.
 class MixerAudio : public AudioBackend {
-public:
+  public:
     static constexpr int VOICES = 16;
     static constexpr int CHANNELS = 48;
 
@@ -69,7 +71,7 @@ public:
     }
     bool IsPlaying(int voice) const override { return Valid(voice) && Mix_Playing(voice) != 0; }
 
-private:
+  private:
     bool Valid(int voice) const { return voice >= 0 && voice < VOICES && _used[voice]; }
     std::vector<bool> _used;
 };
@@ -103,15 +105,16 @@ void SilentAudio::ReleaseVoice(int voice) {
 
 void SilentAudio::Play(int voice, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
     const double now = _clock ? *_clock : 0.0;
-    _events.push_back({AudioEvent::Kind::Play, voice, clip ? clip->name() : std::string{}, volume, loop, now});
+    _events.push_back(
+        {AudioEvent::Kind::Play, voice, clip ? clip->name() : std::string{}, volume, loop, now});
     if (voice < 0 || voice >= static_cast<int>(_playing.size())) return;
     _playing[voice] = clip != nullptr;
     _endTime[voice] = loop ? -1.0 : now + (clip ? clip->length() : 0.0f);
 }
 
 void SilentAudio::PlayOneShot(int voice, const std::shared_ptr<AudioClip>& clip, float volume) {
-    _events.push_back(
-        {AudioEvent::Kind::PlayOneShot, voice, clip ? clip->name() : std::string{}, volume, false, _clock ? *_clock : 0.0});
+    _events.push_back({AudioEvent::Kind::PlayOneShot, voice, clip ? clip->name() : std::string{}, volume,
+                       false, _clock ? *_clock : 0.0});
 }
 
 void SilentAudio::Stop(int voice) {
@@ -128,7 +131,9 @@ bool SilentAudio::IsPlaying(int voice) const {
 
 // ---- AudioSource ----
 
-void AudioSource::Awake() { _voice = engine().audio().CreateVoice(); }
+void AudioSource::Awake() {
+    _voice = engine().audio().CreateVoice();
+}
 
 void AudioSource::Start() {
     if (playOnAwake && clip) Play();
@@ -157,7 +162,9 @@ void AudioSource::Stop() {
     engine().audio().Stop(_voice);
 }
 
-bool AudioSource::isPlaying() const { return _pendingAt >= 0 || engine().audio().IsPlaying(_voice); }
+bool AudioSource::isPlaying() const {
+    return _pendingAt >= 0 || engine().audio().IsPlaying(_voice);
+}
 
 void AudioSource::Update(float) {
     if (_pendingAt >= 0 && engine().time.time + TIME_TOLERANCE >= _pendingAt) Play();

@@ -28,11 +28,16 @@ Button::State Button::state() const {
 Sprite* Button::SwappedSprite() const {
     if (transition != ButtonTransition::SpriteSwap) return nullptr;
     switch (state()) {
-    case State::Pressed: return spriteState.pressed.get();
-    case State::Disabled: return spriteState.disabled.get();
-    case State::Highlighted: return spriteState.highlighted.get();
-    case State::Selected: return spriteState.selected.get();
-    default: return nullptr;
+        case State::Pressed:
+            return spriteState.pressed.get();
+        case State::Disabled:
+            return spriteState.disabled.get();
+        case State::Highlighted:
+            return spriteState.highlighted.get();
+        case State::Selected:
+            return spriteState.selected.get();
+        default:
+            return nullptr;
     }
 }
 
@@ -40,9 +45,15 @@ void Button::Step(float dt) {
     Color target{1, 1, 1, 1};
     if (transition == ButtonTransition::ColorTint) {
         switch (state()) {
-        case State::Pressed: target = colors.pressed; break;
-        case State::Disabled: target = colors.disabled; break;
-        default: target = colors.normal; break;
+            case State::Pressed:
+                target = colors.pressed;
+                break;
+            case State::Disabled:
+                target = colors.disabled;
+                break;
+            default:
+                target = colors.normal;
+                break;
         }
     }
     if (target != _tintTo) {

@@ -19,20 +19,32 @@ void CollectComponents(const Element& e, std::vector<Component*>& out) {
 
 }  // namespace
 
-Element* ElementHandle::Get() const { return _engine ? _engine->Resolve(_slot, _generation) : nullptr; }
+Element* ElementHandle::Get() const {
+    return _engine ? _engine->Resolve(_slot, _generation) : nullptr;
+}
 
-Engine& Component::engine() const { return _element->engine(); }
-void Component::StartRoutine(Routine routine) { engine().StartRoutine(*this, std::move(routine)); }
-void Component::StopAllRoutines() { engine().StopRoutines(*this); }
+Engine& Component::engine() const {
+    return _element->engine();
+}
+void Component::StartRoutine(Routine routine) {
+    engine().StartRoutine(*this, std::move(routine));
+}
+void Component::StopAllRoutines() {
+    engine().StopRoutines(*this);
+}
 
 Element::Element(Engine& engine, std::string name, std::uint32_t slot, std::uint32_t generation)
     : _engine(&engine), _name(std::move(name)), _slot(slot), _generation(generation) {}
 
 // Elements normally leave the registry in DestroyImmediate; this covers one created under an element
 // that was already being destroyed.
-Element::~Element() { _engine->_impl->Release(_slot, _generation); }
+Element::~Element() {
+    _engine->_impl->Release(_slot, _generation);
+}
 
-ElementHandle Element::handle() const { return {_engine, _slot, _generation}; }
+ElementHandle Element::handle() const {
+    return {_engine, _slot, _generation};
+}
 
 bool Element::ActiveInHierarchy() const {
     for (const Element* e = this; e; e = e->_parent)
@@ -76,7 +88,8 @@ void Element::SetParent(Element* parent) {
 
 void Element::SetAsLastSibling() {
     auto& siblings = _parent ? _parent->_children : _engine->_roots;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& e) { return e.get() == this; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](const auto& e) { return e.get() == this; });
     if (it != siblings.end()) std::rotate(it, it + 1, siblings.end());
 }
 
@@ -112,7 +125,8 @@ Vector2 Element::WorldPosition() const {
 
 Vector2 Element::WorldScale() const {
     Vector2 scale = localScale;
-    for (const Element* p = _parent; p; p = p->_parent) scale = {scale.x * p->localScale.x, scale.y * p->localScale.y};
+    for (const Element* p = _parent; p; p = p->_parent)
+        scale = {scale.x * p->localScale.x, scale.y * p->localScale.y};
     return scale;
 }
 

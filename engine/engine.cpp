@@ -111,7 +111,8 @@ void Engine::DestroyImmediate(Element& element) {
     for (Component* c : components) StopRoutines(*c);  // any that OnDestroy started
 
     auto& siblings = element._parent ? element._parent->_children : _roots;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& e) { return e.get() == &element; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [&](const auto& e) { return e.get() == &element; });
     if (it != siblings.end()) {
         impl.graveyard.push_back(std::move(*it));
         siblings.erase(it);
@@ -178,16 +179,17 @@ bool Engine::RoutineDue(RoutineEntry& r) {
     if (r.suspendFrame >= time.frameCount) return false;
     auto& promise = r.handle.promise();
     switch (promise.waitKind) {
-    case Routine::WaitKind::Seconds:
-        return time.time + WAKE_TOLERANCE >= r.wakeTime;
-    case Routine::WaitKind::Until: {
-        bool done = false;
-        const bool ok = Guarded("WaitUntil", r.owner->element().name(), [&] { done = !promise.until || promise.until(); });
-        if (!ok) StopRoutineEntry(r);
-        return ok && done;
-    }
-    default:
-        return true;
+        case Routine::WaitKind::Seconds:
+            return time.time + WAKE_TOLERANCE >= r.wakeTime;
+        case Routine::WaitKind::Until: {
+            bool done = false;
+            const bool ok = Guarded("WaitUntil", r.owner->element().name(),
+                                    [&] { done = !promise.until || promise.until(); });
+            if (!ok) StopRoutineEntry(r);
+            return ok && done;
+        }
+        default:
+            return true;
     }
 }
 
@@ -246,6 +248,7 @@ void Engine::FixedSteps(float dt) {
     if (step <= 0) return;
     impl.fixedAccumulator += dt;
     int steps = 0;
+    bool collected = false;
     while (impl.fixedAccumulator + FIXED_STEP_TOLERANCE >= step) {
         if (steps == time.maxFixedStepsPerFrame) {
             impl.fixedAccumulator = std::fmod(impl.fixedAccumulator, step);  // give up catching up
@@ -253,10 +256,13 @@ void Engine::FixedSteps(float dt) {
         }
         impl.fixedAccumulator = std::max(0.0, impl.fixedAccumulator - step);
         ++steps;
-        CollectComponents(true);
+        // Fixed steps start nothing new, and what a step destroys is skipped below: one snapshot serves all.
+        if (!collected) CollectComponents(true);
+        collected = true;
         for (Component* c : impl.componentSnapshot) {
             if (c->element().IsDestroyed()) continue;
-            Guarded("FixedUpdate", c->element().name(), [c, step] { c->FixedUpdate(static_cast<float>(step)); });
+            Guarded("FixedUpdate", c->element().name(),
+                    [c, step] { c->FixedUpdate(static_cast<float>(step)); });
         }
     }
 }
@@ -310,8 +316,12 @@ void Engine::Frame(float dt) {
 
 // ---- input ----
 
-void Engine::PointerDown(Vector2 world) { _impl->pointerEvents.push_back({true, world}); }
-void Engine::PointerUp(Vector2 world) { _impl->pointerEvents.push_back({false, world}); }
+void Engine::PointerDown(Vector2 world) {
+    _impl->pointerEvents.push_back({true, world});
+}
+void Engine::PointerUp(Vector2 world) {
+    _impl->pointerEvents.push_back({false, world});
+}
 
 Vector2 Engine::ScreenToWorld(Vector2 pixel) const {
     const float ppu = camera.PixelsPerUnit(screen);

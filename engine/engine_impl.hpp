@@ -33,7 +33,7 @@ struct RoutineEntry {
     Routine::Handle handle{};
     std::uint64_t suspendFrame = 0;  // frame in which it last suspended; resumes in a later one
     double wakeTime = 0.0;
-    bool running = false;            // being resumed right now: its frame must not be destroyed yet
+    bool running = false;  // being resumed right now: its frame must not be destroyed yet
     bool cancelled = false;
 };
 

@@ -33,9 +33,15 @@ void Write(LogLevel level, const std::string& message) {
 
 }  // namespace
 
-void Log(const std::string& message) { Write(LogLevel::Info, message); }
-void LogWarning(const std::string& message) { Write(LogLevel::Warning, message); }
-void LogError(const std::string& message) { Write(LogLevel::Error, message); }
+void Log(const std::string& message) {
+    Write(LogLevel::Info, message);
+}
+void LogWarning(const std::string& message) {
+    Write(LogLevel::Warning, message);
+}
+void LogError(const std::string& message) {
+    Write(LogLevel::Error, message);
+}
 
 LogSink SetLogSink(LogSink sink) {
     std::lock_guard lock(SinkMutex());

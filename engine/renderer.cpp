@@ -21,11 +21,17 @@ constexpr float PI = 3.14159265358979f;
 constexpr std::uint64_t TEXTURE_IDLE_FRAMES = 300;
 // Text textures get ids from a range of their own, apart from sprite ids.
 constexpr std::uint64_t TEXT_ID_BASE = 1ull << 62;
+// Pre-scaled sprite pieces for the software renderer, in a range of their own too.
+constexpr std::uint64_t SCALED_ID_BASE = 1ull << 61;
+// A pre-scaled piece nobody drew for this many drawn frames is released: pieces of an animated
+// scale change every frame and must not pile up.
+constexpr std::uint64_t SCALED_IDLE_FRAMES = 2;
 
 // One thing to draw; the list of them is compared with the last frame's to skip unchanged frames.
 struct DrawCommand {
     enum class Kind : std::uint8_t { Texture, Fill };
     Kind kind = Kind::Texture;
+    bool opaque = false;  // drawn without blending: the software renderer copies instead of mixing
     std::uint8_t flip = SDL_FLIP_NONE;
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
     bool clipped = false;
@@ -37,17 +43,23 @@ struct DrawCommand {
     SDL_Rect clip{};
 };
 
-bool Same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool Same(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-
-bool operator==(const DrawCommand& a, const DrawCommand& b) {
-    return a.kind == b.kind && a.flip == b.flip && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a &&
-           a.clipped == b.clipped && a.texture == b.texture && Same(a.src, b.src) && Same(a.dst, b.dst) &&
-           a.angle == b.angle && a.center.x == b.center.x && a.center.y == b.center.y &&
-           (!a.clipped || Same(a.clip, b.clip));
+bool Same(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+bool Same(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+bool operator==(const DrawCommand& a, const DrawCommand& b) {
+    return a.kind == b.kind && a.opaque == b.opaque && a.flip == b.flip && a.r == b.r && a.g == b.g &&
+           a.b == b.b && a.a == b.a && a.clipped == b.clipped && a.texture == b.texture &&
+           Same(a.src, b.src) && Same(a.dst, b.dst) && a.angle == b.angle && a.center.x == b.center.x &&
+           a.center.y == b.center.y && (!a.clipped || Same(a.clip, b.clip));
+}
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 std::string EncodeUtf8(const std::u32string& s) {
     std::string out;
@@ -89,12 +101,16 @@ Placement Child(const Placement& parent, const Element& e) {
 
 struct SpriteTexture {
     SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every pixel has full alpha
     std::uint64_t lastUsed = 0;
 };
 
+// A run's glyphs in the text colour and, for outlined labels, in the outline colour. Colours are
+// baked in rather than applied as colour mods: changing a software texture's mods re-encodes it.
 struct RunTexture {
     SDL_Texture* texture = nullptr;
-    std::uint64_t id = 0;
+    SDL_Texture* outline = nullptr;
+    std::uint64_t id = 0, outlineId = 0;
     int w = 0, h = 0;
 };
 
@@ -106,6 +122,8 @@ struct LabelCache {
     int fontSize = 0, minSize = 0, maxSize = 0, alignment = 0;
     bool bestFit = false, richText = false;
     Color color;
+    bool outlined = false;
+    Color outlineColor;
     float lineSpacing = 0;
     Vector2 box;
     float pixelScale = 0;
@@ -117,21 +135,50 @@ struct LabelCache {
         return owner == e.handle() && text == t.text && font == t.font.get() && fontSize == t.fontSize &&
                minSize == t.minSize && maxSize == t.maxSize && alignment == static_cast<int>(t.alignment) &&
                bestFit == t.bestFit && richText == t.richText && color == t.color &&
-               lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale;
+               lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale &&
+               outlined == (e.outline() != nullptr) && (!outlined || outlineColor == e.outline()->color);
     }
     void Release() {
-        for (auto& r : runs)
+        for (auto& r : runs) {
             if (r.texture) SDL_DestroyTexture(r.texture);
+            if (r.outline) SDL_DestroyTexture(r.outline);
+        }
         runs.clear();
     }
 };
 
+// A part of a sprite stretched to a whole number of pixels.
+struct ScaledKey {
+    std::uint64_t sprite;
+    int x, y, w, h;     // source rectangle
+    int width, height;  // size on screen
+    bool operator==(const ScaledKey&) const = default;
+};
+
+struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const {
+        std::size_t h = std::hash<std::uint64_t>()(k.sprite);
+        for (int v : {k.x, k.y, k.w, k.h, k.width, k.height}) h = h * 1000003u ^ std::hash<int>()(v);
+        return h;
+    }
+};
+
+struct ScaledTexture {
+    SDL_Texture* texture = nullptr;
+    std::uint64_t id = 0;
+    std::uint64_t lastUsed = 0;
+};
+
 class SdlRenderer : public Renderer {
-public:
-    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target) : _renderer(renderer), _target(target) {}
+  public:
+    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target) : _renderer(renderer), _target(target) {
+        SDL_RendererInfo info{};
+        _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
 
     ~SdlRenderer() override {
         for (auto& [id, t] : _sprites) SDL_DestroyTexture(t.texture);
+        for (auto& [key, t] : _scaled) SDL_DestroyTexture(t.texture);
         for (auto& [key, label] : _labels) label.Release();
         if (_white) SDL_DestroyTexture(_white);
         SDL_DestroyRenderer(_renderer);
@@ -175,7 +222,7 @@ public:
         return pixel;
     }
 
-private:
+  private:
     // --- building the display list ---
 
     void BuildList(Engine& engine) {
@@ -189,7 +236,9 @@ private:
         for (const auto& root : engine.roots()) AddElement(*root, Placement{}, nullptr);
     }
 
-    SDL_FPoint ToPixels(Vector2 world) const { return {_width / 2.0f + world.x * _ppu, _height / 2.0f - world.y * _ppu}; }
+    SDL_FPoint ToPixels(Vector2 world) const {
+        return {_width / 2.0f + world.x * _ppu, _height / 2.0f - world.y * _ppu};
+    }
 
     // The box of an element in pixels, before rotation.
     SDL_FRect Box(const Element& e, const Placement& p) const {
@@ -209,7 +258,8 @@ private:
         const SDL_Rect* childClip = clip;
         if (e.mask) {
             const int x0 = static_cast<int>(std::floor(box.x)), y0 = static_cast<int>(std::floor(box.y));
-            const int x1 = static_cast<int>(std::ceil(box.x + box.w)), y1 = static_cast<int>(std::ceil(box.y + box.h));
+            const int x1 = static_cast<int>(std::ceil(box.x + box.w)),
+                      y1 = static_cast<int>(std::ceil(box.y + box.h));
             SDL_Rect own{x0, y0, x1 - x0, y1 - y0};
             if (clip && !SDL_IntersectRect(&own, clip, &inner)) return;  // nothing of the children shows
             if (!clip) inner = own;
@@ -252,26 +302,76 @@ private:
         DrawCommand c = Command(p, clip, color);
         if (!sprite || !sprite->surface()) {
             c.kind = p.rotation == 0 ? DrawCommand::Kind::Fill : DrawCommand::Kind::Texture;
+            c.opaque = c.a == 255;
             c.texture = 0;  // the white texture when rotated
             c.src = {0, 0, 1, 1};
             Place(c, box, box);
             _list.push_back(c);
             return;
         }
-        if (!SpriteTextureFor(*sprite)) return;
+        const SpriteTexture* texture = SpriteTextureFor(*sprite);
+        if (!texture) return;
         c.texture = sprite->id();
+        c.opaque = texture->opaque && c.a == 255;
         if (p.scale.x < 0) c.flip |= SDL_FLIP_HORIZONTAL;
         if (p.scale.y < 0) c.flip |= SDL_FLIP_VERTICAL;
         const int sw = sprite->width(), sh = sprite->height();
         if (image.type == ImageType::Sliced && !sprite->border.IsZero()) {
             AddSliced(c, *sprite, p, box);
         } else if (image.type == ImageType::Tiled) {
-            AddTiled(c, sw, sh, p, box);
+            AddTiled(c, *sprite, p, box);
         } else {
             c.src = {0, 0, sw, sh};
             Place(c, box, box);
-            _list.push_back(c);
+            EmitSprite(c, *sprite);
         }
+    }
+
+    // The software renderer stretches with blending slowly (through scratch surfaces); an unrotated
+    // sprite piece is stretched once into a texture of its screen size and then copied 1:1.
+    void EmitSprite(DrawCommand c, const Sprite& sprite) {
+        if (!_software || c.angle != 0 || c.flip != SDL_FLIP_NONE) {
+            _list.push_back(c);
+            return;
+        }
+        const int x0 = static_cast<int>(std::lround(c.dst.x)), y0 = static_cast<int>(std::lround(c.dst.y));
+        const int x1 = static_cast<int>(std::lround(c.dst.x + c.dst.w));
+        const int y1 = static_cast<int>(std::lround(c.dst.y + c.dst.h));
+        const int w = x1 - x0, h = y1 - y0;
+        if (w <= 0 || h <= 0) return;
+        c.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
+                 static_cast<float>(h)};
+        if (w != c.src.w || h != c.src.h) {
+            const ScaledTexture* scaled =
+                ScaledFor({sprite.id(), c.src.x, c.src.y, c.src.w, c.src.h, w, h}, sprite);
+            if (scaled) {
+                c.texture = scaled->id;
+                c.src = {0, 0, w, h};
+            }
+        }
+        _list.push_back(c);
+    }
+
+    const ScaledTexture* ScaledFor(const ScaledKey& key, const Sprite& sprite) {
+        auto found = _scaled.find(key);
+        if (found != _scaled.end()) {
+            found->second.lastUsed = _frame;
+            return &found->second;
+        }
+        SDL_Surface* piece =
+            SDL_CreateRGBSurfaceWithFormat(0, key.width, key.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!piece) return nullptr;
+        SDL_Rect src{key.x, key.y, key.w, key.h};
+        SDL_Surface* from = sprite.surface();
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        const bool ok = SDL_SoftStretchLinear(from, &src, piece, nullptr) == 0;
+        SDL_Texture* texture = ok ? SDL_CreateTextureFromSurface(_renderer, piece) : nullptr;
+        SDL_FreeSurface(piece);
+        if (!texture) return nullptr;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        ScaledTexture entry{texture, SCALED_ID_BASE + ++_scaledIds, _frame};
+        _scaledById[entry.id] = texture;
+        return &_scaled.emplace(key, entry).first->second;
     }
 
     // Nine-slice: corners keep their size (shrunk together when the box is smaller than the borders),
@@ -301,12 +401,13 @@ private:
                 if (dx[col + 1] <= dx[col] || dy[row + 1] <= dy[row]) continue;
                 c.src = {sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
                 Place(c, {dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]}, box);
-                _list.push_back(c);
+                EmitSprite(c, sprite);
             }
     }
 
     // Tiles at the sprite's native size from the box's lower-left corner; the last row and column are cut.
-    void AddTiled(DrawCommand c, int sw, int sh, const Placement& p, const SDL_FRect& box) {
+    void AddTiled(DrawCommand c, const Sprite& sprite, const Placement& p, const SDL_FRect& box) {
+        const int sw = sprite.width(), sh = sprite.height();
         const float tw = sw * std::abs(p.scale.x) * _ppu, th = sh * std::abs(p.scale.y) * _ppu;
         if (tw < 0.5f || th < 0.5f) return;
         for (float y = box.y + box.h; y > box.y + 0.01f; y -= th) {
@@ -317,7 +418,7 @@ private:
                 const int srcW = std::max(1, static_cast<int>(std::lround(sw * w / tw)));
                 c.src = {0, sh - srcH, srcW, srcH};
                 Place(c, {x, y - h, w, h}, box);
-                _list.push_back(c);
+                EmitSprite(c, sprite);
             }
         }
     }
@@ -338,19 +439,18 @@ private:
             if (!tex.texture) continue;
             const SDL_FRect dst{box.x + run.x * stretch, box.y + run.y + run.baseline - run.ascent,
                                 tex.w * stretch, static_cast<float>(tex.h)};
-            if (outline) {
-                const float ox = outline->distance.x * _ppu * scaleX, oy = outline->distance.y * _ppu * scaleY;
-                Color oc = outline->color;
-                oc.a *= run.color.a;
+            if (outline && tex.outline) {
+                const float ox = outline->distance.x * _ppu * scaleX,
+                            oy = outline->distance.y * _ppu * scaleY;
                 for (const auto& [sx, sy] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
-                    DrawCommand c = Command(p, clip, oc);
-                    c.texture = tex.id;
+                    DrawCommand c = Command(p, clip, {1, 1, 1, 1});
+                    c.texture = tex.outlineId;
                     c.src = {0, 0, tex.w, tex.h};
                     Place(c, {dst.x + sx * ox, dst.y - sy * oy, dst.w, dst.h}, box);
                     _list.push_back(c);
                 }
             }
-            DrawCommand c = Command(p, clip, run.color);
+            DrawCommand c = Command(p, clip, {1, 1, 1, 1});
             c.texture = tex.id;
             c.src = {0, 0, tex.w, tex.h};
             Place(c, dst, box);
@@ -358,8 +458,16 @@ private:
         }
     }
 
-    void Relayout(LabelCache& label, const Element& e, const Text& text, float pixelScale) {
+    void Forget(LabelCache& label) {
+        for (const RunTexture& r : label.runs) {
+            _textTextures.erase(r.id);
+            _textTextures.erase(r.outlineId);
+        }
         label.Release();
+    }
+
+    void Relayout(LabelCache& label, const Element& e, const Text& text, float pixelScale) {
+        Forget(label);
         label.owner = e.handle();
         label.text = text.text;
         label.font = text.font.get();
@@ -370,6 +478,8 @@ private:
         label.bestFit = text.bestFit;
         label.richText = text.richText;
         label.color = text.color;
+        label.outlined = e.outline() != nullptr;
+        if (label.outlined) label.outlineColor = e.outline()->color;
         label.lineSpacing = text.lineSpacing;
         label.box = e.size;
         label.pixelScale = pixelScale;
@@ -378,27 +488,50 @@ private:
             RunTexture tex;
             TTF_Font* font = run.font ? run.font->AtSize(run.points) : nullptr;
             const std::string utf8 = EncodeUtf8(run.glyphs);
-            SDL_Surface* surface = font ? TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255})
-                                        : nullptr;
-            if (surface) {
-                tex.texture = SDL_CreateTextureFromSurface(_renderer, surface);
-                tex.w = surface->w;
-                tex.h = surface->h;
-                SDL_FreeSurface(surface);
-                if (tex.texture) {
-                    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
-                    tex.id = TEXT_ID_BASE + ++_textIds;
-                    _textTextures[tex.id] = tex.texture;
-                }
+            tex.texture = RenderRun(font, utf8, run.color, tex.w, tex.h, tex.id);
+            if (tex.texture && label.outlined) {
+                Color oc = label.outlineColor;
+                oc.a *= run.color.a;  // the outline fades with its text
+                int w = 0, h = 0;
+                tex.outline = RenderRun(font, utf8, oc, w, h, tex.outlineId);
             }
             label.runs.push_back(tex);
         }
     }
 
-    SDL_Texture* SpriteTextureFor(const Sprite& sprite) {
+    SDL_Texture* RenderRun(TTF_Font* font, const std::string& utf8, Color color, int& w, int& h,
+                           std::uint64_t& id) {
+        if (!font || utf8.empty() || color.a <= 0) return nullptr;
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(
+            font, utf8.c_str(),
+            SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
+        if (!surface) return nullptr;
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
+        w = surface->w;
+        h = surface->h;
+        SDL_FreeSurface(surface);
+        if (!texture) return nullptr;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        id = TEXT_ID_BASE + ++_textIds;
+        _textTextures[id] = texture;
+        return texture;
+    }
+
+    static bool IsOpaque(const SDL_Surface* surface) {
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x)
+                if ((row[x] >> 24) != 0xFF) return false;
+        }
+        return true;
+    }
+
+    const SpriteTexture* SpriteTextureFor(const Sprite& sprite) {
         auto& entry = _sprites[sprite.id()];
         entry.lastUsed = _frame;
         if (!entry.texture) {
+            entry.opaque = IsOpaque(sprite.surface());
             entry.texture = SDL_CreateTextureFromSurface(_renderer, sprite.surface());
             if (!entry.texture) {
                 LogError("Texture for " + sprite.name() + ": " + SDL_GetError());
@@ -408,11 +541,15 @@ private:
             SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
         }
-        return entry.texture;
+        return &entry;
     }
 
     SDL_Texture* TextureById(std::uint64_t id) {
         if (id == 0) return White();
+        if (id >= SCALED_ID_BASE && id < TEXT_ID_BASE) {
+            auto found = _scaledById.find(id);
+            return found == _scaledById.end() ? nullptr : found->second;
+        }
         if (id >= TEXT_ID_BASE) {
             auto found = _textTextures.find(id);
             return found == _textTextures.end() ? nullptr : found->second;
@@ -447,14 +584,17 @@ private:
                 clip = c.clip;
             }
             if (c.kind == DrawCommand::Kind::Fill) {
+                SDL_SetRenderDrawBlendMode(_renderer, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_SetRenderDrawColor(_renderer, c.r, c.g, c.b, c.a);
                 SDL_RenderFillRectF(_renderer, &c.dst);
                 continue;
             }
             SDL_Texture* texture = TextureById(c.texture);
             if (!texture) continue;
+            // Setting a mod or blend mode to the value it has is free; only changes cost.
             SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(texture, c.a);
+            SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             if (c.angle == 0 && c.flip == SDL_FLIP_NONE)
                 SDL_RenderCopyF(_renderer, texture, &c.src, &c.dst);
             else
@@ -482,7 +622,8 @@ private:
         SDL_GetRendererOutputSize(_renderer, &w, &h);
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!shot) return nullptr;
-        if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0) {
+        if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) !=
+            0) {
             LogError(std::string("Reading the frame back: ") + SDL_GetError());
             SDL_FreeSurface(shot);
             return nullptr;
@@ -491,6 +632,15 @@ private:
     }
 
     void Purge() {
+        for (auto it = _scaled.begin(); it != _scaled.end();) {
+            if (_frame - it->second.lastUsed > SCALED_IDLE_FRAMES) {
+                _scaledById.erase(it->second.id);
+                SDL_DestroyTexture(it->second.texture);
+                it = _scaled.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = _sprites.begin(); it != _sprites.end();) {
             if (_frame - it->second.lastUsed > TEXTURE_IDLE_FRAMES) {
                 SDL_DestroyTexture(it->second.texture);
@@ -501,8 +651,7 @@ private:
         }
         for (auto it = _labels.begin(); it != _labels.end();) {
             if (_frame - it->second.lastUsed > TEXTURE_IDLE_FRAMES) {
-                for (const RunTexture& r : it->second.runs) _textTextures.erase(r.id);
-                it->second.Release();
+                Forget(it->second);
                 it = _labels.erase(it);
             } else {
                 ++it;
@@ -517,6 +666,10 @@ private:
     int _width = 0, _height = 0;
     float _ppu = 1;
     bool _invalid = true;
+    bool _software = false;
+    std::uint64_t _scaledIds = 0;
+    std::unordered_map<ScaledKey, ScaledTexture, ScaledKeyHash> _scaled;
+    std::unordered_map<std::uint64_t, SDL_Texture*> _scaledById;
     std::uint64_t _frame = 0;
     std::uint64_t _textIds = 0;
     std::vector<DrawCommand> _list, _previous;

@@ -149,8 +149,8 @@ void Resources::LoadSlices() {
         std::string name;
         SpriteBorder b;
         if (!(fields >> name)) continue;
-        if (!(fields >> b.left >> b.bottom >> b.right >> b.top) || b.left < 0 || b.bottom < 0 || b.right < 0 ||
-            b.top < 0) {
+        if (!(fields >> b.left >> b.bottom >> b.right >> b.top) || b.left < 0 || b.bottom < 0 ||
+            b.right < 0 || b.top < 0) {
             LogWarning("Images/slices.txt: bad line: " + line);
             continue;
         }

@@ -24,7 +24,7 @@ struct SpriteBorder {
 
 // A picture with its native size (one sprite pixel is one design unit) and optional nine-slice borders.
 class Sprite {
-public:
+  public:
     // Takes ownership of the surface (converted to ARGB8888).
     static std::shared_ptr<Sprite> FromSurface(SDL_Surface* surface, std::string name = {});
     ~Sprite();
@@ -40,7 +40,7 @@ public:
 
     SpriteBorder border;
 
-private:
+  private:
     Sprite(SDL_Surface* surface, std::string name);
     SDL_Surface* _surface = nullptr;
     std::string _name;
@@ -49,7 +49,7 @@ private:
 
 // A font file; sizes are opened on demand and kept.
 class Font {
-public:
+  public:
     explicit Font(std::string file, std::string name);
     ~Font();
     Font(const Font&) = delete;
@@ -60,7 +60,7 @@ public:
     const std::string& name() const { return _name; }
     const std::string& file() const { return _file; }
 
-private:
+  private:
     std::string _file;
     std::string _name;
     std::unordered_map<int, _TTF_Font*> _sizes;
@@ -69,7 +69,7 @@ private:
 // A sound clip. SDL2_mixer decodes only once an audio device is open, so a clip loaded before that
 // (or with no device at all) keeps its file and decodes on the first chunk() call that can.
 class AudioClip {
-public:
+  public:
     AudioClip(std::string name, Mix_Chunk* chunk, float lengthSeconds);
     AudioClip(std::string name, std::string file, float lengthSeconds);
     ~AudioClip();
@@ -82,7 +82,7 @@ public:
     Mix_Chunk* chunk() const;
     float length() const { return _length; }
 
-private:
+  private:
     std::string _name;
     std::string _file;
     mutable Mix_Chunk* _chunk = nullptr;
@@ -96,7 +96,7 @@ private:
 //   Fonts/NAME.ttf or Fonts/NAME.otf
 //   Sounds/NAME.wav or Sounds/NAME.ogg
 class Resources {
-public:
+  public:
     explicit Resources(std::string root = {});
     ~Resources();
 
@@ -109,7 +109,7 @@ public:
     // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold.
     std::shared_ptr<Font> FallbackFont();
 
-private:
+  private:
     void LoadSlices();
     std::string _root;
     bool _slicesLoaded = false;

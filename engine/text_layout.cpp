@@ -54,7 +54,7 @@ std::optional<Color> ParseHexColor(std::u32string_view hex) {
         int value = 0;
         for (std::size_t d = 0; d < 2; ++d) {
             const char32_t h = hex[2 * k + d];
-            int digit = h >= U'0' && h <= U'9' ? h - U'0'
+            int digit = h >= U'0' && h <= U'9'   ? h - U'0'
                         : h >= U'a' && h <= U'f' ? h - U'a' + 10
                         : h >= U'A' && h <= U'F' ? h - U'A' + 10
                                                  : -1;
@@ -85,7 +85,8 @@ std::vector<StyledChar> ParseRichText(const Text& text) {
     std::vector<Color> colors;
     auto style = [&](char32_t cp) {
         Color c = text.color;
-        if (!colors.empty()) c = {colors.back().r, colors.back().g, colors.back().b, colors.back().a * text.color.a};
+        if (!colors.empty())
+            c = {colors.back().r, colors.back().g, colors.back().b, colors.back().a * text.color.a};
         out.push_back({cp, sizes.empty() ? 0 : sizes.back(), c});
     };
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -95,11 +96,15 @@ std::vector<StyledChar> ParseRichText(const Text& text) {
                 const std::u32string_view tag(chars.data() + i + 1, close - i - 1);
                 bool understood = true;
                 if (tag.starts_with(U"size=")) {
-                    if (auto size = ParseSize(tag.substr(5))) sizes.push_back(*size);
-                    else understood = false;
+                    if (auto size = ParseSize(tag.substr(5)))
+                        sizes.push_back(*size);
+                    else
+                        understood = false;
                 } else if (tag.starts_with(U"color=#")) {
-                    if (auto color = ParseHexColor(tag.substr(7))) colors.push_back(*color);
-                    else understood = false;
+                    if (auto color = ParseHexColor(tag.substr(7)))
+                        colors.push_back(*color);
+                    else
+                        understood = false;
                 } else if (tag == U"/size" && !sizes.empty()) {
                     sizes.pop_back();
                 } else if (tag == U"/color" && !colors.empty()) {
@@ -127,8 +132,10 @@ struct Glyph {
     float advance;
 };
 
+enum class LineEnd { Wrap, Break };
+
 struct Line {
-    std::size_t begin, end;  // glyphs [begin, end), trailing spaces excluded
+    std::size_t begin, end;  // glyphs [begin, end)
     float width = 0, ascent = 0, lineSkip = 0;
 };
 
@@ -140,10 +147,14 @@ struct Attempt {
 };
 
 class Layouter {
-public:
+  public:
     Layouter(const Text& text, Vector2 boxSize, float pixelScale, Resources& resources)
-        : _text(text), _boxW(boxSize.x * pixelScale), _boxH(boxSize.y * pixelScale), _scale(pixelScale),
-          _fallback(resources.FallbackFont().get()), _chars(ParseRichText(text)) {}
+        : _text(text),
+          _boxW(boxSize.x * pixelScale),
+          _boxH(boxSize.y * pixelScale),
+          _scale(pixelScale),
+          _fallback(resources.FallbackFont().get()),
+          _chars(ParseRichText(text)) {}
 
     Attempt Run(int size) {
         Attempt a;
@@ -155,7 +166,7 @@ public:
     TextLayoutResult Finish(const Attempt& a, int size) const;
     float boxHeight() const { return _boxH; }
 
-private:
+  private:
     Font* MainFont() const { return _text.font ? _text.font.get() : _fallback; }
 
     int PixelsFor(int size, int tagSize) const {
@@ -180,17 +191,21 @@ private:
             }
             if (!g.ttf) continue;
             int advance = 0;
-            if (c.cp != U'\n' && TTF_GlyphMetrics32(g.ttf, c.cp, nullptr, nullptr, nullptr, nullptr, &advance) == 0)
+            if (c.cp != U'\n' &&
+                TTF_GlyphMetrics32(g.ttf, c.cp, nullptr, nullptr, nullptr, nullptr, &advance) == 0)
                 g.advance = static_cast<float>(advance);
             if (!a.glyphs.empty() && a.glyphs.back().ttf == g.ttf)
-                g.advance += static_cast<float>(TTF_GetFontKerningSizeGlyphs32(g.ttf, a.glyphs.back().cp, c.cp));
+                g.advance +=
+                    static_cast<float>(TTF_GetFontKerningSizeGlyphs32(g.ttf, a.glyphs.back().cp, c.cp));
             a.glyphs.push_back(g);
         }
     }
 
-    void CloseLine(Attempt& a, std::size_t begin, std::size_t end, int size) const {
+    // Spaces before a wrap do not count; spaces before an explicit break do (captions use them to
+    // shift a line).
+    void CloseLine(Attempt& a, std::size_t begin, std::size_t end, int size, LineEnd how) const {
         Line line{begin, end};
-        while (line.end > line.begin && a.glyphs[line.end - 1].cp == U' ') --line.end;
+        while (how == LineEnd::Wrap && line.end > line.begin && a.glyphs[line.end - 1].cp == U' ') --line.end;
         for (std::size_t i = line.begin; i < line.end; ++i) line.width += a.glyphs[i].advance;
         for (std::size_t i = begin; i < std::max(end, begin + 1) && i < a.glyphs.size(); ++i) {
             line.ascent = std::max(line.ascent, static_cast<float>(TTF_FontAscent(a.glyphs[i].ttf)));
@@ -217,7 +232,7 @@ private:
         std::size_t lastSpace = NONE;
         while (i < g.size()) {
             if (g[i].cp == U'\n') {
-                CloseLine(a, begin, i, size);
+                CloseLine(a, begin, i, size, LineEnd::Break);
                 begin = ++i;
                 x = 0;
                 lastSpace = NONE;
@@ -225,10 +240,10 @@ private:
             }
             if (g[i].cp != U' ' && x + g[i].advance > _boxW + FIT_SLACK && i > begin) {
                 if (lastSpace != NONE && lastSpace >= begin) {
-                    CloseLine(a, begin, lastSpace, size);
+                    CloseLine(a, begin, lastSpace, size, LineEnd::Wrap);
                     begin = i = lastSpace + 1;
                 } else {
-                    CloseLine(a, begin, i, size);
+                    CloseLine(a, begin, i, size, LineEnd::Wrap);
                     begin = i;
                     a.brokeWord = true;
                 }
@@ -240,7 +255,7 @@ private:
             x += g[i].advance;
             ++i;
         }
-        CloseLine(a, begin, g.size(), size);
+        CloseLine(a, begin, g.size(), size, LineEnd::Break);
     }
 
     const Text& _text;
@@ -304,7 +319,9 @@ TextLayoutResult LayoutText(const Text& text, Vector2 boxSize, float pixelScale,
     // found by bisection; the smallest allowed size when none fits.
     const int high = std::max(1, std::min(text.fontSize, text.maxSize));
     const int low = std::max(1, std::min(text.minSize, high));
-    auto fits = [&](const Attempt& a) { return !a.brokeWord && a.height <= layouter.boxHeight() + FIT_SLACK; };
+    auto fits = [&](const Attempt& a) {
+        return !a.brokeWord && a.height <= layouter.boxHeight() + FIT_SLACK;
+    };
     Attempt best = layouter.Run(high);
     if (fits(best) || high == low) return layouter.Finish(best, high);
     int bestSize = low;

@@ -22,18 +22,18 @@ struct TextRun {
     int points = 0;
     Color color;
     float x = 0.0f;
-    float y = 0.0f;       // top of the line box
+    float y = 0.0f;  // top of the line box
     float width = 0.0f;
-    float ascent = 0.0f;  // of the run's font: its rendered glyphs' top lies ascent above the baseline
+    float ascent = 0.0f;    // of the run's font: its rendered glyphs' top lies ascent above the baseline
     float baseline = 0.0f;  // distance of the line's baseline below y
 };
 
 struct TextLayoutResult {
-    int fontSize = 0;             // the size best fit chose (or the label's size)
+    int fontSize = 0;  // the size best fit chose (or the label's size)
     std::vector<TextRun> runs;
-    float width = 0.0f;           // of the widest line
-    float height = 0.0f;          // of all lines
-    bool truncated = false;       // lines were cut at the bottom of the box
+    float width = 0.0f;      // of the widest line
+    float height = 0.0f;     // of all lines
+    bool truncated = false;  // lines were cut at the bottom of the box
 };
 
 // Lays out a label's text in a box of boxSize design units, measuring at pixelScale pixels per unit.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 
 // Pushes every callback it receives into a shared trace, tagged with its name.
 class Recorder : public engine::Component {
-public:
+  public:
     Recorder(Trace* trace, std::string tag) : _trace(trace), _tag(std::move(tag)) {}
     void Awake() override { Push("Awake"); }
     void OnEnable() override { Push("OnEnable"); }
@@ -39,16 +40,18 @@ public:
     bool traceFixed = false;
     int fixedSteps = 0;
 
-private:
+  private:
     void Push(const std::string& what) { _trace->push_back(_tag + " " + what); }
     Trace* _trace;
     std::string _tag;
 };
 
-class EngineLoop : public ::testing::Test, protected qvtest::EngineFixture {
-protected:
+// The trace outlives the engine, whose teardown still reports OnDestroy.
+struct TraceHolder {
     Trace trace;
 };
+
+class EngineLoop : public ::testing::Test, protected TraceHolder, protected qvtest::EngineFixture {};
 
 TEST_F(EngineLoop, LifecycleRunsInOrder) {
     engine.time.fixedDeltaTime = 1 / 60.0f;  // one fixed step a frame
@@ -97,10 +100,10 @@ TEST_F(EngineLoop, FixedStepCountsFollowGameTime) {
         int expected;
     };
     const Case cases[] = {
-        {0.005f, 60, 50, 200},   // the reels' step: exactly 200 a simulated second
+        {0.005f, 60, 50, 200},  // the reels' step: exactly 200 a simulated second
         {0.005f, 600, 50, 2000},
         {0.02f, 60, 50, 50},
-        {0.001f, 1, 10, 10},     // the cap stops a slow frame from catching up
+        {0.001f, 1, 10, 10},  // the cap stops a slow frame from catching up
     };
     for (const Case& c : cases) {
         engine::Engine local(Options());

@@ -19,7 +19,7 @@ struct Sentinel {
 };
 
 class Stepper : public engine::Component {
-public:
+  public:
     std::vector<std::string> steps;
     std::vector<std::uint64_t> frames;
     bool localsDestroyed = false;
@@ -60,6 +60,13 @@ public:
         co_await engine::NextFrame{};  // the frame is still alive here; the scheduler frees it after
         Mark("never");
     }
+    Routine CancelsItself() {
+        Sentinel sentinel(&localsDestroyed);
+        Mark("cancelling");
+        StopAllRoutines();
+        co_await engine::NextFrame{};
+        Mark("never");
+    }
     Routine Chain(int stage) {
         Mark("stage " + std::to_string(stage));
         co_await engine::WaitSeconds{0.1f};
@@ -68,7 +75,7 @@ public:
 };
 
 class EngineRoutine : public ::testing::Test, protected qvtest::EngineFixture {
-protected:
+  protected:
     Stepper& Make() { return engine.CreateElement("owner").AddComponent<Stepper>(); }
 };
 
@@ -114,7 +121,7 @@ TEST_F(EngineRoutine, ARoutineStartingTheNextStepChains) {
 
 // Reports to the test through pointers, since the component itself is freed during the test.
 class Watched : public engine::Component {
-public:
+  public:
     Watched(bool* localsDestroyed, int* resumed) : _localsDestroyed(localsDestroyed), _resumed(resumed) {}
     Routine Wait(bool* localsDestroyed, int* resumed) {
         Sentinel sentinel(localsDestroyed);
@@ -123,7 +130,7 @@ public:
     }
     void Start() override { StartRoutine(Wait(_localsDestroyed, _resumed)); }
 
-private:
+  private:
     bool* _localsDestroyed;
     int* _resumed;
 };
@@ -142,9 +149,15 @@ TEST_F(EngineRoutine, DestroyedOwnersRoutinesNeverRunAgain) {
         driver.Frames(10);
         ASSERT_FALSE(localsDestroyed);
         switch (how) {
-        case How::Destroy: local.Destroy(owner); break;
-        case How::DestroyImmediate: local.DestroyImmediate(owner); break;
-        case How::DestroyParent: local.Destroy(parent); break;
+            case How::Destroy:
+                local.Destroy(owner);
+                break;
+            case How::DestroyImmediate:
+                local.DestroyImmediate(owner);
+                break;
+            case How::DestroyParent:
+                local.Destroy(parent);
+                break;
         }
         EXPECT_TRUE(localsDestroyed) << "the routine's frame goes at once";
         driver.Advance(2.0);  // past the wait; a resume would touch freed memory under the sanitizer
@@ -159,6 +172,15 @@ TEST_F(EngineRoutine, DestroyImmediateFromInsideItsOwnRoutine) {
     driver.Frames(3);
     EXPECT_FALSE(handle);
     EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST_F(EngineRoutine, ARoutineThatCancelsItselfEndsAtItsNextWait) {
+    Stepper& s = Make();
+    driver.Frame();
+    s.StartRoutine(s.CancelsItself());
+    EXPECT_TRUE(s.localsDestroyed);
+    driver.Frames(3);
+    EXPECT_EQ(s.steps, (std::vector<std::string>{"cancelling"}));
 }
 
 TEST_F(EngineRoutine, AnExceptionIsLoggedAndTheLoopCarriesOn) {

@@ -11,7 +11,7 @@
 namespace qvtest {
 
 class LogCapture {
-public:
+  public:
     LogCapture() {
         _previous = engine::SetLogSink([this](engine::LogLevel level, const std::string& message) {
             if (level == engine::LogLevel::Error) errors.push_back(message);
@@ -20,7 +20,7 @@ public:
     ~LogCapture() { engine::SetLogSink(std::move(_previous)); }
     std::vector<std::string> errors;
 
-private:
+  private:
     engine::LogSink _previous;
 };
 

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/engine_fixture.hpp"
+
+using engine::AudioEvent;
+using engine::AudioSource;
+
+namespace {
+
+class EngineAudio : public ::testing::Test, protected qvtest::EngineFixture {
+  protected:
+    EngineAudio() : silent(dynamic_cast<engine::SilentAudio&>(engine.audio())) {}
+    static std::shared_ptr<engine::AudioClip> Clip(const char* name, float length) {
+        return std::make_shared<engine::AudioClip>(name, std::string{}, length);
+    }
+    AudioSource& Source(bool playOnAwake = false) {
+        auto& s = engine.CreateElement("sound").AddComponent<AudioSource>();
+        s.playOnAwake = playOnAwake;
+        s.clip = Clip("reel", 0.5f);
+        return s;
+    }
+    std::vector<AudioEvent> Plays() const {
+        std::vector<AudioEvent> out;
+        for (const auto& e : silent.events())
+            if (e.kind == AudioEvent::Kind::Play) out.push_back(e);
+        return out;
+    }
+    engine::SilentAudio& silent;
+};
+
+TEST_F(EngineAudio, PlayOnAwakePlaysWhenTheSourceStarts) {
+    Source(true);
+    EXPECT_TRUE(Plays().empty());
+    driver.Frame();
+    ASSERT_EQ(Plays().size(), 1u);
+    EXPECT_EQ(Plays()[0].clip, "reel");
+}
+
+TEST_F(EngineAudio, DelayedPlayCountsGameTimeAndTheLastRequestWins) {
+    struct Case {
+        float first, second;  // a second PlayDelayed replaces the first; < 0: none
+        double playsAt;
+    };
+    const Case cases[] = {{0.5f, -1, 0.5}, {1.0f, 0.2f, 0.2}, {0.1f, 0.3f, 0.3}};
+    for (const Case& c : cases) {
+        silent.ClearEvents();
+        AudioSource& s = Source();
+        driver.Frame();
+        const double start = engine.time.time;
+        s.PlayDelayed(c.first);
+        if (c.second >= 0) s.PlayDelayed(c.second);
+        EXPECT_TRUE(s.isPlaying());
+        driver.Advance(2.0);
+        ASSERT_EQ(Plays().size(), 1u) << c.first << "/" << c.second;
+        EXPECT_NEAR(Plays()[0].time - start, c.playsAt, 1e-6);
+        engine.DestroyImmediate(s.element());
+    }
+}
+
+TEST_F(EngineAudio, StopCancelsAPendingPlayAndOneTimePlaysEnd) {
+    AudioSource& s = Source();
+    driver.Frame();
+    s.PlayDelayed(0.1f);
+    s.Stop();
+    driver.Advance(1.0);
+    EXPECT_TRUE(Plays().empty());
+    EXPECT_FALSE(s.isPlaying());
+
+    s.Play();
+    EXPECT_TRUE(s.isPlaying());
+    driver.Advance(0.5);
+    EXPECT_FALSE(s.isPlaying());  // the 0.5 s clip has run out
+    s.loop = true;
+    s.Play();
+    driver.Advance(2.0);
+    EXPECT_TRUE(s.isPlaying());
+}
+
+TEST_F(EngineAudio, OneShotsUseTheSourceVolumeAndDestructionStopsTheVoice) {
+    AudioSource& s = Source();
+    s.volume = 0.5f;
+    s.PlayOneShot(Clip("coin", 0.2f), 0.5f);
+    const int voice = silent.events().back().voice;
+    EXPECT_EQ(silent.events().back().kind, AudioEvent::Kind::PlayOneShot);
+    EXPECT_FLOAT_EQ(silent.events().back().volume, 0.25f);
+    engine.DestroyImmediate(s.element());
+    EXPECT_EQ(silent.events().back().kind, AudioEvent::Kind::Stop);
+    EXPECT_EQ(silent.events().back().voice, voice);
+}
+
+}  // namespace
