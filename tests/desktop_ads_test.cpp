@@ -12,6 +12,7 @@
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
 #include "platform/desktop_services.hpp"
+#include "platform/games_service.hpp"
 
 namespace {
 
@@ -149,7 +150,8 @@ namespace {
 // The program may take down the stand-ins or the engine first; pending answers never run into
 // either once it is gone.
 TEST(DesktopServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
-    const auto dir = fs::temp_directory_path() / ("qv-desktop-life-" + std::to_string(std::random_device{}()));
+    const auto dir =
+        fs::temp_directory_path() / ("qv-desktop-life-" + std::to_string(std::random_device{}()));
     platform::ManualClock clock{platform::DateTime(2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc)};
     for (bool engineFirst : {true, false}) {
         auto engine = std::make_unique<engine::Engine>();
@@ -169,6 +171,40 @@ TEST(DesktopServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
         EXPECT_FALSE(answered);
     }
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DesktopAdsTest, GamesServiceDrawsItsSignInPromptAndScreens) {
+    Start();
+    auto* games = services.games;
+    std::vector<platform::SignInStatus> results;
+    for (bool accept : {false, true}) {
+        games->ManuallyAuthenticate([&](platform::SignInStatus s) { results.push_back(s); });
+        driver.Frame();
+        ASSERT_TRUE(IsOpen("signIn"));
+        if (accept)
+            driver.Tap({0, -0.3f * 1136});  // "SIGN IN"
+        else
+            driver.Tap({320.0f - 60, 568.0f - 60});  // closed without signing in
+        driver.Frame();
+        driver.Frame();
+        EXPECT_FALSE(IsOpen("signIn"));
+    }
+    EXPECT_EQ(results, (std::vector{platform::SignInStatus::Canceled, platform::SignInStatus::Success}));
+
+    games->ReportScore(1234, "board", nullptr);
+    games->ShowLeaderboardUI("board");
+    driver.Frame();
+    ASSERT_TRUE(IsOpen("leaderboard"));
+    TapClose();
+    driver.Frame();
+    EXPECT_FALSE(IsOpen("leaderboard"));
+    games->ShowAchievementsUI();
+    driver.Frame();
+    EXPECT_TRUE(IsOpen("achievements"));
 }
 
 }  // namespace

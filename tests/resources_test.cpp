@@ -185,21 +185,65 @@ TEST_F(ResourcesTest, NativeSizesFitTheMachineLayout) {
     }
 }
 
-// The meters draw faint "8"s under the live digits in the same right-aligned box, so any figure must
-// take exactly the width of the ghost of the same shape, separators included.
+// The meters draw faint "8"s under the live figure in the same box at 45 points with best fit on.
+// The ghost must fit its box at full size (best fit never shrinks it away from the live digits), and
+// every glyph a figure can hold (digits and each locale's group separator) must come from the meter
+// font with the width of an "8", so that a figure aligned like its ghost sits cell for cell on it at
+// any screen scale.
 TEST_F(ResourcesTest, MeterDigitsLineUpWithTheGhostEights) {
+    struct Meter {
+        const char* name;
+        const char* ghost;
+        engine::Vector2 box;
+        engine::TextAnchor alignment;
+        std::vector<std::string> figures;
+    };
+    const Meter meters[] = {
+        {"credit",
+         "888,888,888",
+         {210, 100},
+         engine::TextAnchor::MiddleRight,
+         {"300", "1,000", "102,345,679", "111,111,111", "7.654.321", "7\u202F654\u202F321"}},
+        {"win", "88,888", {110, 100}, engine::TextAnchor::MiddleRight, {"0", "25", "2,000", "11,111"}},
+        {"bet", "8", {40, 100}, engine::TextAnchor::MiddleCenter, {"1", "5"}},
+    };
+    const float scales[] = {1.0f, 1080.0f / 640.0f, 2.0f};  // design screen, 1080-wide phone, large tablet
+
     engine::Text ghost;
     ghost.font = resources.LoadFont("Fonts/Digital-7MonoA");
     ASSERT_TRUE(ghost.font);
     ghost.fontSize = 45;
-    ghost.alignment = engine::TextAnchor::MiddleRight;
-    ghost.text = "888,888,888";
-    const float width = engine::LayoutText(ghost, {400, 100}, 1.0f, resources).width;
-    EXPECT_GT(width, 0.0f);
-    for (const char* figure : {"102,345,679", "111,111,111", "000,000,000"}) {
-        engine::Text live = ghost;
-        live.text = figure;
-        EXPECT_FLOAT_EQ(engine::LayoutText(live, {400, 100}, 1.0f, resources).width, width) << figure;
+    ghost.maxSize = 45;
+    ghost.minSize = 10;
+    ghost.bestFit = true;
+    for (const auto& m : meters) {
+        SCOPED_TRACE(m.name);
+        ghost.text = m.ghost;
+        ghost.alignment = m.alignment;
+        EXPECT_EQ(engine::ResolveFontSize(ghost, m.box, resources), 45) << "best fit shrinks the ghost";
+        for (float scale : scales) {
+            SCOPED_TRACE("scale " + std::to_string(scale));
+            const auto eights = engine::LayoutText(ghost, m.box, scale, resources);
+            EXPECT_EQ(eights.fontSize, 45);
+            ASSERT_EQ(eights.runs.size(), 1u) << "a separator comes from the fallback font";
+            const float cell = eights.width / eights.runs[0].glyphs.size();
+            for (const auto& figure : m.figures) {
+                SCOPED_TRACE(figure);
+                engine::Text live = ghost;
+                live.text = figure;
+                const auto digits = engine::LayoutText(live, m.box, scale, resources);
+                ASSERT_EQ(digits.fontSize, 45);
+                ASSERT_FALSE(digits.runs.empty());
+                float width = 0;
+                size_t glyphs = 0;
+                for (const auto& run : digits.runs) {
+                    EXPECT_EQ(run.font, ghost.font.get()) << "a glyph comes from the fallback font";
+                    width += run.width;
+                    glyphs += run.glyphs.size();
+                }
+                EXPECT_FLOAT_EQ(width, glyphs * cell) << "not one cell per glyph";
+            }
+        }
     }
 }
 
