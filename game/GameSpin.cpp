@@ -105,7 +105,7 @@ void Game::OnBetMax() {
     PlaySound(buttonSound, 0, 1);
     _payline = PAYLINES;
     _bet = 1;
-    if (betNumber) betNumber->text = "5";
+    if (betNumber) betNumber->text = std::to_string(PAYLINES);
     SecurityPlayerPrefs::SetInt("Payline", PAYLINES);
     StartRoutine(HighlightPayline(PAYLINES, 0.5f));
     StartSpin();
