@@ -252,9 +252,10 @@ TEST(GameNotificationsTest, RewardRemindersFollowTheirMoments) {
         EXPECT_EQ(f.notifications.entries.count(101), c.scheduled ? 1u : 0u);
         EXPECT_EQ(screens::Count(f.notifications.calls, "CheckScheduledNotificationStatus 101"),
                   c.scheduled ? 1 : 0);
-        if (c.scheduled)
+        if (c.scheduled) {
             EXPECT_EQ(f.notifications.entries.at(101).notification.fireTime,
                       f.clock.LocalNow().AddSeconds(90));
+        }
         EXPECT_EQ(f.notifications.entries.count(102), 1u);
     }
 }
