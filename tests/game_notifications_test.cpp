@@ -116,6 +116,7 @@ TEST(GameNotificationsTest, DatedEntriesFallOnTheirDayOrAreSkipped) {
         DateTime now;
         int id;
         std::optional<DateTime> day;  // local midnight
+        int localOffsetHours = 0;
     };
     auto day = [](int y, int m, int d) {
         return std::optional<DateTime>(DateTime(y, m, d, 0, 0, 0, DateTimeKind::Local));
@@ -131,10 +132,15 @@ TEST(GameNotificationsTest, DatedEntriesFallOnTheirDayOrAreSkipped) {
         {Utc(2026, 11, 27, 0), 2405, std::nullopt},
         {Utc(2025, 1, 29, 10), 2501, day(2025, 1, 29)},  // today, and the drawn time is still ahead
         {Utc(2025, 1, 29, 21), 2501, std::nullopt},      // today, but every time it can draw has gone
+        // The local day counts, not the UTC one: 22:00 on 24 December west of Greenwich.
+        {Utc(2026, 12, 25, 3), 1006, day(2026, 12, 24), -5},
+        {Utc(2026, 11, 26, 10), 2605, std::nullopt, 14},  // already 27 November here
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.id << " on " << c.now.ToIso8601());
+        SCOPED_TRACE(testing::Message() << c.id << " on " << c.now.ToIso8601() << " " << c.localOffsetHours);
         GameFixture f(At(c.now));
+        platform::ManualClock local(c.now, platform::TimeSpan::FromHours(c.localOffsetHours));
+        f.services.clock = &local;
         f.StartGame();
         auto it = f.notifications.entries.find(c.id);
         ASSERT_EQ(it != f.notifications.entries.end(), c.day.has_value());
