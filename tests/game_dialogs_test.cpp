@@ -18,7 +18,9 @@ GameFixtureOptions NotchedPhone() {
     return o;
 }
 
-engine::Vector2 Local(const engine::Element& e) { return e.localPosition; }
+engine::Vector2 Local(const engine::Element& e) {
+    return e.localPosition;
+}
 
 TEST(GameDialogsTest, AlertIsLaidOutOnTheSafeAreaRaisedByHalfTheBanner) {
     GameFixture f(NotchedPhone());
@@ -84,7 +86,8 @@ TEST(GameDialogsTest, AlertIsLaidOutOnTheSafeAreaRaisedByHalfTheBanner) {
     g.ShowAlert(g.gameView, "LATER ONE", "", "OK", nullptr);
     EXPECT_EQ(Local(popup), first);
     auto* later = FirstWithText(g.gameView, "LATER ONE")->parent();
-    EXPECT_EQ(Local(*later), (engine::Vector2{g.SAFE_POSITION.x, g.SAFE_POSITION.y + g.BANNER_HEIGHT * 0.5f}));
+    EXPECT_EQ(Local(*later),
+              (engine::Vector2{g.SAFE_POSITION.x, g.SAFE_POSITION.y + g.BANNER_HEIGHT * 0.5f}));
 }
 
 TEST(GameDialogsTest, ConfirmPutsTheBlueConfirmingButtonRightAndTheGreyCancelLeft) {
@@ -112,8 +115,10 @@ TEST(GameDialogsTest, ButtonsRunTheCallbackOnlyWhenConfirmingAndAlwaysClose) {
         bool withCallback;
         bool expectRun;
     };
-    for (const Case& c : {Case{"alert OK", false, "OK", true, true}, Case{"alert OK without callback", false, "OK", false, false},
-                          Case{"confirm OK", true, "YES", true, true}, Case{"confirm cancel", true, "NO", true, false}}) {
+    for (const Case& c :
+         {Case{"alert OK", false, "OK", true, true},
+          Case{"alert OK without callback", false, "OK", false, false},
+          Case{"confirm OK", true, "YES", true, true}, Case{"confirm cancel", true, "NO", true, false}}) {
         SCOPED_TRACE(c.name);
         GameFixture f;
         f.StartGame();
@@ -155,9 +160,11 @@ TEST(GameDialogsTest, BackdropSwallowsTapsOutsideTheButtons) {
     int runs = 0;
     g.ShowAlert(g.gameView, "TELL", "Done.", "OK", [&] { ++runs; });
     // A corner, the dimmed screen below the panel, the panel itself, its title and the spin button.
-    engine::Element* spin = screens::WithSprite(g.gameView, f.engine->resources().LoadSprite("Images/bt_spin"));
+    engine::Element* spin =
+        screens::WithSprite(g.gameView, f.engine->resources().LoadSprite("Images/bt_spin"));
     ASSERT_NE(spin, nullptr);
-    std::vector<engine::Vector2> taps{{-300, 550}, {0, -300}, {200, 100}, FirstWithText(g.gameView, "TELL")->WorldPosition()};
+    std::vector<engine::Vector2> taps{
+        {-300, 550}, {0, -300}, {200, 100}, FirstWithText(g.gameView, "TELL")->WorldPosition()};
     taps.push_back(spin->WorldPosition());
     for (auto at : taps) f.Tap(at);
     f.Advance(1);
@@ -173,7 +180,8 @@ TEST(GameDialogsTest, DialogsStackAndCloseOneAtATime) {
     Game& g = *f.game;
     g.ShowAlert(g.gameView, "FIRST", "one", "OK 1", nullptr);
     // The second opens from the first's callback: it is a tree of its own and stays.
-    g.ShowConfirm(g.gameView, "SECOND", "two", "NO", "YES", [&] { g.ShowAlert(g.gameView, "THIRD", "three", "OK 3", nullptr); });
+    g.ShowConfirm(g.gameView, "SECOND", "two", "NO", "YES",
+                  [&] { g.ShowAlert(g.gameView, "THIRD", "three", "OK 3", nullptr); });
     auto alerts = Open(g.gameView, "alert");
     auto confirms = Open(g.gameView, "confirm");
     ASSERT_EQ(alerts.size(), 1u);

@@ -105,8 +105,10 @@ TEST(GameFreeCreditsTest, CollectingARewardPaysStoresCountsAndSchedulesItsRemind
         int reminder;
         const char* title;
     };
-    for (const Case& c : {Case{"HourlyObject", 30, 1, "hourly", &Game::hourly, "00:59:59", 101, "⏰Time to pick your Hourly Free Credits🎁!"},
-                          Case{"DailyObject", 300, 24, "daily", &Game::daily, "23:59:59", 102, "⏰Daily Free Credits🎁 are ready!"}}) {
+    for (const Case& c : {Case{"HourlyObject", 30, 1, "hourly", &Game::hourly, "00:59:59", 101,
+                               "⏰Time to pick your Hourly Free Credits🎁!"},
+                          Case{"DailyObject", 300, 24, "daily", &Game::daily, "23:59:59", 102,
+                               "⏰Daily Free Credits🎁 are ready!"}}) {
         SCOPED_TRACE(c.button);
         GameFixture f;
         screens::MovingClock clock(f.clock);
@@ -128,7 +130,8 @@ TEST(GameFreeCreditsTest, CollectingARewardPaysStoresCountsAndSchedulesItsRemind
         EXPECT_LT(g.creditNumber_free->current(), g._credit);
         EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), g._credit);
         // Stored in whole seconds.
-        EXPECT_EQ(SecurityPlayerPrefs::GetString(c.key, ""), platform::Culture::EnUs().FormatDateTime(now.AddHours(c.hours)));
+        EXPECT_EQ(SecurityPlayerPrefs::GetString(c.key, ""),
+                  platform::Culture::EnUs().FormatDateTime(now.AddHours(c.hours)));
         EXPECT_NEAR((g.*c.next - now).TotalSeconds(), c.hours * 3600, 1e-3);
         EXPECT_EQ(Countdown(button)->text, c.countdown);
         EXPECT_FALSE(button->button()->interactable);
@@ -138,8 +141,8 @@ TEST(GameFreeCreditsTest, CollectingARewardPaysStoresCountsAndSchedulesItsRemind
         // Only this reward's reminder, an hour or a day from now.
         // The start scheduled it already: it is updated in place.
         const std::string id = std::to_string(c.reminder);
-        EXPECT_EQ(f.notifications.calls,
-                  (std::vector<std::string>{"CheckScheduledNotificationStatus " + id, "UpdateScheduledNotification " + id}));
+        EXPECT_EQ(f.notifications.calls, (std::vector<std::string>{"CheckScheduledNotificationStatus " + id,
+                                                                   "UpdateScheduledNotification " + id}));
         const auto& entry = f.notifications.entries.at(c.reminder);
         EXPECT_EQ(entry.notification.title, c.title);
         EXPECT_EQ(entry.notification.text, "Play 💎QUORVEX🎰!");

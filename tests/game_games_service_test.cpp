@@ -25,7 +25,8 @@ void Press(GameFixture& f, Entry entry) {
         button = screens::WithSprite(g.gameView, f.engine->resources().LoadSprite("Images/bt_leader"));
     } else {
         g.ShowSettings();
-        button = screens::ButtonCaptioned(g.gameView, entry == Entry::SettingsLeaderboard ? "LEADERBOARD" : "ACHIEVEMENTS");
+        button = screens::ButtonCaptioned(
+            g.gameView, entry == Entry::SettingsLeaderboard ? "LEADERBOARD" : "ACHIEVEMENTS");
     }
     ASSERT_NE(button, nullptr);
     screens::TapOn(f, *button);
@@ -40,15 +41,33 @@ TEST(GameGamesServiceTest, ScreenButtonsSignInWhenNeededAndShowTheScreen) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"achievements, signed in", Entry::SettingsAchievements, true, SignInStatus::Success, {"ShowAchievementsUI"}},
+        {"achievements, signed in",
+         Entry::SettingsAchievements,
+         true,
+         SignInStatus::Success,
+         {"ShowAchievementsUI"}},
         {"leaderboard, signed in", Entry::SettingsLeaderboard, true, SignInStatus::Success, {LEADERBOARD}},
         {"main leaderboard, signed in", Entry::MainLeaderboard, true, SignInStatus::Success, {LEADERBOARD}},
-        {"leaderboard, signs in", Entry::SettingsLeaderboard, false, SignInStatus::Success,
+        {"leaderboard, signs in",
+         Entry::SettingsLeaderboard,
+         false,
+         SignInStatus::Success,
          {"ManuallyAuthenticate", LEADERBOARD}},
-        {"achievements, signs in", Entry::SettingsAchievements, false, SignInStatus::Success,
+        {"achievements, signs in",
+         Entry::SettingsAchievements,
+         false,
+         SignInStatus::Success,
          {"ManuallyAuthenticate", "ShowAchievementsUI"}},
-        {"leaderboard, cancelled", Entry::SettingsLeaderboard, false, SignInStatus::Canceled, {"ManuallyAuthenticate"}},
-        {"main leaderboard, error", Entry::MainLeaderboard, false, SignInStatus::InternalError, {"ManuallyAuthenticate"}},
+        {"leaderboard, cancelled",
+         Entry::SettingsLeaderboard,
+         false,
+         SignInStatus::Canceled,
+         {"ManuallyAuthenticate"}},
+        {"main leaderboard, error",
+         Entry::MainLeaderboard,
+         false,
+         SignInStatus::InternalError,
+         {"ManuallyAuthenticate"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

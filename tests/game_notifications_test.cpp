@@ -13,7 +13,9 @@ using platform::DateTime;
 using platform::DateTimeKind;
 using platform::NotificationStatus;
 
-DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime(y, mo, d, h, mi, 0, DateTimeKind::Utc); }
+DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0) {
+    return DateTime(y, mo, d, h, mi, 0, DateTimeKind::Utc);
+}
 
 GameFixtureOptions At(DateTime utc) {
     GameFixtureOptions o;
@@ -69,7 +71,9 @@ std::vector<int> StatusChecks(const fakes::CallLog& calls) {
     return ids;
 }
 
-std::int64_t TimeOfDayMinutes(const DateTime& t) { return t.Hour() * 60 + t.Minute(); }
+std::int64_t TimeOfDayMinutes(const DateTime& t) {
+    return t.Hour() * 60 + t.Minute();
+}
 
 // Early in 2024 every date of the table lies ahead: all 26 are sent, in order, with their texts.
 TEST(GameNotificationsTest, StartSchedulesAllTwentySixEntriesInOrder) {
@@ -80,9 +84,9 @@ TEST(GameNotificationsTest, StartSchedulesAllTwentySixEntriesInOrder) {
     EXPECT_EQ(StatusChecks(f.notifications.calls), order);
     ASSERT_EQ(f.notifications.entries.size(), 26u);
     const DateTime now = f.clock.LocalNow();
-    const std::map<int, std::int64_t> delays = {{203, 259200},  {205, 432000},  {207, 604800}, {215, 1296000},
-                                                {301, 2592000}, {302, 5184000}, {303, 7776000}, {101, 300},
-                                                {102, 3600}};
+    const std::map<int, std::int64_t> delays = {{203, 259200},  {205, 432000},  {207, 604800},
+                                                {215, 1296000}, {301, 2592000}, {302, 5184000},
+                                                {303, 7776000}, {101, 300},     {102, 3600}};
     for (const auto& row : ROWS) {
         SCOPED_TRACE(row.id);
         const auto& entry = f.notifications.entries.at(row.id);
@@ -100,8 +104,10 @@ TEST(GameNotificationsTest, StartSchedulesAllTwentySixEntriesInOrder) {
             EXPECT_EQ(fire.Second(), 0);
         }
     }
-    EXPECT_EQ(f.notifications.entries.at(2405).notification.fireTime.Date(), DateTime(2024, 11, 28, 0, 0, 0, DateTimeKind::Local));
-    EXPECT_EQ(f.notifications.entries.at(1002).notification.fireTime.Date(), DateTime(2024, 2, 14, 0, 0, 0, DateTimeKind::Local));
+    EXPECT_EQ(f.notifications.entries.at(2405).notification.fireTime.Date(),
+              DateTime(2024, 11, 28, 0, 0, 0, DateTimeKind::Local));
+    EXPECT_EQ(f.notifications.entries.at(1002).notification.fireTime.Date(),
+              DateTime(2024, 2, 14, 0, 0, 0, DateTimeKind::Local));
 }
 
 // The day each dated entry gets, by the day of the refresh; none: not scheduled at all.
@@ -110,8 +116,11 @@ TEST(GameNotificationsTest, DatedEntriesFallOnTheirDayOrAreSkipped) {
         DateTime now;
         int id;
         std::optional<DateTime> day;  // local midnight
+        int localOffsetHours = 0;
     };
-    auto day = [](int y, int m, int d) { return std::optional<DateTime>(DateTime(y, m, d, 0, 0, 0, DateTimeKind::Local)); };
+    auto day = [](int y, int m, int d) {
+        return std::optional<DateTime>(DateTime(y, m, d, 0, 0, 0, DateTimeKind::Local));
+    };
     const Case cases[] = {
         {Utc(2026, 12, 31, 10), 1006, day(2027, 12, 24)},  // this year's has gone: next year's
         {Utc(2026, 12, 31, 10), 1001, day(2027, 1, 1)},
@@ -123,10 +132,15 @@ TEST(GameNotificationsTest, DatedEntriesFallOnTheirDayOrAreSkipped) {
         {Utc(2026, 11, 27, 0), 2405, std::nullopt},
         {Utc(2025, 1, 29, 10), 2501, day(2025, 1, 29)},  // today, and the drawn time is still ahead
         {Utc(2025, 1, 29, 21), 2501, std::nullopt},      // today, but every time it can draw has gone
+        // The local day counts, not the UTC one: 22:00 on 24 December west of Greenwich.
+        {Utc(2026, 12, 25, 3), 1006, day(2026, 12, 24), -5},
+        {Utc(2026, 11, 26, 10), 2605, std::nullopt, 14},  // already 27 November here
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.id << " on " << c.now.ToIso8601());
+        SCOPED_TRACE(testing::Message() << c.id << " on " << c.now.ToIso8601() << " " << c.localOffsetHours);
         GameFixture f(At(c.now));
+        platform::ManualClock local(c.now, platform::TimeSpan::FromHours(c.localOffsetHours));
+        f.services.clock = &local;
         f.StartGame();
         auto it = f.notifications.entries.find(c.id);
         ASSERT_EQ(it != f.notifications.entries.end(), c.day.has_value());
@@ -151,10 +165,13 @@ TEST(GameNotificationsTest, AfterTheLastYearSpecificDateDeliveredOnesAreRemoved)
     for (int id : yearSpecific) {
         SCOPED_TRACE(id);
         EXPECT_EQ(f.notifications.entries.count(id), 0u);
-        EXPECT_EQ(screens::Count(f.notifications.calls, "SendNotificationWithExplicitId " + std::to_string(id)), 0);
-        EXPECT_EQ(screens::Count(f.notifications.calls, "UpdateScheduledNotification " + std::to_string(id)), 0);
+        EXPECT_EQ(
+            screens::Count(f.notifications.calls, "SendNotificationWithExplicitId " + std::to_string(id)), 0);
+        EXPECT_EQ(screens::Count(f.notifications.calls, "UpdateScheduledNotification " + std::to_string(id)),
+                  0);
         const bool wasDelivered = id == 2405 || id == 2604 || id == 2605;
-        EXPECT_EQ(screens::Count(f.notifications.calls, "CancelNotification " + std::to_string(id)), wasDelivered ? 1 : 0);
+        EXPECT_EQ(screens::Count(f.notifications.calls, "CancelNotification " + std::to_string(id)),
+                  wasDelivered ? 1 : 0);
     }
     EXPECT_EQ(f.notifications.entries.size(), 26u - yearSpecific.size());
 }
@@ -169,11 +186,13 @@ TEST(GameNotificationsTest, StatusDecidesCancelUpdateOrSend) {
     auto callsFor = [&](int id) {
         std::vector<std::string> out;
         for (const auto& call : f.notifications.calls)
-            if (call.size() > 5 && call.substr(call.rfind(' ') + 1) == std::to_string(id)) out.push_back(call);
+            if (call.size() > 5 && call.substr(call.rfind(' ') + 1) == std::to_string(id))
+                out.push_back(call);
         return out;
     };
-    EXPECT_EQ(callsFor(1001), (std::vector<std::string>{"CheckScheduledNotificationStatus 1001", "CancelNotification 1001",
-                                                        "SendNotificationWithExplicitId 1001"}));
+    EXPECT_EQ(callsFor(1001),
+              (std::vector<std::string>{"CheckScheduledNotificationStatus 1001", "CancelNotification 1001",
+                                        "SendNotificationWithExplicitId 1001"}));
     EXPECT_EQ(callsFor(1002), (std::vector<std::string>{"CheckScheduledNotificationStatus 1002",
                                                         "UpdateScheduledNotification 1002"}));
     EXPECT_EQ(callsFor(1003), (std::vector<std::string>{"CheckScheduledNotificationStatus 1003",
@@ -196,8 +215,10 @@ TEST(GameNotificationsTest, TwoPausesWithinAMinuteUpdateOneEntryPerId) {
     EXPECT_EQ(f.notifications.entries.size(), first.size());
     for (const auto& [id, entry] : f.notifications.entries) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(screens::Count(f.notifications.calls, "UpdateScheduledNotification " + std::to_string(id)), 1);
-        EXPECT_EQ(screens::Count(f.notifications.calls, "SendNotificationWithExplicitId " + std::to_string(id)), 0);
+        EXPECT_EQ(screens::Count(f.notifications.calls, "UpdateScheduledNotification " + std::to_string(id)),
+                  1);
+        EXPECT_EQ(
+            screens::Count(f.notifications.calls, "SendNotificationWithExplicitId " + std::to_string(id)), 0);
     }
     EXPECT_EQ(f.notifications.entries.at(203).notification.fireTime, f.clock.LocalNow().AddSeconds(259200));
     // 101 and 102 keep their moments: the delay shrank by the 30 s that passed.
@@ -235,9 +256,11 @@ TEST(GameNotificationsTest, RewardRemindersFollowTheirMoments) {
         f.notifications.calls.clear();
         f.engine->Pause();
         EXPECT_EQ(f.notifications.entries.count(101), c.scheduled ? 1u : 0u);
-        EXPECT_EQ(screens::Count(f.notifications.calls, "CheckScheduledNotificationStatus 101"), c.scheduled ? 1 : 0);
+        EXPECT_EQ(screens::Count(f.notifications.calls, "CheckScheduledNotificationStatus 101"),
+                  c.scheduled ? 1 : 0);
         if (c.scheduled) {
-            EXPECT_EQ(f.notifications.entries.at(101).notification.fireTime, f.clock.LocalNow().AddSeconds(90));
+            EXPECT_EQ(f.notifications.entries.at(101).notification.fireTime,
+                      f.clock.LocalNow().AddSeconds(90));
         }
         EXPECT_EQ(f.notifications.entries.count(102), 1u);
     }

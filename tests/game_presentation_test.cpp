@@ -191,6 +191,29 @@ TEST(GamePresentationTest, PaylineCycleForAWinOnLineThreeOnly) {
     EXPECT_TRUE(Coins(g).empty());
 }
 
+// Fewer lines after a win, and the presentation set going again before the cycle's next step (as a
+// collected reward does): the active lines hold no winning line, and the cycle ends instead of
+// running through the lines without ever waiting.
+TEST(GamePresentationTest, CycleEndsWhenTheActiveLinesHoldNoWin) {
+    GameFixture f;
+    f.StartGame();
+    Game& g = *f.game;
+    spin::ForceNextSpin(
+        f, [](const Outcome& o) { return o.type[0] == 0 && o.type[2] != 0 && o.win >= 2 && o.win <= 20; });
+    g.StartSpin();
+    ASSERT_TRUE(spin::RunUntil(
+        f, [&] { return !g.isSpinning; }, 20));
+    ASSERT_TRUE(g.isRunningEffect);
+    g.OnBetOne();  // 5 lines -> 1
+    ASSERT_EQ(g._payline, 1);
+    g.isRunningEffect = true;
+    f.Advance(0.6);
+    EXPECT_FALSE(g.isRunningEffect);
+    f.Advance(0.8);
+    EXPECT_EQ(Alphas(g), LitFirst(0));
+    EXPECT_TRUE(LitLamps(g).empty());
+}
+
 // What a press ends: a new spin or the payline button clears the presentation; lamps, coins and the
 // line cycle stop at their next steps.
 TEST(GamePresentationTest, NewSpinOrBetOneEndsThePresentation) {

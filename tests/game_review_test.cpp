@@ -46,7 +46,7 @@ void RewardCounted(GameFixture& f) {
     f.game->ShowFreeCredits();
     f.game->isAdShown = true;  // closes without an ad
     screens::TapOn(f, *f.Find("HourlyObject"));
-    f.Advance(3.2);            // 30 credits count in 30 steps of 0.1 s
+    f.Advance(3.2);  // 30 credits count in 30 steps of 0.1 s
     TapClose(f, Backdrop(f.game->freeView, "freeCredits"));
 }
 
@@ -57,8 +57,9 @@ TEST(GameReviewTest, PromptComesOnlyAfterMoreThanFiftySpins) {
         const char* name;
         void (*chance)(GameFixture&);
     };
-    for (const Caller& caller : {Caller{"settings", SettingsClosed}, Caller{"free credits", FreeCreditsClosed},
-                                 Caller{"reward count", RewardCounted}}) {
+    for (const Caller& caller :
+         {Caller{"settings", SettingsClosed}, Caller{"free credits", FreeCreditsClosed},
+          Caller{"reward count", RewardCounted}}) {
         for (int spins : {50, 51}) {
             SCOPED_TRACE(testing::Message() << caller.name << ", " << spins << " spins");
             GameFixtureOptions o;
@@ -115,16 +116,17 @@ TEST(GameReviewTest, ReviewNowStoresTrueAndOpensTheStorePageLaterStoresNothing) 
             g.ShowReviewAlert(true);
             ASSERT_TRUE(PromptOpen(g));
             auto* confirm = Backdrop(g.gameView, "confirm");
-            EXPECT_NE(screens::FirstWithText(confirm, "Do you like 'QUORVEX'? Please write a review!\n"
-                                                      "<size=45><color=#ffff00ff>★★★★★</color></size>"),
+            EXPECT_NE(screens::FirstWithText(confirm,
+                                             "Do you like 'QUORVEX'? Please write a review!\n"
+                                             "<size=45><color=#ffff00ff>★★★★★</color></size>"),
                       nullptr);
             f.audio->ClearEvents();
             screens::TapOn(f, *ButtonCaptioned(confirm, c.press));
             EXPECT_FALSE(PromptOpen(g));
             EXPECT_EQ(g.isReview, c.reviewed);
             EXPECT_EQ(SecurityPlayerPrefs::GetString(REVIEW_KEY, ""), c.reviewed ? "True" : "");
-            EXPECT_EQ(f.addressOpener.opened, c.reviewed ? std::vector<std::string>{Game::REVIEW_URL}
-                                                         : std::vector<std::string>{});
+            EXPECT_EQ(f.addressOpener.opened,
+                      c.reviewed ? std::vector<std::string>{Game::REVIEW_URL} : std::vector<std::string>{});
             // The dialog's click, and for the store page the review button's own click too.
             EXPECT_EQ(screens::Count(f.PlayedClips(), "Sounds/button"), c.reviewed ? 2 : 1);
         }
@@ -156,11 +158,26 @@ TEST(GameReviewTest, FalseConditionShowsNothing) {
 TEST(GameReviewTest, LanguageCodeFromTheSystemLanguage) {
     GameFixture f;
     const std::pair<const char*, const char*> cases[] = {
-        {"Arabic", "ar"},     {"Chinese", "zh"},    {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
-        {"French", "fr"},     {"German", "de"},     {"Indonesian", "id"},        {"Italian", "it"},
-        {"Japanese", "ja"},   {"Korean", "ko"},     {"Portuguese", "pt"},        {"Russian", "ru"},
-        {"Spanish", "es"},    {"Thai", "th"},       {"Turkish", "tr"},           {"Vietnamese", "vi"},
-        {"English", "en"},    {"Dutch", "en"},      {"Polish", "en"},            {"Unknown", "en"},
+        {"Arabic", "ar"},
+        {"Chinese", "zh"},
+        {"ChineseSimplified", "zh"},
+        {"ChineseTraditional", "tw"},
+        {"French", "fr"},
+        {"German", "de"},
+        {"Indonesian", "id"},
+        {"Italian", "it"},
+        {"Japanese", "ja"},
+        {"Korean", "ko"},
+        {"Portuguese", "pt"},
+        {"Russian", "ru"},
+        {"Spanish", "es"},
+        {"Thai", "th"},
+        {"Turkish", "tr"},
+        {"Vietnamese", "vi"},
+        {"English", "en"},
+        {"Dutch", "en"},
+        {"Polish", "en"},
+        {"Unknown", "en"},
         {"", "en"},
     };
     for (const auto& [language, code] : cases) {

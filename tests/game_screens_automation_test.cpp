@@ -42,7 +42,8 @@ TEST(GameScreensAutomationTest, HourlyRewardCollectedAfterItsTimeAndKept) {
 TEST(GameScreensAutomationTest, SoundSwitchedOffInSettingsStaysOff) {
     program::TempFolder work;
     const auto run = program::RunScript(
-        work.path, "wait 1\ntap 270 518\nwait 0.5\nstate -\ntap 0 280\nstate -\ntap 270 440\nwait 0.5\nstate -\n",
+        work.path,
+        "wait 1\ntap 270 518\nwait 0.5\nstate -\ntap 0 280\nstate -\ntap 270 440\nwait 0.5\nstate -\n",
         NO_ADS);
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 3u);

@@ -15,10 +15,18 @@ std::string Shot(const std::string& name) {
     return (folder / name).string();
 }
 
-int Red(std::uint32_t argb) { return (argb >> 16) & 0xff; }
-int Green(std::uint32_t argb) { return (argb >> 8) & 0xff; }
-int Blue(std::uint32_t argb) { return argb & 0xff; }
-int Brightness(std::uint32_t argb) { return Red(argb) + Green(argb) + Blue(argb); }
+int Red(std::uint32_t argb) {
+    return (argb >> 16) & 0xff;
+}
+int Green(std::uint32_t argb) {
+    return (argb >> 8) & 0xff;
+}
+int Blue(std::uint32_t argb) {
+    return argb & 0xff;
+}
+int Brightness(std::uint32_t argb) {
+    return Red(argb) + Green(argb) + Blue(argb);
+}
 
 // Renders the machine alone and then with the popup opened by `open`, saves the second picture, and
 // checks that the machine shows through the backdrop at half its brightness.
@@ -41,7 +49,8 @@ void ShootPopup(const std::string& file, const std::function<void(GameFixture&)>
     EXPECT_GT(std::filesystem::file_size(Shot(file)), 1000u);
     for (size_t i = 0; i < before.size(); ++i) {
         const std::uint32_t dimmed = renderer->ReadPixel(points[i].first, points[i].second);
-        EXPECT_NEAR(Brightness(dimmed), Brightness(before[i]) / 2, 6) << std::hex << before[i] << " " << dimmed;
+        EXPECT_NEAR(Brightness(dimmed), Brightness(before[i]) / 2, 6)
+            << std::hex << before[i] << " " << dimmed;
     }
 }
 
@@ -62,8 +71,8 @@ TEST(GameScreensScreenshotTest, FreeCreditsWithOneRewardReadyAndOneCounting) {
 
 TEST(GameScreensScreenshotTest, AlertDialog) {
     ShootPopup("alert.png", [](GameFixture& f) {
-        f.game->ShowAlert(f.game->gameView, "Not Ready", "Ad is not ready yet. Please try a little later.", "OK",
-                          nullptr);
+        f.game->ShowAlert(f.game->gameView, "Not Ready", "Ad is not ready yet. Please try a little later.",
+                          "OK", nullptr);
     });
 }
 

@@ -19,7 +19,9 @@ engine::Element* Settings(const Game& g) {
     return open.size() == 1 ? open[0] : nullptr;
 }
 
-int Clicks(const GameFixture& f) { return screens::Count(f.PlayedClips(), "Sounds/button"); }
+int Clicks(const GameFixture& f) {
+    return screens::Count(f.PlayedClips(), "Sounds/button");
+}
 
 TEST(GameSettingsTest, SettingsButtonOpensThePopupWithItsButtonsInOrder) {
     GameFixture f;
@@ -38,8 +40,10 @@ TEST(GameSettingsTest, SettingsButtonOpensThePopupWithItsButtonsInOrder) {
         const char* sprite;
         float y;
     };
-    const Row rows[] = {{"SOUND ON", "Images/bt_green", 230},      {"ACHIEVEMENTS", "Images/bt_green", 130},
-                        {"LEADERBOARD", "Images/bt_green", 30},     {"★★ MORE GAMES ★★", "Images/bt_blue", -70},
+    const Row rows[] = {{"SOUND ON", "Images/bt_green", 230},
+                        {"ACHIEVEMENTS", "Images/bt_green", 130},
+                        {"LEADERBOARD", "Images/bt_green", 30},
+                        {"★★ MORE GAMES ★★", "Images/bt_blue", -70},
                         {"WRITE A REVIEW", "Images/bt_blue", -310}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.caption);
@@ -131,8 +135,8 @@ TEST(GameSettingsTest, ConditionalButtonsFollowConsentAndPermission) {
     for (const Case& c : {Case{true, false, true, false, false}, Case{true, true, true, true, false},
                           Case{true, false, false, false, true}, Case{true, true, false, true, true},
                           Case{false, true, false, false, true}}) {
-        SCOPED_TRACE(testing::Message() << "ads " << c.withAds << " privacy " << c.privacyRequired << " permission "
-                                        << c.hasPermission);
+        SCOPED_TRACE(testing::Message() << "ads " << c.withAds << " privacy " << c.privacyRequired
+                                        << " permission " << c.hasPermission);
         GameFixtureOptions o;
         o.withAds = c.withAds;
         GameFixture f(o);
@@ -187,8 +191,9 @@ TEST(GameSettingsTest, NotificationsButtonOpensTheSystemPageAndSurvivesAFailingB
         screens::TapOn(f, *ButtonCaptioned(Settings(*f.game), "NOTIFICATIONS"));
         EXPECT_FALSE(f.osBridge.calls.empty());
         EXPECT_TRUE(f.osBridge.live.empty());
-        const bool started = std::any_of(f.osBridge.calls.begin(), f.osBridge.calls.end(),
-                                         [](const std::string& s) { return s.find("startActivity") != std::string::npos; });
+        const bool started =
+            std::any_of(f.osBridge.calls.begin(), f.osBridge.calls.end(),
+                        [](const std::string& s) { return s.find("startActivity") != std::string::npos; });
         EXPECT_EQ(started, failAt == 0);
         EXPECT_NE(Settings(*f.game), nullptr);
     }
@@ -199,7 +204,8 @@ TEST(GameSettingsTest, StoreButtonsOpenTheirAddressesAfterTheClick) {
         const char* caption;
         const std::string& url;
     };
-    for (const Case& c : {Case{"★★ MORE GAMES ★★", Game::DEVELOPER_URL}, Case{"WRITE A REVIEW", Game::REVIEW_URL}}) {
+    for (const Case& c :
+         {Case{"★★ MORE GAMES ★★", Game::DEVELOPER_URL}, Case{"WRITE A REVIEW", Game::REVIEW_URL}}) {
         SCOPED_TRACE(c.caption);
         GameFixture f;
         f.StartGame();
@@ -251,7 +257,8 @@ TEST(GameSettingsTest, CloseWithoutAnAdRemovesTheBackdropAtOnce) {
     GameFixture f(o);
     f.StartGame();
     f.game->ShowSettings();
-    screens::TapOn(f, *screens::WithSprite(Settings(*f.game), f.engine->resources().LoadSprite("Images/bt_close")));
+    screens::TapOn(
+        f, *screens::WithSprite(Settings(*f.game), f.engine->resources().LoadSprite("Images/bt_close")));
     EXPECT_EQ(Settings(*f.game), nullptr);
 }
 

@@ -219,6 +219,25 @@ TEST(GameSpinTest, PressesDuringASpinAreIgnored) {
     EXPECT_EQ(std::count(clips.begin() + static_cast<long>(sounds), clips.end(), g.buttonSound->name()), 0);
 }
 
+// The spin ends only when all three reels have reported, whichever reports first.
+TEST(GameSpinTest, StopOfTheLastReelAloneDoesNotEndTheSpin) {
+    GameFixture f;
+    f.StartGame();
+    Game& g = *f.game;
+    spin::ForceNextSpin(f, Losing);
+    g.StartSpin();
+    f.driver.Frame();
+    g.OnReelStopped(2);
+    EXPECT_TRUE(g.isSpinning);
+    EXPECT_EQ(g._reelStatus, (std::array<int, 3>{1, 1, 0}));
+    EXPECT_EQ(f.storage->saveCount(), 0);
+    ASSERT_TRUE(spin::RunUntil(
+        f, [&] { return !g.isSpinning; }, 10));
+    EXPECT_FALSE(g.reels[0]->isSpinning);
+    EXPECT_FALSE(g.reels[1]->isSpinning);
+    EXPECT_EQ(f.storage->saveCount(), 1);
+}
+
 TEST(GameSpinTest, TooFewCreditsOpensFreeCreditsAndDeductsNothing) {
     platform::MemoryPreferenceStorage storage;
     SecurityPlayerPrefs::SetBackingStore(&storage);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 inline const std::string PATH = std::string(QV_BINARY_DIR) + "/app/quorvex";
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "qv-program-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -45,8 +45,8 @@ inline Run RunScript(const fs::path& work, const std::string& script, std::vecto
     const fs::path scriptFile = work / ("script" + std::to_string(++count) + ".txt");
     const fs::path outFile = work / ("out" + std::to_string(count) + ".txt");
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {PATH, "--headless", "--data-dir", (work / "data").string(), "--script",
-                                     scriptFile.string()};
+    std::vector<std::string> args = {PATH,       "--headless",       "--data-dir", (work / "data").string(),
+                                     "--script", scriptFile.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -80,6 +80,8 @@ inline std::string Value(const std::string& json, const std::string& key) {
     return json.substr(begin, json.find_first_of(",}", begin) - begin);
 }
 
-inline long Number(const std::string& json, const std::string& key) { return std::stol(Value(json, key)); }
+inline long Number(const std::string& json, const std::string& key) {
+    return std::stol(Value(json, key));
+}
 
 }  // namespace program

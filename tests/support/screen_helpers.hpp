@@ -24,7 +24,8 @@ inline void Collect(const engine::Element& e, const std::function<bool(const eng
 inline std::vector<engine::Element*> WithText(const engine::Element* root, const std::string& text) {
     std::vector<engine::Element*> out;
     if (root)
-        Collect(*root, [&](const engine::Element& e) { return e.text() && e.text()->text == text; }, out);
+        Collect(
+            *root, [&](const engine::Element& e) { return e.text() && e.text()->text == text; }, out);
     return out;
 }
 
@@ -34,10 +35,12 @@ inline engine::Element* FirstWithText(const engine::Element* root, const std::st
 }
 
 // The first live element under root whose image shows this sprite, or nullptr.
-inline engine::Element* WithSprite(const engine::Element* root, const std::shared_ptr<engine::Sprite>& sprite) {
+inline engine::Element* WithSprite(const engine::Element* root,
+                                   const std::shared_ptr<engine::Sprite>& sprite) {
     std::vector<engine::Element*> out;
     if (root && sprite)
-        Collect(*root, [&](const engine::Element& e) { return e.image() && e.image()->sprite == sprite; }, out);
+        Collect(
+            *root, [&](const engine::Element& e) { return e.image() && e.image()->sprite == sprite; }, out);
     return out.empty() ? nullptr : out.front();
 }
 
@@ -66,7 +69,7 @@ inline void TapOn(GameFixture& f, const engine::Element& e) {
 // A manual clock that moves on by one tick (100 ns) at every reading, as a real clock moves between
 // two readings in the same frame. Install it with `f.services.clock = &clock` before the start.
 class MovingClock : public platform::Clock {
-public:
+  public:
     explicit MovingClock(const platform::ManualClock& base) : _base(base) {}
     platform::DateTime UtcNow() const override {
         return platform::DateTime(_base.UtcNow().Ticks() + ++_reads, platform::DateTimeKind::Utc);
@@ -75,7 +78,7 @@ public:
         return platform::DateTime(_base.LocalNow().Ticks() + ++_reads, platform::DateTimeKind::Local);
     }
 
-private:
+  private:
     const platform::ManualClock& _base;
     mutable std::int64_t _reads = 0;
 };
