@@ -56,10 +56,11 @@ Options:
                           screenshot FILE    write a PNG of the screen
                           state FILE|-       write the play state and open popups as JSON
                           quit
-  --ca-file FILE        extra certificate authority trusted for development servers
+  --ca-file FILE        certificate authority trusted instead of the system's, for a development
+                        server such as qv-promo-server
   --cross-url URL       cross-promotion address up to its title (an https address), for a
                         development server such as qv-promo-server; default: the built-in one
-  --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (see the README)
+  --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
   --help                this text
