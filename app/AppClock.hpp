@@ -2,6 +2,8 @@
 // passed), moved forward by the automation's `clock +SECONDS`.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/clock.hpp"
 
 class AppClock : public platform::Clock {
@@ -19,4 +21,5 @@ private:
     platform::DateTime _startUtc;
     platform::TimeSpan _localOffset;
     platform::TimeSpan _offset;
+    mutable std::int64_t _readings = 0;
 };

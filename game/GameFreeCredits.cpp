@@ -205,6 +205,8 @@ void Game::OnVideoReward(bool completed) {
     ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!", "COLLECT", [this] {
         if (creditNumber_main) creditNumber_main->SetNumber(_credit);
         if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
+        // The shower only runs while the effect flag is up, as for the hourly and daily rewards.
+        isRunningEffect = true;
         StartRoutine(ShowCoins(freeView, 20, 0));
     });
 }

@@ -243,8 +243,13 @@ TEST(GameFreeCreditsTest, WatchedVideoPaysAndClosesWithoutTheAdBetweenScreens) {
     screens::TapOn(f, *ButtonCaptioned(alerts[0], "COLLECT"));
     EXPECT_EQ(g.creditNumber_main->current(), credit + 25);
     EXPECT_LT(g.creditNumber_free->current(), credit + 25);
+    f.Advance(0.5);
+    int coins = 0;
+    for (const auto& child : g.freeView->children()) coins += child->name() == "Coin";
+    EXPECT_GT(coins, 0);  // collecting the video's reward drops coins too
     f.Advance(5);
     EXPECT_EQ(g.creditNumber_free->current(), credit + 25);
+    EXPECT_FALSE(g.isRunningEffect);
 
     const int interstitialShows = f.ads.interstitials.back()->shows;
     screens::TapOn(f, *screens::WithSprite(Popup(g), f.engine->resources().LoadSprite("Images/bt_close")));
