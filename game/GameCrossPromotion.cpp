@@ -9,6 +9,7 @@
 #include "game/CrossPromotion.hpp"
 #include "game/Game.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/UiHelpers.hpp"
 #include "platform/address_opener.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/clock.hpp"
@@ -16,19 +17,12 @@
 #include "platform/services.hpp"
 #include "platform/web_request.hpp"
 
+using namespace ui;
+
 namespace {
 
-constexpr int SLICED = 1;
-constexpr int MIDDLE_CENTER = 4;
-constexpr engine::Vector2 NATIVE{0, 0};
 constexpr const char* BACKDROP_NAME = "crossPromotion";
 constexpr double BANNER_INTERVAL_HOURS = 4;
-
-engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
-    child.SetParent(&parent);
-    child.localPosition = position;
-    return child;
-}
 
 }  // namespace
 
@@ -100,10 +94,9 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
           {static_cast<float>(w / 2 - 10), static_cast<float>(h / 2 - 10)});
     auto& download = Place(CreateButton(eng, "", "Images/bt_green", {240, 80}, open, "", ""), banner,
                            {0, static_cast<float>(80 - h / 2)});
-    auto& label =
-        Place(CreateLabel(eng, "", COMMON_FONT, "DOWNLOAD", 35, {1, 1, 1, 1}, {200, 60}, MIDDLE_CENTER, 1),
-              download, {0, 0});
-    label.AddOutline().color = {0, 0, 0, 1};
+    Outlined(Place(CreateLabel(eng, "", COMMON_FONT, "DOWNLOAD", 35, WHITE, {200, 60}, MIDDLE_CENTER, 1),
+                   download, {0, 0}),
+             {0, 0, 0, 1});
 
     SecurityPlayerPrefs::SetString("banner", culture().FormatDateTime(UtcNow()));
 }

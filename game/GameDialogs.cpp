@@ -4,11 +4,13 @@
 
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
+#include "game/UiHelpers.hpp"
+
+using namespace ui;
 
 namespace {
 
-constexpr int SLICED = 1;
-constexpr int MIDDLE_CENTER = 4;
+constexpr engine::Vector2 TEXT_OUTLINE{1, 1};
 
 struct Dialog {
     Game* game;
@@ -16,23 +18,11 @@ struct Dialog {
     engine::ElementHandle bg;
 };
 
-engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
-    child.SetParent(&parent);
-    child.localPosition = position;
-    return child;
-}
-
-void Outline(engine::Element& label) {
-    auto& outline = label.AddOutline();
-    outline.color = {0, 0, 0, 0.7f};
-    outline.distance = {1, 1};
-}
-
 engine::Element& Caption(engine::Engine& eng, engine::Element& button, const std::string& text) {
-    auto& label = Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, text, 30, {1, 1, 1, 1}, {200, 60}, MIDDLE_CENTER, 1),
-                        button, {0, 0});
-    Outline(label);
-    return label;
+    return Outlined(
+        Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, text, 30, WHITE, {200, 60}, MIDDLE_CENTER, 1),
+              button, {0, 0}),
+        OUTLINE, TEXT_OUTLINE);
 }
 
 void Close(const Dialog& dialog) {
@@ -40,38 +30,52 @@ void Close(const Dialog& dialog) {
 }
 
 // Builds the common part and returns the popup panel.
-engine::Element& BuildDialog(Game& game, engine::Element& view, const std::string& popupName, const std::string& title,
-                             const std::string& body, Dialog& record) {
+engine::Element& BuildDialog(Game& game, engine::Element& view, const std::string& popupName,
+                             const std::string& title, const std::string& body, Dialog& record) {
     auto& eng = game.engine();
-    auto& bg = Place(Game::CreateImage(eng, popupName, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
+    auto& bg =
+        Place(Game::CreateImage(eng, popupName, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
     record.bg = bg.handle();
-    auto& popup =
-        Place(Game::CreateImage(eng, "", "Images/popup", {540, 320}, {1, 1, 1, 1}, SLICED), bg,
-              {game.SAFE_POSITION.x, game.SAFE_POSITION.y + game.BANNER_HEIGHT * 0.5f});
-    Outline(Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, title, 42, {1, 1, 0.5f, 1}, {500, 100}, MIDDLE_CENTER, 1),
-                  popup, {0, 105}));
-    Outline(Place(Game::CreateLabel(eng, "", Game::COMMON_FONT, body, 30, {1, 1, 1, 1}, {500, 200}, MIDDLE_CENTER, 1),
-                  popup, {0, 10}));
+    auto& popup = Place(Game::CreateImage(eng, "", "Images/popup", {540, 320}, WHITE, SLICED), bg,
+                        {game.SAFE_POSITION.x, game.SAFE_POSITION.y + game.BANNER_HEIGHT * 0.5f});
+    Outlined(Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, title, 42, {1, 1, 0.5f, 1}, {500, 100},
+                                     MIDDLE_CENTER, 1),
+                   popup, {0, 105}),
+             OUTLINE, TEXT_OUTLINE);
+    Outlined(
+        Place(Game::CreateLabel(eng, "", Game::COMMON_FONT, body, 30, WHITE, {500, 200}, MIDDLE_CENTER, 1),
+              popup, {0, 10}),
+        OUTLINE, TEXT_OUTLINE);
     return popup;
+}
+
+// A captioned button of the panel: it plays the click, runs the dialog's callback when it is the
+// accepting one, and closes the dialog.
+enum class Answer { Accept, Dismiss };
+
+void AddButton(engine::Element& popup, const std::shared_ptr<Dialog>& record, Answer answer,
+               const std::string& sprite, engine::Vector2 position, const std::string& caption) {
+    Game& game = *record->game;
+    auto& button = Place(Game::CreateButton(
+                             game.engine(), "", sprite, {220, 60},
+                             [record, answer] {
+                                 record->game->PlaySound(record->game->buttonSound, 0, 1);
+                                 if (answer == Answer::Accept && record->callback) record->callback();
+                                 Close(*record);
+                             },
+                             "", ""),
+                         popup, position);
+    Caption(game.engine(), button, caption);
 }
 
 }  // namespace
 
-void Game::ShowAlert(engine::Element* view, const std::string& title, const std::string& body, const std::string& ok,
-                     std::function<void()> callback) {
+void Game::ShowAlert(engine::Element* view, const std::string& title, const std::string& body,
+                     const std::string& ok, std::function<void()> callback) {
     if (!view) return;
     auto record = std::make_shared<Dialog>(Dialog{this, std::move(callback), {}});
     auto& popup = BuildDialog(*this, *view, "alert", title, body, *record);
-    auto& button = Place(CreateButton(
-                             engine(), "", "Images/bt_blue", {220, 60},
-                             [record] {
-                                 record->game->PlaySound(record->game->buttonSound, 0, 1);
-                                 if (record->callback) record->callback();
-                                 Close(*record);
-                             },
-                             "", ""),
-                         popup, {0, -105});
-    Caption(engine(), button, ok);
+    AddButton(popup, record, Answer::Accept, "Images/bt_blue", {0, -105}, ok);
 }
 
 void Game::ShowConfirm(engine::Element* view, const std::string& title, const std::string& body,
@@ -79,23 +83,6 @@ void Game::ShowConfirm(engine::Element* view, const std::string& title, const st
     if (!view) return;
     auto record = std::make_shared<Dialog>(Dialog{this, std::move(callback), {}});
     auto& popup = BuildDialog(*this, *view, "confirm", title, body, *record);
-    auto& okButton = Place(CreateButton(
-                               engine(), "", "Images/bt_blue", {220, 60},
-                               [record] {
-                                   record->game->PlaySound(record->game->buttonSound, 0, 1);
-                                   if (record->callback) record->callback();
-                                   Close(*record);
-                               },
-                               "", ""),
-                           popup, {120, -105});
-    Caption(engine(), okButton, ok);
-    auto& cancelButton = Place(CreateButton(
-                                   engine(), "", "Images/bt_gray", {220, 60},
-                                   [record] {
-                                       record->game->PlaySound(record->game->buttonSound, 0, 1);
-                                       Close(*record);
-                                   },
-                                   "", ""),
-                               popup, {-120, -105});
-    Caption(engine(), cancelButton, cancel);
+    AddButton(popup, record, Answer::Accept, "Images/bt_blue", {120, -105}, ok);
+    AddButton(popup, record, Answer::Dismiss, "Images/bt_gray", {-120, -105}, cancel);
 }

@@ -3,43 +3,27 @@
 #include <memory>
 
 #include "engine/engine.hpp"
+#include "game/Blink.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
 #include "game/RewardedAdsScript.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/Timer.hpp"
-#include "game/Blink.hpp"
+#include "game/UiHelpers.hpp"
 #include "platform/culture.hpp"
 #include "platform/services.hpp"
 
+using namespace ui;
+
 namespace {
 
-constexpr int SLICED = 1;
-constexpr int MIDDLE_LEFT = 3;
-constexpr int MIDDLE_CENTER = 4;
-constexpr int MIDDLE_RIGHT = 5;
-constexpr engine::Vector2 NATIVE{0, 0};
-constexpr engine::Color WHITE{1, 1, 1, 1};
-constexpr engine::Color OUTLINE{0, 0, 0, 0.7f};
 constexpr const char* COUNTDOWN = "hh\\:mm\\:ss";
 constexpr const char* COLLECT_NOW = "COLLECT NOW";
 constexpr const char* REMINDER_MESSAGE = "Play 💎QUORVEX🎰!";
 
-engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
-    child.SetParent(&parent);
-    child.localPosition = position;
-    return child;
-}
-
-engine::Element& Outlined(engine::Element& label, engine::Color color) {
-    auto& outline = label.AddOutline();
-    outline.color = color;
-    outline.distance = {1, -1};
-    return label;
-}
-
 void SetInteractable(const engine::ElementHandle& button, bool interactable) {
-    if (auto* element = button.Get(); element && element->button()) element->button()->interactable = interactable;
+    if (auto* element = button.Get(); element && element->button())
+        element->button()->interactable = interactable;
 }
 
 void SetLabel(const engine::ElementHandle& label, const std::string& text) {
@@ -94,39 +78,42 @@ const Game::Reward Game::DAILY{&Game::isDaily,
 void Game::ShowFreeCredits() {
     auto& eng = engine();
     auto screen = std::make_shared<FreeCreditsScreen>();
-    const engine::Vector2 p{SAFE_POSITION.x, SAFE_POSITION.y + 0.5f * BANNER_HEIGHT};
-
-    auto& bg = Place(CreateImage(eng, "freeCredits", "", WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), *freeView, {0, 0});
-    screen->bg = bg.handle();
-    Place(CreateLabel(eng, "Loading", COMMON_FONT, "LOADING...", 50, {1, 1, 0.5f, 1}, {640, 100}, MIDDLE_CENTER, 1), bg, p);
-    auto& popup = Place(CreateImage(eng, "", "Images/popup", {540, 600}, WHITE, SLICED), bg, p);
+    const PopupFrame frame = BuildPopupFrame(*this, *freeView, "freeCredits", {540, 600});
+    screen->bg = frame.backdrop.handle();
+    auto& popup = frame.panel;
     screen->popup = popup.handle();
 
-    Place(CreateButton(eng, "", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""), popup,
-          {270, 300});
+    Place(CreateButton(
+              eng, "", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""),
+          popup, {270, 300});
     Place(CreateImage(eng, "", "Images/txt_freecredits", NATIVE, WHITE, SLICED), popup, {0, 240});
 
     auto& box = Place(CreateImage(eng, "", "Images/number_bg", {480, 60}, WHITE, SLICED), popup, {0, 150});
-    Place(CreateLabel(eng, "", NUMBER_FONT, "888,888,888", 45, COLOR_FADE, {440, 60}, MIDDLE_RIGHT, 1), box, {0, 3});
-    auto& meter = Place(Outlined(CreateLabel(eng, "", NUMBER_FONT, "", 45, {1, 0, 0, 1}, {440, 60}, MIDDLE_RIGHT, 1),
-                                 {150 / 255.0f, 0, 0, 1}),
-                        box, {0, 3});
+    Place(CreateLabel(eng, "", NUMBER_FONT, "888,888,888", 45, COLOR_FADE, {440, 60}, MIDDLE_RIGHT, 1), box,
+          {0, 3});
+    auto& meter =
+        Place(Outlined(CreateLabel(eng, "", NUMBER_FONT, "", 45, {1, 0, 0, 1}, {440, 60}, MIDDLE_RIGHT, 1),
+                       {150 / 255.0f, 0, 0, 1}),
+              box, {0, 3});
     auto& number = meter.AddComponent<Number>(culture());
     creditNumber_free = &number;
     number.SetNumber(_credit);
     number.SetAudio([this] { StartRoutine(PlayCreditSound()); });
-    Place(Outlined(CreateLabel(eng, "", COMMON_FONT, "CREDIT", 30, WHITE, {440, 60}, MIDDLE_LEFT, 1), OUTLINE), box, {0, 0});
+    Place(
+        Outlined(CreateLabel(eng, "", COMMON_FONT, "CREDIT", 30, WHITE, {440, 60}, MIDDLE_LEFT, 1), OUTLINE),
+        box, {0, 0});
 
     BuildRewardButton(screen, HOURLY, popup, 50, "HOURLY " + std::to_string(HOURLY_REWARD) + " FREE CREDITS",
                       "HourlyObject", "00:12:12");
     BuildRewardButton(screen, DAILY, popup, -70, "DAILY " + std::to_string(DAILY_REWARD) + " FREE CREDITS",
                       "DailyObject", "00:00:00");
 
-    auto& video = Place(CreateButton(eng, "RewardAds", "Images/bt_green", {480, 110}, nullptr, "", "Images/bt_gray"),
-                        popup, {0, -195});
+    auto& video =
+        Place(CreateButton(eng, "RewardAds", "Images/bt_green", {480, 110}, nullptr, "", "Images/bt_gray"),
+              popup, {0, -195});
     Place(Outlined(CreateLabel(eng, "", COMMON_FONT,
-                               "WATCH VIDEO &        \n     GET " + std::to_string(AD_REWARD) + " CREDITS", 35, WHITE,
-                               {400, 100}, MIDDLE_CENTER, 0.9f),
+                               "WATCH VIDEO &        \n     GET " + std::to_string(AD_REWARD) + " CREDITS",
+                               35, WHITE, {400, 100}, MIDDLE_CENTER, 0.9f),
                    OUTLINE),
           video, {0, 0});
     auto& rewarded = video.AddComponent<RewardedAdsScript>(_services.ads, _services.videoAds);
@@ -136,22 +123,27 @@ void Game::ShowFreeCredits() {
 }
 
 void Game::BuildRewardButton(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward,
-                             engine::Element& popup, float y, const std::string& caption, const std::string& name,
-                             const std::string& waiting) {
+                             engine::Element& popup, float y, const std::string& caption,
+                             const std::string& name, const std::string& waiting) {
     auto& eng = engine();
-    auto& button = Place(CreateButton(eng, name, "Images/bt_blue", {480, 100}, nullptr, "", "Images/bt_gray"), popup, {0, y});
+    auto& button = Place(CreateButton(eng, name, "Images/bt_blue", {480, 100}, nullptr, "", "Images/bt_gray"),
+                         popup, {0, y});
     screen.get()->*reward.button = button.handle();
     button.button()->interactable = this->*reward.ready;
-    Place(Outlined(CreateLabel(eng, "", COMMON_FONT, caption, 27, WHITE, {400, 60}, MIDDLE_CENTER, 1), OUTLINE), button,
-          {0, 22});
-    auto& countdown = Place(Outlined(CreateLabel(eng, "", COMMON_FONT, this->*reward.ready ? COLLECT_NOW : waiting, 40,
-                                                 WHITE, {400, 60}, MIDDLE_CENTER, 1),
-                                     OUTLINE),
-                            button, {0, -12});
+    Place(
+        Outlined(CreateLabel(eng, "", COMMON_FONT, caption, 27, WHITE, {400, 60}, MIDDLE_CENTER, 1), OUTLINE),
+        button, {0, 22});
+    auto& countdown =
+        Place(Outlined(CreateLabel(eng, "", COMMON_FONT, this->*reward.ready ? COLLECT_NOW : waiting, 40,
+                                   WHITE, {400, 60}, MIDDLE_CENTER, 1),
+                       OUTLINE),
+              button, {0, -12});
     this->*reward.timerText = countdown.handle();
     auto& timer = countdown.AddComponent<Timer>(*_services.clock);
     const Reward* which = &reward;
-    timer.SetTimer(this->*reward.next, &countdown, [this, screen, which] { OnRewardReady(screen, *which); }, "", COUNTDOWN);
+    timer.SetTimer(
+        this->*reward.next, &countdown, [this, screen, which] { OnRewardReady(screen, *which); }, "",
+        COUNTDOWN);
     button.button()->AddListener([this, screen, which] { CollectReward(screen, *which); });
 }
 
@@ -178,7 +170,8 @@ void Game::CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const
         if (auto* timer = label->GetComponent<Timer>()) timer->Reset(this->*reward.next);
     isRunningEffect = true;
     StartRoutine(ShowCoins(freeView, reward.coins, 0));
-    SendNotification(reward.notificationId, static_cast<std::int64_t>((this->*reward.next - now).TotalSeconds()),
+    SendNotification(reward.notificationId,
+                     static_cast<std::int64_t>((this->*reward.next - now).TotalSeconds()),
                      reward.notificationTitle, REMINDER_MESSAGE);
 }
 
@@ -202,13 +195,15 @@ void Game::OnVideoReward(bool completed) {
     _credit += AD_REWARD;
     SecurityPlayerPrefs::SetLong("Credit", _credit);
     isAdShown = true;
-    ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!", "COLLECT", [this] {
-        if (creditNumber_main) creditNumber_main->SetNumber(_credit);
-        if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
-        // The shower only runs while the effect flag is up, as for the hourly and daily rewards.
-        isRunningEffect = true;
-        StartRoutine(ShowCoins(freeView, 20, 0));
-    });
+    ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!",
+              "COLLECT", [this] {
+                  if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+                  if (creditNumber_free)
+                      creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
+                  // The shower only runs while the effect flag is up, as for the hourly and daily rewards.
+                  isRunningEffect = true;
+                  StartRoutine(ShowCoins(freeView, 20, 0));
+              });
 }
 
 void Game::CloseFreeCredits(const std::shared_ptr<FreeCreditsScreen>& screen) {

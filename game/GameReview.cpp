@@ -4,10 +4,9 @@
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/UiHelpers.hpp"
 
 namespace {
-
-constexpr const char* REVIEW_TEXT = "Do you like 'QUORVEX'? Please write a review!\n<size=45><color=#ffff00ff>★★★★★</color></size>";
 
 struct LanguageCode {
     std::string_view language;
@@ -16,10 +15,10 @@ struct LanguageCode {
 
 // The engine's language names and the codes the promotion server knows; all others are "en".
 constexpr LanguageCode LANGUAGE_CODES[] = {
-    {"Arabic", "ar"},     {"Chinese", "zh"},   {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
-    {"French", "fr"},     {"German", "de"},    {"Indonesian", "id"},        {"Italian", "it"},
-    {"Japanese", "ja"},   {"Korean", "ko"},    {"Portuguese", "pt"},        {"Russian", "ru"},
-    {"Spanish", "es"},    {"Thai", "th"},      {"Turkish", "tr"},           {"Vietnamese", "vi"},
+    {"Arabic", "ar"},   {"Chinese", "zh"}, {"ChineseSimplified", "zh"}, {"ChineseTraditional", "tw"},
+    {"French", "fr"},   {"German", "de"},  {"Indonesian", "id"},        {"Italian", "it"},
+    {"Japanese", "ja"}, {"Korean", "ko"},  {"Portuguese", "pt"},        {"Russian", "ru"},
+    {"Spanish", "es"},  {"Thai", "th"},    {"Turkish", "tr"},           {"Vietnamese", "vi"},
 };
 
 }  // namespace
@@ -33,7 +32,7 @@ std::string Game::Language() const {
 
 void Game::ShowReviewAlert(bool condition) {
     if (!condition) return;
-    ShowConfirm(gameView, "REVIEW", REVIEW_TEXT, "LATER", "REVIEW NOW", [this] {
+    ShowConfirm(gameView, "REVIEW", ui::REVIEW_TEXT, "LATER", "REVIEW NOW", [this] {
         isReview = true;
         SecurityPlayerPrefs::SetString(std::string("isReview") + PROJECT_VERSION, "True");
         OnReview();

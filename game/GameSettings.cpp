@@ -7,21 +7,18 @@
 #include "game/Game.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/UiHelpers.hpp"
 #include "game/Utilities.hpp"
 #include "platform/address_opener.hpp"
 #include "platform/notification_service.hpp"
 #include "platform/services.hpp"
 
+using namespace ui;
+
 namespace {
 
-constexpr int SLICED = 1;
-constexpr int MIDDLE_CENTER = 4;
-constexpr engine::Vector2 NATIVE{0, 0};
 constexpr engine::Vector2 WIDE{480, 80};
-constexpr engine::Color WHITE{1, 1, 1, 1};
 constexpr engine::Color PALE_YELLOW{1, 1, 0.7f, 1};
-constexpr engine::Color OUTLINE{0, 0, 0, 0.7f};
-constexpr const char* REVIEW_TEXT = "Do you like 'QUORVEX'? Please write a review!\n<size=45><color=#ffff00ff>★★★★★</color></size>";
 
 struct SettingsScreen {
     engine::ElementHandle popup;
@@ -30,22 +27,12 @@ struct SettingsScreen {
     engine::ElementHandle btn_text;
 };
 
-engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
-    child.SetParent(&parent);
-    child.localPosition = position;
-    return child;
-}
-
-engine::Element& Outlined(engine::Element& label, engine::Color color, engine::Vector2 distance = {1, -1}) {
-    auto& outline = label.AddOutline();
-    outline.color = color;
-    outline.distance = distance;
-    return label;
-}
-
-engine::Element& ButtonLabel(engine::Engine& eng, engine::Element& button, const std::string& text, engine::Color color) {
-    return Place(Outlined(Game::CreateLabel(eng, "", Game::BOLD_FONT, text, 35, color, {400, 80}, MIDDLE_CENTER, 1), OUTLINE),
-                 button, {0, 0});
+engine::Element& ButtonLabel(engine::Engine& eng, engine::Element& button, const std::string& text,
+                             engine::Color color) {
+    return Place(
+        Outlined(Game::CreateLabel(eng, "", Game::BOLD_FONT, text, 35, color, {400, 80}, MIDDLE_CENTER, 1),
+                 OUTLINE),
+        button, {0, 0});
 }
 
 }  // namespace
@@ -53,12 +40,9 @@ engine::Element& ButtonLabel(engine::Engine& eng, engine::Element& button, const
 void Game::ShowSettings() {
     auto& eng = engine();
     auto screen = std::make_shared<SettingsScreen>();
-    const engine::Vector2 p{SAFE_POSITION.x, SAFE_POSITION.y + 0.5f * BANNER_HEIGHT};
-
-    auto& bg = Place(CreateImage(eng, "settings", "", WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), *gameView, {0, 0});
-    screen->bg = bg.handle();
-    Place(CreateLabel(eng, "Loading", COMMON_FONT, "LOADING...", 50, {1, 1, 0.5f, 1}, {640, 100}, MIDDLE_CENTER, 1), bg, p);
-    auto& popup = Place(CreateImage(eng, "", "Images/popup", {540, 780}, WHITE, SLICED), bg, p);
+    const PopupFrame frame = BuildPopupFrame(*this, *gameView, "settings", {540, 780});
+    screen->bg = frame.backdrop.handle();
+    auto& popup = frame.panel;
     screen->popup = popup.handle();
 
     auto afterAd = [this, screen] {
@@ -75,52 +59,73 @@ void Game::ShowSettings() {
               "", ""),
           popup, {270, 390});
 
-    Place(Outlined(CreateLabel(eng, "", TITLE_FONT, "OPTIONS", 65, {196 / 255.0f, 48 / 255.0f, 0, 1}, {400, 140},
-                               MIDDLE_CENTER, 1),
+    Place(Outlined(CreateLabel(eng, "", TITLE_FONT, "OPTIONS", 65, {196 / 255.0f, 48 / 255.0f, 0, 1},
+                               {400, 140}, MIDDLE_CENTER, 1),
                    {1, 1, 0, 0.7f}, {2, -2}),
           popup, {0, 320});
 
-    auto& sound = Place(CreateButton(eng, "", isSound ? "Images/bt_green" : "Images/bt_gray", WIDE, nullptr, "", ""),
-                        popup, {0, 230});
+    auto& sound =
+        Place(CreateButton(eng, "", isSound ? "Images/bt_green" : "Images/bt_gray", WIDE, nullptr, "", ""),
+              popup, {0, 230});
     screen->btn_image = sound.handle();
-    auto& soundText = ButtonLabel(eng, sound, isSound ? "SOUND ON" : "SOUND OFF", isSound ? WHITE : PALE_YELLOW);
+    auto& soundText =
+        ButtonLabel(eng, sound, isSound ? "SOUND ON" : "SOUND OFF", isSound ? WHITE : PALE_YELLOW);
     screen->btn_text = soundText.handle();
-    sound.button()->AddListener([this, screen] { ToggleSound(screen->btn_image.Get(), screen->btn_text.Get()); });
+    sound.button()->AddListener(
+        [this, screen] { ToggleSound(screen->btn_image.Get(), screen->btn_text.Get()); });
 
-    auto wide = [&](const std::string& sprite, float y, std::function<void()> action, const std::string& text) {
+    auto wide = [&](const std::string& sprite, float y, std::function<void()> action,
+                    const std::string& text) {
         auto& button = Place(CreateButton(eng, "", sprite, WIDE, std::move(action), "", ""), popup, {0, y});
         ButtonLabel(eng, button, text, WHITE);
     };
-    wide("Images/bt_green", 130, [this] { OnAchievement(); }, "ACHIEVEMENTS");
-    wide("Images/bt_green", 30, [this] { OnLeaderBoard(); }, "LEADERBOARD");
-    wide("Images/bt_blue", -70, [this] { OnCompany(); }, "★★ MORE GAMES ★★");
-    Place(Outlined(CreateLabel(eng, "", COMMON_FONT, REVIEW_TEXT, 30, WHITE, {480, 200}, MIDDLE_CENTER, 0.9f), OUTLINE),
+    wide(
+        "Images/bt_green", 130, [this] { OnAchievement(); }, "ACHIEVEMENTS");
+    wide(
+        "Images/bt_green", 30, [this] { OnLeaderBoard(); }, "LEADERBOARD");
+    wide(
+        "Images/bt_blue", -70, [this] { OnCompany(); }, "★★ MORE GAMES ★★");
+    Place(Outlined(CreateLabel(eng, "", COMMON_FONT, REVIEW_TEXT, 30, WHITE, {480, 200}, MIDDLE_CENTER, 0.9f),
+                   OUTLINE),
           popup, {0, -210});
-    wide("Images/bt_blue", -310, [this] { OnReview(); }, "WRITE A REVIEW");
+    wide(
+        "Images/bt_blue", -310, [this] { OnReview(); }, "WRITE A REVIEW");
 
-    auto small = [&](const std::string& name, float x, std::function<void()> action, const std::string& text) {
-        auto& button = Place(CreateButton(eng, name, "Images/bt_gray", {240, 60}, std::move(action), "", ""), popup, {x, -430});
-        Place(Outlined(CreateLabel(eng, name, BOLD_FONT, text, 24, WHITE, {240, 60}, MIDDLE_CENTER, 1), OUTLINE), button,
-              {0, 3});
+    auto small = [&](const std::string& name, float x, std::function<void()> action,
+                     const std::string& text) {
+        auto& button = Place(CreateButton(eng, name, "Images/bt_gray", {240, 60}, std::move(action), "", ""),
+                             popup, {x, -430});
+        Place(Outlined(CreateLabel(eng, name, BOLD_FONT, text, 24, WHITE, {240, 60}, MIDDLE_CENTER, 1),
+                       OUTLINE),
+              button, {0, 3});
     };
     if (_adMob && _adMob->IsPrivacyOptionRequired()) {
-        small("Privacy Options", -145, [this] {
-            PlaySound(buttonSound, 0, 1);
-            if (_adMob) _adMob->ShowPrivacyOptionsForm();
-        }, "PRIVACY OPTIONS");
+        small(
+            "Privacy Options", -145,
+            [this] {
+                PlaySound(buttonSound, 0, 1);
+                if (_adMob) _adMob->ShowPrivacyOptionsForm();
+            },
+            "PRIVACY OPTIONS");
     }
     auto* notifications = _services.notifications;
-    if (notifications && !notifications->HasUserAuthorizedPermission(platform::POST_NOTIFICATIONS_PERMISSION)) {
-        small("Notifications", 145, [this] {
-            PlaySound(buttonSound, 0, 1);
-            OpenNotificationSettings();
-        }, "NOTIFICATIONS");
+    if (notifications &&
+        !notifications->HasUserAuthorizedPermission(platform::POST_NOTIFICATIONS_PERMISSION)) {
+        small(
+            "Notifications", 145,
+            [this] {
+                PlaySound(buttonSound, 0, 1);
+                OpenNotificationSettings();
+            },
+            "NOTIFICATIONS");
     }
 }
 
 void Game::ToggleSound(engine::Element* image, engine::Element* text) {
     isSound = !isSound;
-    if (image && image->image()) image->image()->sprite = engine().resources().LoadSprite(isSound ? "Images/bt_green" : "Images/bt_gray");
+    if (image && image->image())
+        image->image()->sprite =
+            engine().resources().LoadSprite(isSound ? "Images/bt_green" : "Images/bt_gray");
     if (text && text->text()) {
         text->text()->text = isSound ? "SOUND ON" : "SOUND OFF";
         text->text()->color = isSound ? WHITE : PALE_YELLOW;

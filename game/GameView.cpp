@@ -5,40 +5,26 @@
 #include "game/Game.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
+#include "game/UiHelpers.hpp"
 #include "platform/culture.hpp"
+
+using namespace ui;
 
 namespace {
 
-constexpr int SLICED = 1;
-constexpr int TILED = 2;
-constexpr int MIDDLE_CENTER = 4;
-constexpr int MIDDLE_RIGHT = 5;
-constexpr engine::Vector2 NATIVE{0, 0};
-constexpr engine::Color WHITE{1, 1, 1, 1};
 constexpr engine::Color METER_RED{1, 0, 0, 1};
 constexpr engine::Color METER_OUTLINE{150 / 255.0f, 0, 0, 1};
 constexpr engine::Color CAPTION_PINK{1, 0, 1, 1};
-constexpr engine::Color CAPTION_OUTLINE{0, 0, 0, 0.7f};
-
-engine::Element& Place(engine::Element& child, engine::Element& parent, engine::Vector2 position) {
-    child.SetParent(&parent);
-    child.localPosition = position;
-    return child;
-}
-
-void AddOutline(engine::Element& label, engine::Color color) {
-    auto& outline = label.AddOutline();
-    outline.color = color;
-    outline.distance = {1, -1};
-}
 
 }  // namespace
 
 void Game::InitGameView() {
     auto& eng = engine();
 
-    auto& background = Place(CreateImage(eng, "", "Images/pattern", WIN_SIZE, WHITE, TILED), *gameView, {0, 0});
-    auto& machine = Place(CreateImage(eng, "", "Images/machine", NATIVE, WHITE, SLICED), background, SAFE_POSITION);
+    auto& background =
+        Place(CreateImage(eng, "", "Images/pattern", WIN_SIZE, WHITE, TILED), *gameView, {0, 0});
+    auto& machine =
+        Place(CreateImage(eng, "", "Images/machine", NATIVE, WHITE, SLICED), background, SAFE_POSITION);
     Place(CreateButton(
               eng, "", "Images/bt_setting", NATIVE,
               [this] {
@@ -53,7 +39,8 @@ void Game::InitGameView() {
     reels.clear();
     for (int i = 0; i < REEL_COUNT; ++i) {
         const float x = 197.0f * i - 197.0f;
-        auto& window = Place(CreateImage(eng, "Panel", "Images/reel", {170, 260}, WHITE, SLICED), reelArea, {x, 0});
+        auto& window =
+            Place(CreateImage(eng, "Panel", "Images/reel", {170, 260}, WHITE, SLICED), reelArea, {x, 0});
         window.mask = true;
         auto& column = Place(eng.CreateElement("Reel_" + std::to_string(i)), window, {0, 0});
         column.size = {200, 200};
@@ -61,7 +48,8 @@ void Game::InitGameView() {
               reelArea, {x, 0});
         auto& reel = column.AddComponent<Reel>();
         reel.InitReel(i, REEL[i], _reelIndex[i]);
-        reel.SetCallback([this](int gap, int tag) { OnReelBroke(gap, tag); }, [this](int tag) { OnReelStopped(tag); });
+        reel.SetCallback([this](int gap, int tag) { OnReelBroke(gap, tag); },
+                         [this](int tag) { OnReelStopped(tag); });
         reels.emplace_back(&reel);
     }
 
@@ -72,8 +60,8 @@ void Game::InitGameView() {
         for (int r = 0; r < 3; ++r) {
             const engine::Vector2 at{x, 100.0f * r - 100.0f};
             Place(CreateImage(eng, "", "Images/light_off", NATIVE, {1, 1, 1, 0.25f}, SLICED), reelArea, at);
-            auto& lit = Place(CreateImage(eng, "Light_" + std::to_string(c) + std::to_string(r), "Images/light_on",
-                                          NATIVE, WHITE, SLICED),
+            auto& lit = Place(CreateImage(eng, "Light_" + std::to_string(c) + std::to_string(r),
+                                          "Images/light_on", NATIVE, WHITE, SLICED),
                               reelArea, at);
             lit.image()->enabled = false;
             lightImages.push_back(&lit);
@@ -82,29 +70,34 @@ void Game::InitGameView() {
 
     paylineImages.clear();
     for (int n = 1; n <= PAYLINES; ++n) {
-        auto& line = Place(CreateImage(eng, "", "Images/line_" + std::to_string(n), NATIVE, {1, 1, 1, 0.3f}, SLICED),
-                           reelArea, {0, 0});
+        auto& line =
+            Place(CreateImage(eng, "", "Images/line_" + std::to_string(n), NATIVE, {1, 1, 1, 0.3f}, SLICED),
+                  reelArea, {0, 0});
         paylineImages.push_back(&line);
     }
 
     // One meter: panel, faint "8" segments, the live digits and the caption beneath.
-    auto meter = [&](engine::Vector2 panelSize, engine::Vector2 at, const std::string& ghost, engine::Vector2 box,
-                     int anchor, const std::string& text, const std::string& caption) -> engine::Element& {
+    auto meter = [&](engine::Vector2 panelSize, engine::Vector2 at, const std::string& ghost,
+                     engine::Vector2 box, int anchor, const std::string& text,
+                     const std::string& caption) -> engine::Element& {
         auto& panel = Place(CreateImage(eng, "", "Images/number_bg", panelSize, WHITE, SLICED), machine, at);
         Place(CreateLabel(eng, "", NUMBER_FONT, ghost, 45, COLOR_FADE, box, anchor, 1), panel, {0, 5});
-        auto& live = Place(CreateLabel(eng, "", NUMBER_FONT, text, 45, METER_RED, box, anchor, 1), panel, {0, 5});
-        AddOutline(live, METER_OUTLINE);
-        auto& label = Place(CreateLabel(eng, "", COMMON_FONT, caption, 25, CAPTION_PINK, {200, 100}, MIDDLE_CENTER, 1),
-                            panel, {0, -37});
-        AddOutline(label, CAPTION_OUTLINE);
+        auto& live =
+            Place(CreateLabel(eng, "", NUMBER_FONT, text, 45, METER_RED, box, anchor, 1), panel, {0, 5});
+        Outlined(live, METER_OUTLINE);
+        auto& label =
+            Place(CreateLabel(eng, "", COMMON_FONT, caption, 25, CAPTION_PINK, {200, 100}, MIDDLE_CENTER, 1),
+                  panel, {0, -37});
+        Outlined(label, OUTLINE);
         return live;
     };
 
-    auto& bet = meter({80, 54}, {240, -290}, "8", {40, 100}, MIDDLE_CENTER, std::to_string(_bet * _payline), "TOTAL BET");
+    auto& bet = meter({80, 54}, {240, -290}, "8", {40, 100}, MIDDLE_CENTER, std::to_string(_bet * _payline),
+                      "TOTAL BET");
     betNumber = bet.text();
 
-    auto& win = meter({158, 54}, {86, -290}, "88,888", {110, 100}, MIDDLE_RIGHT, culture().FormatGrouped(_win),
-                      "WINNER PAID");
+    auto& win = meter({158, 54}, {86, -290}, "88,888", {110, 100}, MIDDLE_RIGHT,
+                      culture().FormatGrouped(_win), "WINNER PAID");
     auto& winWidget = win.AddComponent<Number>(culture());
     winNumber = &winWidget;
     winWidget.SetNumber(0);
@@ -115,8 +108,10 @@ void Game::InitGameView() {
     creditWidget.SetNumber(_credit);
     creditWidget.SetAudio([this] { StartRoutine(PlayCreditSound()); });
 
-    auto button = [&](const std::string& sprite, engine::Vector2 at, std::function<void()> action) -> engine::Element& {
-        return Place(CreateButton(eng, "", "Images/" + sprite, NATIVE, std::move(action), "Images/" + sprite + "_on", ""),
+    auto button = [&](const std::string& sprite, engine::Vector2 at,
+                      std::function<void()> action) -> engine::Element& {
+        return Place(CreateButton(eng, "", "Images/" + sprite, NATIVE, std::move(action),
+                                  "Images/" + sprite + "_on", ""),
                      machine, at);
     };
     button("bt_spin", {240, -400}, [this] { StartSpin(); });
