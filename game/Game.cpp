@@ -14,7 +14,6 @@
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
 #include "platform/culture.hpp"
-#include "platform/notification_service.hpp"
 #include "platform/services.hpp"
 
 namespace {
@@ -32,7 +31,8 @@ bool ReadBool(const std::string& key, bool fallback) {
 }
 
 // "a|b|c" with three stop indices of the strips; anything else is not a reel position.
-std::optional<std::array<int, rules::REEL_COUNT>> ParseReel(std::string_view text, const platform::Culture& culture) {
+std::optional<std::array<int, rules::REEL_COUNT>> ParseReel(std::string_view text,
+                                                            const platform::Culture& culture) {
     std::array<int, rules::REEL_COUNT> stops{};
     for (int r = 0; r < rules::REEL_COUNT; ++r) {
         const auto bar = text.find('|');
@@ -60,9 +60,13 @@ Game::Game(platform::Services& services, SceneSetup scene)
 
 Game::~Game() = default;
 
-const platform::Culture& Game::culture() const { return _services.culture ? *_services.culture : platform::Culture::EnUs(); }
+const platform::Culture& Game::culture() const {
+    return _services.culture ? *_services.culture : platform::Culture::EnUs();
+}
 
-platform::DateTime Game::UtcNow() const { return _services.clock->UtcNow(); }
+platform::DateTime Game::UtcNow() const {
+    return _services.clock->UtcNow();
+}
 
 void Game::Awake() {
     COLOR_FADE = {100 / 255.0f, 90 / 255.0f, 90 / 255.0f, 0.5f};

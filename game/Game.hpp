@@ -1,16 +1,19 @@
 // The one main component of the machine: it holds the whole play state, every reference to the
 // screen's elements and service components, and the operations of the spin cycle, the result
 // presentation, the screens, the dialogs and the service glue. Its source is divided by subsystem:
-//   Game.cpp              creation, activation, start, per-frame duty, preference keys
-//   GameFactory.cpp       CreateImage / CreateButton / CreateLabel
-//   GameSpin.cpp          GetWin, StartSpin, stop selection, reel callbacks, bets
-//   GamePresentation.cpp  UpdateResult, lamps, coins, payline cycle, sounds
-//   GameView.cpp          InitGameView
-//   GameDialogs.cpp       ShowAlert, ShowConfirm
-//   GameFreeCredits.cpp   ShowFreeCredits
-//   GameSettings.cpp      ShowSettings, OnReview, OnCompany
-//   GameReview.cpp        Language, ShowReviewAlert
-//   GameServices.cpp      games service, notifications, cross-promotion, interstitial glue
+//   Game.cpp                creation, activation, start, per-frame duty, preference keys
+//   GameFactory.cpp         CreateImage / CreateButton / CreateLabel
+//   GameSpin.cpp            GetWin, StartSpin, stop selection, reel callbacks, bets
+//   GamePresentation.cpp    UpdateResult, lamps, coins, payline cycle, sounds
+//   GameView.cpp            InitGameView
+//   GameDialogs.cpp         ShowAlert, ShowConfirm
+//   GameFreeCredits.cpp     ShowFreeCredits
+//   GameSettings.cpp        ShowSettings, OnReview, OnCompany
+//   GameReview.cpp          Language, ShowReviewAlert
+//   GameServices.cpp        games service, notifications, pause and resume
+//   GameCrossPromotion.cpp  WWWBannerInfo, WWWBannerImage, ShowBanner, the check on resume
+//   GameAds.cpp             ShowInterstitial
+//   GameConstants.cpp       the constants taken from the build settings
 #pragma once
 
 #include <array>
@@ -31,7 +34,7 @@ namespace platform {
 struct Services;
 class Culture;
 enum class NotificationStatus;
-}
+}  // namespace platform
 
 class Reel;
 class Number;
@@ -42,7 +45,7 @@ class VideoAdsScript;
 class RewardedAdsScript;
 
 class Game : public engine::Component {
-public:
+  public:
     // Rules of the machine, fixed at build time.
     static constexpr std::int64_t CREDITS = 300;
     static constexpr int HOURLY_REWARD = 30;
@@ -145,23 +148,26 @@ public:
     GoogleMobileAdsScript* _adMob = nullptr;
 
     // --- Element factory ------------------------------------------------------------------------
-    static engine::Element& CreateImage(engine::Engine& engine, const std::string& name, const std::string& file,
-                                        engine::Vector2 size, engine::Color color, int type);
-    static engine::Element& CreateImage(engine::Engine& engine, const std::string& name, const std::string& file,
-                                        engine::Vector2 size, int type);
-    static engine::Element& CreateButton(engine::Engine& engine, const std::string& name, const std::string& file,
-                                         engine::Vector2 size, std::function<void()> callback,
-                                         const std::string& pressed, const std::string& disabled);
+    static engine::Element& CreateImage(engine::Engine& engine, const std::string& name,
+                                        const std::string& file, engine::Vector2 size, engine::Color color,
+                                        int type);
+    static engine::Element& CreateImage(engine::Engine& engine, const std::string& name,
+                                        const std::string& file, engine::Vector2 size, int type);
+    static engine::Element& CreateButton(engine::Engine& engine, const std::string& name,
+                                         const std::string& file, engine::Vector2 size,
+                                         std::function<void()> callback, const std::string& pressed,
+                                         const std::string& disabled);
     static engine::Element& CreateButton(engine::Engine& engine, const std::string& name,
                                          std::shared_ptr<engine::Sprite> sprite, engine::Vector2 size,
                                          std::function<void()> callback, const std::string& pressed,
                                          const std::string& disabled);
-    static engine::Element& CreateLabel(engine::Engine& engine, const std::string& name, const std::string& font,
-                                        const std::string& label, int font_size, engine::Color color,
-                                        engine::Vector2 label_size, int anchor, float line_space);
-    static engine::Element& CreateLabel(engine::Engine& engine, const std::string& name, const std::string& font,
-                                        const std::string& label, int font_size, engine::Color color,
-                                        bool bestFit, int anchor, float line_space);
+    static engine::Element& CreateLabel(engine::Engine& engine, const std::string& name,
+                                        const std::string& font, const std::string& label, int font_size,
+                                        engine::Color color, engine::Vector2 label_size, int anchor,
+                                        float line_space);
+    static engine::Element& CreateLabel(engine::Engine& engine, const std::string& name,
+                                        const std::string& font, const std::string& label, int font_size,
+                                        engine::Color color, bool bestFit, int anchor, float line_space);
 
     // --- Engine moments -------------------------------------------------------------------------
     void Awake() override;     // creation
@@ -197,8 +203,8 @@ public:
     engine::Routine PlayCreditSound();
 
     void InitGameView();
-    void ShowAlert(engine::Element* view, const std::string& title, const std::string& body, const std::string& ok,
-                   std::function<void()> callback);
+    void ShowAlert(engine::Element* view, const std::string& title, const std::string& body,
+                   const std::string& ok, std::function<void()> callback);
     void ShowConfirm(engine::Element* view, const std::string& title, const std::string& body,
                      const std::string& cancel, const std::string& ok, std::function<void()> callback);
     std::string Language() const;
@@ -210,8 +216,10 @@ public:
     // Notifications and cross-promotion.
     engine::Routine RequestNotificationPermission();
     void SendNotifications();
-    void SendNotification(int id, std::int64_t delaySecond, const std::string& title, const std::string& message);
-    void SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message);
+    void SendNotification(int id, std::int64_t delaySecond, const std::string& title,
+                          const std::string& message);
+    void SendNotification(int id, const std::string& fireDate, const std::string& title,
+                          const std::string& message);
     engine::Routine WWWBannerInfo();
     engine::Routine WWWBannerImage(std::string imageUrl, std::string bannerLink);
     void ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string bannerLink);
@@ -226,7 +234,7 @@ public:
 
     platform::Services& services() const { return _services; }
 
-private:
+  private:
     void Activate();
     void LoadState();
     void RegisterNotificationChannel();
@@ -239,8 +247,9 @@ private:
     struct Reward;
     static const Reward HOURLY;
     static const Reward DAILY;
-    void BuildRewardButton(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward, engine::Element& popup,
-                           float y, const std::string& caption, const std::string& name, const std::string& waiting);
+    void BuildRewardButton(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward,
+                           engine::Element& popup, float y, const std::string& caption,
+                           const std::string& name, const std::string& waiting);
     void OnRewardReady(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward);
     void CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward);
     void AfterRewardCount();
