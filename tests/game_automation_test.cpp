@@ -2,94 +2,28 @@
 // for a fresh data folder and again for the same folder, a spin tapped on the spin button, and
 // screenshots of the screen's size.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/program_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string PROGRAM = std::string(QV_BINARY_DIR) + "/app/quorvex";
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qv-automation-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-struct ProgramRun {
-    int status = -1;
-    std::vector<std::string> lines;  // standard output, line by line
-};
-
-// Runs the program headless on `data` with `script`, its output captured in a file of `work`.
-ProgramRun RunScript(const fs::path& work, const fs::path& data, const std::string& script,
-                     std::vector<std::string> extra = {}) {
-    static int count = 0;
-    const fs::path scriptFile = work / ("script" + std::to_string(++count) + ".txt");
-    const fs::path outFile = work / ("out" + std::to_string(count) + ".txt");
-    std::ofstream(scriptFile) << script;
-
-    std::vector<std::string> args = {PROGRAM,       "--headless", "--data-dir",
-                                     data.string(), "--script",   scriptFile.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    ProgramRun run;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen(outFile.c_str(), "w", stdout)) _exit(126);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(outFile);
-    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
-    return run;
-}
-
-// The text of a key's value in a one-line JSON object: a number, a quoted text or a flat array.
-std::string Value(const std::string& json, const std::string& key) {
-    const std::string marker = "\"" + key + "\":";
-    const auto at = json.find(marker);
-    if (at == std::string::npos) return "<missing " + key + ">";
-    const auto begin = at + marker.size();
-    if (json[begin] == '[') return json.substr(begin, json.find(']', begin) - begin + 1);
-    if (json[begin] == '"') return json.substr(begin, json.find('"', begin + 1) - begin + 1);
-    return json.substr(begin, json.find_first_of(",}", begin) - begin);
-}
-
-long Number(const std::string& json, const std::string& key) {
-    return std::stol(Value(json, key));
-}
+using program::Number;
+using program::RunScript;
+using program::TempFolder;
+using program::Value;
+using ProgramRun = program::Run;
 
 TEST(GameAutomationTest, FreshFolderStateAndTheSameAgainOnTheNextRun) {
     TempFolder work;
-    const fs::path data = work.path / "data";
-    const ProgramRun first = RunScript(work.path, data, "state -\nquit\n");
+    const ProgramRun first = RunScript(work.path, "state -\nquit\n");
     ASSERT_EQ(first.status, 0);
     ASSERT_EQ(first.lines.size(), 1u);
     const std::string& state = first.lines[0];
@@ -104,7 +38,7 @@ TEST(GameAutomationTest, FreshFolderStateAndTheSameAgainOnTheNextRun) {
     EXPECT_EQ(Value(state, "popups"), "[]");
 
     // Nothing was played: the next run finds the same values, reward times included.
-    const ProgramRun second = RunScript(work.path, data, "state -\n");
+    const ProgramRun second = RunScript(work.path, "state -\n");
     ASSERT_EQ(second.status, 0);
     ASSERT_EQ(second.lines.size(), 1u);
     EXPECT_EQ(second.lines[0], state);
@@ -123,11 +57,9 @@ TEST(GameAutomationTest, SpinTappedOnTheSpinButtonIsBookedAndStored) {
     };
     for (const Case& c : cases) {
         TempFolder work;
-        const fs::path data = work.path / "data";
         std::vector<std::string> options = c.screen;
         options.insert(options.end(), {"--seed", "7"});
-        const ProgramRun played =
-            RunScript(work.path, data, std::string(c.tap) + "\nwait 6\nstate -\n", options);
+        const ProgramRun played = RunScript(work.path, std::string(c.tap) + "\nwait 6\nstate -\n", options);
         ASSERT_EQ(played.status, 0) << c.tap;
         ASSERT_EQ(played.lines.size(), 1u) << c.tap;
         const std::string& state = played.lines[0];
@@ -136,7 +68,7 @@ TEST(GameAutomationTest, SpinTappedOnTheSpinButtonIsBookedAndStored) {
         EXPECT_EQ(Value(state, "isSpinning"), "false") << c.tap;
 
         // The next run shows the stored reels and credits.
-        const ProgramRun again = RunScript(work.path, data, "state -\n", c.screen);
+        const ProgramRun again = RunScript(work.path, "state -\n", c.screen);
         ASSERT_EQ(again.status, 0);
         ASSERT_EQ(again.lines.size(), 1u);
         EXPECT_EQ(Number(again.lines[0], "_credit"), Number(state, "_credit")) << c.tap;
@@ -153,8 +85,8 @@ TEST(GameAutomationTest, ScreenshotIsAPngOfTheScreensSize) {
     for (const Case& c : {Case{"640x1136", 640, 1136}, Case{"1080x2400", 1080, 2400}}) {
         TempFolder work;
         const fs::path shot = work.path / "shot.png";
-        const ProgramRun run = RunScript(work.path, work.path / "data",
-                                         "wait 0.5\nscreenshot " + shot.string() + "\n", {"--size", c.size});
+        const ProgramRun run =
+            RunScript(work.path, "wait 0.5\nscreenshot " + shot.string() + "\n", {"--size", c.size});
         ASSERT_EQ(run.status, 0) << c.size;
         std::ifstream png(shot, std::ios::binary);
         unsigned char header[24] = {};
@@ -173,7 +105,7 @@ TEST(GameAutomationTest, ScreenshotIsAPngOfTheScreensSize) {
 
 TEST(GameAutomationTest, BadScriptLineFailsWithItsNumber) {
     TempFolder work;
-    const ProgramRun run = RunScript(work.path, work.path / "data", "wait 0.1\nfly away\nstate -\n");
+    const ProgramRun run = RunScript(work.path, "wait 0.1\nfly away\nstate -\n");
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(run.lines.empty());  // the script stops at the bad line
 }

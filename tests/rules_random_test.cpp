@@ -1,5 +1,5 @@
 // The generator's bounded draws that the stop selection relies on: uniform over small integer ranges
-// and never outside the bounds, for integers and reals.
+// and never outside the bounds, for integers and reals, and the same again for the same seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +69,12 @@ TEST(RulesRandomTest, RealRangeStaysInBoundsAndCoversIt) {
         EXPECT_LE(low, c.a + tolerance);
         EXPECT_GE(high, c.b - tolerance);
     }
+}
+
+// Tests and automation runs depend on a seed giving the same draws every time.
+TEST(RulesRandomTest, SameSeedSameDraws) {
+    engine::Random a(7), b(7);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(a.Range(0, 21), b.Range(0, 21));
 }
 
 }  // namespace
