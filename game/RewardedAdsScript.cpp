@@ -3,6 +3,7 @@
 #include "build_settings.hpp"
 #include "engine/engine.hpp"
 #include "game/Logger.hpp"
+#include "game/VideoAdsListeners.hpp"
 
 bool RewardedAdsScript::IsLoaded() const {
     return _isLoaded || (_rewardedAd && _rewardedAd->CanShowAd());
@@ -17,13 +18,7 @@ void RewardedAdsScript::LoadAd() {
 }
 
 void RewardedAdsScript::LoadPlacement() {
-    if (!_network) return;
-    platform::VideoAdsLoadListener listener;
-    listener.onAdLoaded = _alive.Guard([this](const std::string& id) { OnAdLoaded(id); });
-    listener.onFailedToLoad =
-        _alive.Guard([this](const std::string& id, platform::VideoAdsLoadError error,
-                            const std::string& message) { OnAdFailedToLoad(id, error, message); });
-    _network->Load(_adUnitId, std::move(listener));
+    if (_network) _network->Load(_adUnitId, VideoAdsLoadListenerOf(*this, _alive));
 }
 
 void RewardedAdsScript::RequestAndLoadRewardedAd() {
@@ -71,17 +66,7 @@ void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
     }
     if (_isLoaded && _network) {
         _callback = std::move(callback);
-        platform::VideoAdsShowListener listener;
-        listener.onShowFailure =
-            _alive.Guard([this](const std::string& id, platform::VideoAdsShowError error,
-                                const std::string& message) { OnShowFailure(id, error, message); });
-        listener.onShowStart = _alive.Guard([this](const std::string& id) { OnShowStart(id); });
-        listener.onShowClick = _alive.Guard([this](const std::string& id) { OnShowClick(id); });
-        listener.onShowComplete =
-            _alive.Guard([this](const std::string& id, platform::VideoAdsShowCompletionState state) {
-                OnShowComplete(id, state);
-            });
-        _network->Show(_adUnitId, std::move(listener));
+        _network->Show(_adUnitId, VideoAdsShowListenerOf(*this, _alive));
         return;
     }
     if (callback) callback(false);

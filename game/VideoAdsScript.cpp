@@ -1,6 +1,7 @@
 #include "game/VideoAdsScript.hpp"
 
 #include "engine/engine.hpp"
+#include "game/VideoAdsListeners.hpp"
 
 void VideoAdsScript::Awake() {
     ChooseIds();
@@ -26,35 +27,12 @@ void VideoAdsScript::InitializeAds(std::function<void()> callback) {
 }
 
 void VideoAdsScript::LoadAd() {
-    if (_isInitialized && _network) _network->Load(_adUnitId, LoadListener());
+    if (_isInitialized && _network) _network->Load(_adUnitId, VideoAdsLoadListenerOf(*this, _alive));
 }
 
 void VideoAdsScript::ShowAd(std::function<void()> callback) {
     _callback = std::move(callback);
-    if (_network) _network->Show(_adUnitId, ShowListener());
-}
-
-platform::VideoAdsLoadListener VideoAdsScript::LoadListener() {
-    platform::VideoAdsLoadListener listener;
-    listener.onAdLoaded = _alive.Guard([this](const std::string& id) { OnAdLoaded(id); });
-    listener.onFailedToLoad =
-        _alive.Guard([this](const std::string& id, platform::VideoAdsLoadError error,
-                            const std::string& message) { OnAdFailedToLoad(id, error, message); });
-    return listener;
-}
-
-platform::VideoAdsShowListener VideoAdsScript::ShowListener() {
-    platform::VideoAdsShowListener listener;
-    listener.onShowFailure =
-        _alive.Guard([this](const std::string& id, platform::VideoAdsShowError error,
-                            const std::string& message) { OnShowFailure(id, error, message); });
-    listener.onShowStart = _alive.Guard([this](const std::string& id) { OnShowStart(id); });
-    listener.onShowClick = _alive.Guard([this](const std::string& id) { OnShowClick(id); });
-    listener.onShowComplete =
-        _alive.Guard([this](const std::string& id, platform::VideoAdsShowCompletionState state) {
-            OnShowComplete(id, state);
-        });
-    return listener;
+    if (_network) _network->Show(_adUnitId, VideoAdsShowListenerOf(*this, _alive));
 }
 
 void VideoAdsScript::OnInitializationComplete() {

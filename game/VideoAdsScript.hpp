@@ -50,8 +50,6 @@ class VideoAdsScript : public engine::Component {
 
   private:
     void ChooseIds();
-    platform::VideoAdsLoadListener LoadListener();
-    platform::VideoAdsShowListener ShowListener();
 
     platform::VideoAdsNetwork* _network;
     AliveToken _alive;
