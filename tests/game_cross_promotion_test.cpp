@@ -62,13 +62,7 @@ class GameCrossPromotionTest : public ::testing::Test {
     }
 
     static platform::WebRequests::Options WebOptions() {
-        platform::WebRequests::Options o;
-        o.caFile = TestCertificates::Get().caCert;
-        o.connectTimeoutMs = 2000;
-        o.totalTimeoutMs = 3000;
-        o.lowSpeedBytesPerSecond = 100;
-        o.lowSpeedSeconds = 1;
-        o.maxTextBytes = 64 * 1024;
+        platform::WebRequests::Options o = testing_support::TestWebOptions();
         o.maxPictureBytes = 1024 * 1024;
         return o;
     }

@@ -16,20 +16,9 @@ using platform::WebResult;
 using ::testing::HasSubstr;
 using testing_support::PromoServer;
 using testing_support::TestCertificates;
+using testing_support::TestWebOptions;
 
 const char* CROSS_PATH = "/cross/?title=morvane.qv&platform=android&lang=en";
-
-WebRequests::Options TestOptions() {
-    WebRequests::Options o;
-    o.caFile = TestCertificates::Get().caCert;
-    o.connectTimeoutMs = 2000;
-    o.totalTimeoutMs = 3000;
-    o.lowSpeedBytesPerSecond = 100;
-    o.lowSpeedSeconds = 1;
-    o.maxTextBytes = 64 * 1024;
-    o.maxPictureBytes = 256 * 1024;
-    return o;
-}
 
 // Polls until the request ends; its own timeouts bound the wait, the iteration cap is a backstop.
 void Finish(WebRequests& web, const std::shared_ptr<WebRequest>& request) {
@@ -77,7 +66,7 @@ class WebRequestTest : public ::testing::Test {
 
 TEST_F(WebRequestTest, TextAnswerOfTheCrossPromotion) {
     auto server = Serve({"--answer", "{base}/pictures/promo.png|https://store.example/app|x|y"});
-    WebRequests web(TestOptions());
+    WebRequests web(TestWebOptions());
     auto request = web.GetText(server->Url(CROSS_PATH));
     EXPECT_FALSE(request->IsDone());
     Finish(web, request);
@@ -93,7 +82,7 @@ TEST_F(WebRequestTest, PicturesAreDecodedAtTheirSize) {
         int w, h;
     };
     auto server = Serve();
-    WebRequests web(TestOptions());
+    WebRequests web(TestWebOptions());
     for (Case c : {Case{"promo.png", 64, 32}, Case{"promo.jpg", 48, 40}}) {
         SCOPED_TRACE(c.name);
         auto request = web.GetPicture(server->Url(std::string("/pictures/") + c.name));
@@ -135,7 +124,7 @@ TEST_F(WebRequestTest, ServerFaultsFailTheRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + " " + c.path);
         auto server = Serve({"--fault", c.fault});
-        auto options = TestOptions();
+        auto options = TestWebOptions();
         // A silent server is ended by the total timeout, a trickle by the low-speed limit alone.
         if (std::string(c.fault) == "silent") options.lowSpeedSeconds = 60;
         if (std::string(c.fault) == "trickle") options.totalTimeoutMs = 60000;
@@ -156,7 +145,7 @@ TEST_F(WebRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
         SCOPED_TRACE(fault);
         std::filesystem::remove(_log);
         auto server = Serve({"--fault", fault});
-        WebRequests web(TestOptions());
+        WebRequests web(TestWebOptions());
         auto request = web.GetText(server->Url(CROSS_PATH));
         Finish(web, request);
         EXPECT_EQ(request->responseCode(), 302);
@@ -174,7 +163,7 @@ TEST_F(WebRequestTest, BodySizeLimitIsExact) {
     for (Case c :
          {Case{answer.size(), WebResult::Success}, Case{answer.size() - 1, WebResult::DataProcessingError}}) {
         SCOPED_TRACE(c.limit);
-        auto options = TestOptions();
+        auto options = TestWebOptions();
         options.maxTextBytes = c.limit;
         WebRequests web(options);
         auto request = web.GetText(server->Url(CROSS_PATH));
@@ -185,7 +174,7 @@ TEST_F(WebRequestTest, BodySizeLimitIsExact) {
 
 TEST_F(WebRequestTest, PictureLargerThanAllowedIsRefused) {
     auto server = Serve();
-    auto options = TestOptions();
+    auto options = TestWebOptions();
     options.maxPictureSide = 63;
     WebRequests web(options);
     auto request = web.GetPicture(server->Url("/pictures/promo.png"));
@@ -210,7 +199,7 @@ TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto server = Serve({}, c.pair);
-        auto options = TestOptions();
+        auto options = TestWebOptions();
         if (!c.trustTestAuthority) options.caFile.clear();
         WebRequests web(options);
         auto request = web.GetText(server->Url(CROSS_PATH));
@@ -223,7 +212,7 @@ TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
 
 TEST_F(WebRequestTest, OnlyHttpsAddressesAreFetched) {
     auto server = Serve();
-    WebRequests web(TestOptions());
+    WebRequests web(TestWebOptions());
     std::string port = std::to_string(server->port());
     for (std::string url : {"http://127.0.0.1:" + port + CROSS_PATH, "file://" + _pictures + "/promo.png",
                             "ftp://127.0.0.1:" + port + "/promo.png", std::string("not a url")}) {
@@ -237,7 +226,7 @@ TEST_F(WebRequestTest, OnlyHttpsAddressesAreFetched) {
 }
 
 TEST_F(WebRequestTest, ServerDownIsAConnectionError) {
-    WebRequests web(TestOptions());
+    WebRequests web(TestWebOptions());
     auto request =
         web.GetText("https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + CROSS_PATH);
     Finish(web, request);
@@ -246,7 +235,7 @@ TEST_F(WebRequestTest, ServerDownIsAConnectionError) {
 
 TEST_F(WebRequestTest, WaitAwaitableAndAbandonedRequests) {
     auto server = Serve({"--fault", "silent"});
-    WebRequests web(TestOptions());
+    WebRequests web(TestWebOptions());
     auto request = web.GetText(server->Url(CROSS_PATH));
     engine::WaitUntil wait = request->Wait();
     web.Poll();
@@ -265,7 +254,7 @@ TEST_F(WebRequestTest, ClosingTheServiceEndsOpenRequests) {
     auto server = Serve({"--fault", "silent"});
     std::shared_ptr<WebRequest> request;
     {
-        WebRequests web(TestOptions());
+        WebRequests web(TestWebOptions());
         request = web.GetText(server->Url(CROSS_PATH));
         web.Poll();
     }

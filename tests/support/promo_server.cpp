@@ -111,6 +111,18 @@ const TestCertificates& TestCertificates::Get() {
     return certs;
 }
 
+platform::WebRequests::Options TestWebOptions() {
+    platform::WebRequests::Options o;
+    o.caFile = TestCertificates::Get().caCert;
+    o.connectTimeoutMs = 2000;
+    o.totalTimeoutMs = 3000;
+    o.lowSpeedBytesPerSecond = 100;
+    o.lowSpeedSeconds = 1;
+    o.maxTextBytes = 64 * 1024;
+    o.maxPictureBytes = 256 * 1024;
+    return o;
+}
+
 int UnusedPort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/web_request.hpp"
+
 namespace testing_support {
 
 // A folder below the system's temporary folder, removed with everything in it.
@@ -41,6 +43,9 @@ struct TestCertificates {
 
     static const TestCertificates& Get();
 };
+
+// Web request options for tests: the test authority trusted, short timeouts, small size limits.
+platform::WebRequests::Options TestWebOptions();
 
 // A port on 127.0.0.1 that nothing listens on (bound and released).
 int UnusedPort();
