@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "game/Utilities.hpp"
 #include "platform/desktop_address_opener.hpp"
@@ -10,6 +9,7 @@
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_os_bridge.hpp"
 #include "platform/desktop_services_options.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -18,16 +18,7 @@ using platform::DateTime;
 using platform::DateTimeKind;
 using platform::NotificationStatus;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::mt19937_64 seed(std::random_device{}());
-        path = fs::temp_directory_path() / ("qv-desktop-" + std::to_string(seed()));
-        fs::create_directories(path);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
+using TempFolder = testing_support::TempDir;
 
 platform::Notification Note(const std::string& title, DateTime fire) {
     return platform::Notification{title, "Play 💎QUORVEX🎰!", "icon_0", "icon_1", fire};
@@ -35,7 +26,7 @@ platform::Notification Note(const std::string& title, DateTime fire) {
 
 TEST(DesktopNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhenDue) {
     TempFolder dir;
-    const auto file = dir.path / "notifications.tsv";
+    const auto file = dir.path() / "notifications.tsv";
     platform::ManualClock clock(DateTime(2026, 12, 22, 12, 0, 0, DateTimeKind::Utc));
     const DateTime now = clock.LocalNow();
     {
@@ -78,7 +69,7 @@ TEST(DesktopNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhe
 
 TEST(DesktopNotificationService, DamagedLinesAreSkipped) {
     TempFolder dir;
-    const auto file = dir.path / "notifications.tsv";
+    const auto file = dir.path() / "notifications.tsv";
     std::ofstream(file) << "notification\tnot-a-number\tscheduled\tx\ty\tc\tt\tm\ts\tl\n"
                         << "garbage\n"
                         << "notification\t7\tscheduled\t\t630000000000000000\tc\tt\tm\ts\tl\n";
@@ -92,7 +83,7 @@ TEST(DesktopNotificationService, PermissionAsConfigured) {
     TempFolder dir;
     platform::ManualClock clock(DateTime(2026, 1, 1, 0, 0, 0, DateTimeKind::Utc));
     for (bool granted : {true, false}) {
-        platform::DesktopNotificationService service(dir.path / "n.tsv", clock, granted);
+        platform::DesktopNotificationService service(dir.path() / "n.tsv", clock, granted);
         EXPECT_EQ(service.HasUserAuthorizedPermission(platform::POST_NOTIFICATIONS_PERMISSION), granted);
         EXPECT_EQ(service.CreatePermissionRequest()->Status(),
                   granted ? platform::PermissionStatus::Allowed : platform::PermissionStatus::Denied);
@@ -101,7 +92,7 @@ TEST(DesktopNotificationService, PermissionAsConfigured) {
 
 TEST(DesktopGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
     TempFolder dir;
-    const auto file = dir.path / "games.txt";
+    const auto file = dir.path() / "games.txt";
     {
         platform::DesktopGamesService service(file, /*silentSignIn=*/false, platform::SignInStatus::Canceled);
         std::vector<platform::SignInStatus> results;

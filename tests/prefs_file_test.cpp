@@ -12,6 +12,7 @@
 
 #include "engine/log.hpp"
 #include "platform/file_preference_storage.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using platform::FilePreferenceStorage;
@@ -19,21 +20,7 @@ using Entries = std::map<std::string, std::string>;
 
 namespace {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qv-prefs-XXXXXX").string();
-        _path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(_path, ec);
-    }
-    const fs::path& path() const { return _path; }
-
-  private:
-    fs::path _path;
-};
+using TempFolder = testing_support::TempDir;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

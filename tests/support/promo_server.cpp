@@ -13,17 +13,6 @@
 #include <random>
 
 namespace testing_support {
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qv-test-XXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) _path = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!_path.empty()) fs::remove_all(_path, ignored);
-}
 
 namespace {
 

@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "platform/web_request.hpp"
+#include "temp_dir.hpp"
 
 namespace testing_support {
-
-// A folder below the system's temporary folder, removed with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return _path; }
-
-  private:
-    std::filesystem::path _path;
-};
 
 // Runs a program without a shell, its output discarded; returns its exit status (-1 if it did not run).
 int RunProgram(const std::vector<std::string>& args);
