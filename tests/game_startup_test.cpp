@@ -6,6 +6,7 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/culture.hpp"
 #include "support/game_fixture.hpp"
+#include "support/screen_helpers.hpp"
 
 namespace {
 
@@ -120,14 +121,6 @@ TEST(GameStartupTest, ScreenMetrics) {
     }
 }
 
-engine::Element* WithSprite(const engine::Element& root, const std::shared_ptr<engine::Sprite>& sprite) {
-    for (const auto& child : root.children()) {
-        if (child->image() && child->image()->sprite == sprite) return child.get();
-        if (auto* found = WithSprite(*child, sprite)) return found;
-    }
-    return nullptr;
-}
-
 // The main screen shows the loaded state, with the machine centred in the safe area and the settings
 // button 50 units in from the safe area's top-right corner, whatever the screen.
 TEST(GameStartupTest, MainScreenFitsTheSafeArea) {
@@ -150,8 +143,8 @@ TEST(GameStartupTest, MainScreenFitsTheSafeArea) {
         f.StartGame();
         const Game& g = *f.game;
         auto& resources = f.engine->resources();
-        const auto* machine = WithSprite(*g.gameView, resources.LoadSprite("Images/machine"));
-        const auto* settings = WithSprite(*g.gameView, resources.LoadSprite("Images/bt_setting"));
+        const auto* machine = screens::WithSprite(g.gameView, resources.LoadSprite("Images/machine"));
+        const auto* settings = screens::WithSprite(g.gameView, resources.LoadSprite("Images/bt_setting"));
         ASSERT_NE(machine, nullptr);
         ASSERT_NE(settings, nullptr);
         ASSERT_NE(settings->button(), nullptr);
