@@ -15,7 +15,6 @@ class DesktopTicker : public engine::Component {
     // Runs action after seconds of game time (0: in the next frame's update).
     void After(float seconds, std::function<void()> action);
     void Update(float dt) override;
-    void Clear() { _pending.clear(); }
     // The actions belong to services that may go before the engine does: once the owner's token has
     // expired, nothing more runs.
     void SetOwner(std::weak_ptr<const int> owner) { _owner = std::move(owner); }
