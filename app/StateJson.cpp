@@ -13,9 +13,15 @@ std::string Escape(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
@@ -42,7 +48,13 @@ std::string Array(const Container& values) {
     return out + "]";
 }
 
-std::string Vec(engine::Vector2 v) { return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]"; }
+const char* Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string Vec(engine::Vector2 v) {
+    return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]";
+}
 
 void CollectPopups(const engine::Element& element, std::vector<std::string>& out) {
     if (element.IsDestroyed() || !element.activeSelf()) return;
@@ -59,16 +71,17 @@ std::string StateJson(const engine::Engine& engine, const Game* game) {
     if (game) {
         const Game& g = *game;
         j << "\"_credit\":" << g._credit << ",\"_payline\":" << g._payline << ",\"_bet\":" << g._bet
-          << ",\"_win\":" << g._win << ",\"_spinCount\":" << g._spinCount << ",\"_reelIndex\":" << Array(g._reelIndex)
-          << ",\"_winType\":" << Array(g._winType) << ",\"_winPayline\":" << Array(g._winPayline)
-          << ",\"isSpinning\":" << (g.isSpinning ? "true" : "false")
-          << ",\"isRunningEffect\":" << (g.isRunningEffect ? "true" : "false")
-          << ",\"isSound\":" << (g.isSound ? "true" : "false") << ",\"isReview\":" << (g.isReview ? "true" : "false")
-          << ",\"isHourly\":" << (g.isHourly ? "true" : "false") << ",\"isDaily\":" << (g.isDaily ? "true" : "false")
-          << ",\"isAdShown\":" << (g.isAdShown ? "true" : "false") << ",\"isBanner\":" << (g.isBanner ? "true" : "false")
-          << ",\"hourly\":\"" << g.hourly.ToIso8601() << "\",\"daily\":\"" << g.daily.ToIso8601() << "\""
+          << ",\"_win\":" << g._win << ",\"_spinCount\":" << g._spinCount
+          << ",\"_reelIndex\":" << Array(g._reelIndex) << ",\"_winType\":" << Array(g._winType)
+          << ",\"_winPayline\":" << Array(g._winPayline) << ",\"isSpinning\":" << Bool(g.isSpinning)
+          << ",\"isRunningEffect\":" << Bool(g.isRunningEffect) << ",\"isSound\":" << Bool(g.isSound)
+          << ",\"isReview\":" << Bool(g.isReview) << ",\"isHourly\":" << Bool(g.isHourly)
+          << ",\"isDaily\":" << Bool(g.isDaily) << ",\"isAdShown\":" << Bool(g.isAdShown)
+          << ",\"isBanner\":" << Bool(g.isBanner) << ",\"hourly\":\"" << g.hourly.ToIso8601()
+          << "\",\"daily\":\"" << g.daily.ToIso8601() << "\""
           << ",\"WIN_SIZE\":" << Vec(g.WIN_SIZE) << ",\"SAFE_SIZE\":" << Vec(g.SAFE_SIZE)
-          << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION) << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
+          << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION)
+          << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
     }
     std::vector<std::string> popups;
     for (const auto& root : engine.roots()) CollectPopups(*root, popups);
