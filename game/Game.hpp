@@ -251,6 +251,8 @@ class Game : public engine::Component {
                            engine::Element& popup, float y, const std::string& caption,
                            const std::string& name, const std::string& waiting);
     void OnRewardReady(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward);
+    // The notification that a reward, collected or pending, is ready again at its next time.
+    void RemindOfReward(const Reward& reward, platform::DateTime now);
     void CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward);
     void AfterRewardCount();
     void OnVideo(const std::shared_ptr<FreeCreditsScreen>& screen);

@@ -170,6 +170,10 @@ void Game::CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const
         if (auto* timer = label->GetComponent<Timer>()) timer->Reset(this->*reward.next);
     isRunningEffect = true;
     StartRoutine(ShowCoins(freeView, reward.coins, 0));
+    RemindOfReward(reward, now);
+}
+
+void Game::RemindOfReward(const Reward& reward, platform::DateTime now) {
     SendNotification(reward.notificationId,
                      static_cast<std::int64_t>((this->*reward.next - now).TotalSeconds()),
                      reward.notificationTitle, REMINDER_MESSAGE);

@@ -103,9 +103,13 @@ void Game::ShowGamesScreen(GamesScreen screen) {
     });
 }
 
-void Game::OnLeaderBoard() { ShowGamesScreen(GamesScreen::Leaderboard); }
+void Game::OnLeaderBoard() {
+    ShowGamesScreen(GamesScreen::Leaderboard);
+}
 
-void Game::OnAchievement() { ShowGamesScreen(GamesScreen::Achievements); }
+void Game::OnAchievement() {
+    ShowGamesScreen(GamesScreen::Achievements);
+}
 
 void Game::ReportWin(std::int64_t totalWinnings) {
     auto* games = _services.games;
@@ -130,22 +134,22 @@ void Game::RegisterNotificationChannel() {
 engine::Routine Game::RequestNotificationPermission() {
     if (!_services.notifications) co_return;
     auto request = _services.notifications->CreatePermissionRequest();
-    while (request && request->Status() == platform::PermissionStatus::RequestPending) co_await engine::NextFrame{};
+    while (request && request->Status() == platform::PermissionStatus::RequestPending)
+        co_await engine::NextFrame{};
 }
 
 void Game::SendNotifications() {
-    for (const auto& entry : DATED_ENTRIES) SendNotification(entry.id, std::string(entry.fireDate), entry.title, PLAY);
-    for (const auto& entry : DELAYED_ENTRIES) SendNotification(entry.id, entry.delaySecond, entry.title, entry.message);
+    for (const auto& entry : DATED_ENTRIES)
+        SendNotification(entry.id, std::string(entry.fireDate), entry.title, PLAY);
+    for (const auto& entry : DELAYED_ENTRIES)
+        SendNotification(entry.id, entry.delaySecond, entry.title, entry.message);
     const platform::DateTime now = UtcNow();
-    if (!isHourly)
-        SendNotification(101, static_cast<std::int64_t>((hourly - now).TotalSeconds()),
-                         "⏰Time to pick your Hourly Free Credits🎁!", PLAY);
-    if (!isDaily)
-        SendNotification(102, static_cast<std::int64_t>((daily - now).TotalSeconds()), "⏰Daily Free Credits🎁 are ready!",
-                         PLAY);
+    if (!isHourly) RemindOfReward(HOURLY, now);
+    if (!isDaily) RemindOfReward(DAILY, now);
 }
 
-void Game::SendNotification(int id, const std::string& fireDate, const std::string& title, const std::string& message) {
+void Game::SendNotification(int id, const std::string& fireDate, const std::string& title,
+                            const std::string& message) {
     auto* service = _services.notifications;
     if (!service) return;
     const auto status = service->CheckScheduledNotificationStatus(id);
@@ -171,12 +175,14 @@ void Game::SendNotification(int id, const std::string& fireDate, const std::stri
     ScheduleNotification(id, status, title, message, fireTime);
 }
 
-void Game::SendNotification(int id, std::int64_t delaySecond, const std::string& title, const std::string& message) {
+void Game::SendNotification(int id, std::int64_t delaySecond, const std::string& title,
+                            const std::string& message) {
     auto* service = _services.notifications;
     if (!service || delaySecond < 1) return;
     const auto status = service->CheckScheduledNotificationStatus(id);
     if (status == platform::NotificationStatus::Delivered) service->CancelNotification(id);
-    const platform::DateTime fireTime = _services.clock->LocalNow().AddSeconds(static_cast<double>(delaySecond));
+    const platform::DateTime fireTime =
+        _services.clock->LocalNow().AddSeconds(static_cast<double>(delaySecond));
     ScheduleNotification(id, status, title, message, fireTime);
 }
 
