@@ -1,4 +1,4 @@
-// The engine's private state, shared by engine.cpp and element.cpp only.
+// The engine's private state, shared by its own sources (engine.cpp, element.cpp, button.cpp).
 #pragma once
 
 #include <cstdint>
