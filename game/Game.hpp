@@ -243,6 +243,8 @@ class Game : public engine::Component {
     void CountFinished();
     void OnResume();
 
+    // The free-credits button's action, also taken by a spin that lacks the credits for its bet.
+    void OnFreeCredits();
     struct FreeCreditsScreen;
     struct Reward;
     static const Reward HOURLY;

@@ -122,6 +122,13 @@ void Game::ShowFreeCredits() {
     video.button()->AddListener([this, screen] { OnVideo(screen); });
 }
 
+void Game::OnFreeCredits() {
+    PlaySound(buttonSound, 0, 1);
+    ShowFreeCredits();
+    if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+    isAdShown = false;
+}
+
 void Game::BuildRewardButton(const std::shared_ptr<FreeCreditsScreen>& screen, const Reward& reward,
                              engine::Element& popup, float y, const std::string& caption,
                              const std::string& name, const std::string& waiting) {

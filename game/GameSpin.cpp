@@ -17,10 +17,7 @@ void Game::GetWin() {
 void Game::StartSpin() {
     if (isSpinning) return;
     if (_credit < static_cast<std::int64_t>(_bet) * _payline) {
-        PlaySound(buttonSound, 0, 1);
-        ShowFreeCredits();
-        if (creditNumber_free) creditNumber_free->SetNumber(_credit);
-        isAdShown = false;
+        OnFreeCredits();
         return;
     }
     PlaySound(buttonSound, 0, 1);

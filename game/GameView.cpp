@@ -118,12 +118,7 @@ void Game::InitGameView() {
     button("bt_betmax", {110, -400}, [this] { OnBetMax(); });
     button("bt_payline", {-10, -400}, [this] { OnBetOne(); });
     button("bt_leader", {-135, -400}, [this] { OnLeaderBoard(); });
-    auto& free = button("bt_free", {-250, -400}, [this] {
-        PlaySound(buttonSound, 0, 1);
-        ShowFreeCredits();
-        if (creditNumber_free) creditNumber_free->SetNumber(_credit);
-        isAdShown = false;
-    });
+    auto& free = button("bt_free", {-250, -400}, [this] { OnFreeCredits(); });
     auto& blink = free.AddComponent<Blink>();
     freeCreditBlink = &blink;
     blink.StartBlink("Images/bt_free_fire");
