@@ -48,14 +48,14 @@ float ChunkSeconds(const Mix_Chunk* chunk) {
 
 // The length of a WAV file from its header, without an audio device.
 float WavSeconds(const std::string& file) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &buffer, &length)) return 0;
+    if (!SDL_LoadWAV(file.c_str(), &wav, &buffer, &length)) return 0;
     SDL_FreeWAV(buffer);
-    const int bytesPerFrame = (SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (bytesPerFrame <= 0 || spec.freq <= 0) return 0;
-    return static_cast<float>(length) / static_cast<float>(bytesPerFrame * spec.freq);
+    const int bytesPerFrame = (SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+    if (bytesPerFrame <= 0 || wav.freq <= 0) return 0;
+    return static_cast<float>(length) / static_cast<float>(bytesPerFrame * wav.freq);
 }
 
 }  // namespace
