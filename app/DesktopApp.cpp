@@ -205,6 +205,16 @@ int DesktopApp::RunHeadless() {
     return code;
 }
 
+// The window shows the phone's screen scaled to the desktop; a click is mapped back to the screen's
+// pixels before it becomes a point of the game's world.
+engine::Vector2 DesktopApp::WindowToWorld(SDL_Window* window, int x, int y) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const float sx = w > 0 ? static_cast<float>(_engine->screen.width) / w : 1.0f;
+    const float sy = h > 0 ? static_cast<float>(_engine->screen.height) / h : 1.0f;
+    return _engine->ScreenToWorld({x * sx, y * sy});
+}
+
 int DesktopApp::RunWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::cerr << "quorvex: no display: " << SDL_GetError() << "\n";
@@ -239,11 +249,11 @@ int DesktopApp::RunWindow() {
                     case SDL_QUIT: running = false; break;
                     case SDL_MOUSEBUTTONDOWN:
                         if (event.button.button == SDL_BUTTON_LEFT)
-                            _engine->PointerDown(_engine->ScreenToWorld({float(event.button.x), float(event.button.y)}));
+                            _engine->PointerDown(WindowToWorld(window, event.button.x, event.button.y));
                         break;
                     case SDL_MOUSEBUTTONUP:
                         if (event.button.button == SDL_BUTTON_LEFT)
-                            _engine->PointerUp(_engine->ScreenToWorld({float(event.button.x), float(event.button.y)}));
+                            _engine->PointerUp(WindowToWorld(window, event.button.x, event.button.y));
                         break;
                     case SDL_KEYDOWN:
                         if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game) _game->StartSpin();

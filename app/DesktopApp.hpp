@@ -11,6 +11,7 @@
 #include "engine/engine.hpp"
 #include "platform/services.hpp"
 
+struct SDL_Window;
 class Game;
 namespace platform {
 class FilePreferenceStorage;
@@ -33,6 +34,7 @@ private:
     void BuildScene();
     void Frame(float dt);
     std::string State() const;
+    engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
 
     Options _options;
     std::filesystem::path _dataDir;

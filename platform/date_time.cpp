@@ -142,7 +142,7 @@ DateTime DateTime::AddYears(int years) const {
 }
 
 std::string DateTime::ToIso8601() const {
-    char buf[40];
+    char buf[64];  // room for any int the format could print
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d%s", Year(), Month(), Day(), Hour(),
                   Minute(), Second(), _kind == DateTimeKind::Utc ? "Z" : "");
     return buf;
