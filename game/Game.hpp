@@ -241,6 +241,7 @@ class Game : public engine::Component {
     void SignIn();
     void ReportWin(std::int64_t totalWinnings);
     void CountFinished();
+    void ShowCreditAtOnce();
     void OnResume();
 
     // The free-credits button's action, also taken by a spin that lacks the credits for its bet.

@@ -168,7 +168,7 @@ void Game::CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const
     this->*reward.next = now.AddHours(reward.hours);
     SecurityPlayerPrefs::SetString(reward.key, culture().FormatDateTime(this->*reward.next));
     _credit += reward.credits;
-    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+    ShowCreditAtOnce();
     if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
     SecurityPlayerPrefs::SetLong("Credit", _credit);
     this->*reward.ready = false;
@@ -208,7 +208,7 @@ void Game::OnVideoReward(bool completed) {
     isAdShown = true;
     ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!",
               "COLLECT", [this] {
-                  if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+                  ShowCreditAtOnce();
                   if (creditNumber_free)
                       creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
                   // The shower only runs while the effect flag is up, as for the hourly and daily rewards.

@@ -38,6 +38,15 @@ void Game::UpdateResult() {
     ReportWin(previous + _win);
 }
 
+void Game::ShowCreditAtOnce() {
+    if (!creditNumber_main) return;
+    // A reward collected while a win is still counting into the meter cuts that count short; the
+    // spin it belongs to ends here, or the machine would wait for ever for a count that never ends.
+    const bool winCounting = isSpinning && creditNumber_main->current() < creditNumber_main->target();
+    creditNumber_main->SetNumber(_credit);
+    if (winCounting) CountFinished();
+}
+
 void Game::CountFinished() {
     isSpinning = false;
     for (auto& reel : reels)

@@ -8,6 +8,7 @@
 #include "platform/culture.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
+#include "support/spin_helpers.hpp"
 
 namespace {
 
@@ -184,6 +185,30 @@ TEST(GameFreeCreditsTest, ClosingMidCountEndsTheCountAndNeverRunsItsEnd) {
     g.isRunningEffect = true;
     f.Advance(5);
     EXPECT_TRUE(g.isRunningEffect);
+}
+
+// Collecting jumps the machine's credit meter; a win still counting into it must not leave the
+// machine waiting for that count's end, or no spin would ever start again.
+TEST(GameFreeCreditsTest, CollectingWhileAWinCountsEndsThatSpin) {
+    GameFixture f;
+    f.StartGame();
+    Game& g = *f.game;
+    f.clock.Advance(TimeSpan::FromMinutes(6));
+    spin::ForceNextSpin(f, [](const spin::Outcome& o) { return o.win >= 25; });
+    g.StartSpin();
+    ASSERT_TRUE(spin::RunUntil(f, [&] { return g._reelStatus == std::array<int, 3>{0, 0, 0}; }));
+    ASSERT_TRUE(g.isSpinning);
+    ASSERT_LT(g.creditNumber_main->current(), g._credit);
+
+    OpenFreeCredits(f);
+    screens::TapOn(f, *f.Find("HourlyObject"));
+    EXPECT_EQ(g.creditNumber_main->current(), g._credit);
+    EXPECT_FALSE(g.isSpinning);
+
+    const auto credit = g._credit;
+    g.StartSpin();
+    EXPECT_TRUE(g.isSpinning);
+    EXPECT_EQ(g._credit, credit - g._payline);
 }
 
 TEST(GameFreeCreditsTest, VideoNotLoadedShowsNotReady) {
