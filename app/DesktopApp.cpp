@@ -92,10 +92,6 @@ private:
 
 }  // namespace
 
-struct DesktopApp::StandIns {
-    std::unique_ptr<platform::DesktopServices> desktop;
-};
-
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     std::error_code ignored;
     std::filesystem::create_directories(_dataDir, ignored);
@@ -130,11 +126,10 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
         options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
     _services.webRequests = _webRequests.get();
     _services.cacheFolder = _cacheFolder.get();
-    _standIns = std::make_unique<StandIns>();
     platform::DesktopServicesOptions standIn;
     for (const auto& setting : options.standIn) standIn.Set(setting);
-    _standIns->desktop = std::make_unique<platform::DesktopServices>(*_engine, *_clock, _dataDir, standIn);
-    _standIns->desktop->Fill(_services);
+    _standIns = std::make_unique<platform::DesktopServices>(*_engine, *_clock, _dataDir, standIn);
+    _standIns->Fill(_services);
     BuildScene();
 }
 

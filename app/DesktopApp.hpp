@@ -17,6 +17,7 @@ namespace platform {
 class FilePreferenceStorage;
 class WebRequests;
 class CacheFolder;
+class DesktopServices;
 }
 
 class DesktopApp {
@@ -44,7 +45,6 @@ private:
     std::unique_ptr<platform::WebRequests> _webRequests;
     std::unique_ptr<platform::CacheFolder> _cacheFolder;
     platform::Services _services;
-    struct StandIns;
-    std::unique_ptr<StandIns> _standIns;
+    std::unique_ptr<platform::DesktopServices> _standIns;
     Game* _game = nullptr;
 };
