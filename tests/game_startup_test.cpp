@@ -88,33 +88,51 @@ TEST(GameStartupTest, DamagedReelAndPaylineReadAsDefaults) {
     }
 }
 
+// The phone screens the layout is checked on: the reference, a tall phone, a tablet, and the tall phone
+// with its safe area starting 80 pixels above the bottom.
+struct Screen {
+    int width, height;
+    engine::Rect safe;
+};
+constexpr Screen SCREENS[] = {
+    {640, 1136, {0, 0, 640, 1136}},
+    {1080, 2400, {0, 0, 1080, 2400}},
+    {1536, 2048, {0, 0, 1536, 2048}},
+    {1080, 2400, {0, 80, 1080, 2320}},
+};
+
+GameFixtureOptions On(const Screen& screen) {
+    GameFixtureOptions o;
+    o.width = screen.width;
+    o.height = screen.height;
+    o.safeArea = screen.safe;
+    return o;
+}
+
 TEST(GameStartupTest, ScreenMetrics) {
-    struct Case {
-        int width, height;
-        engine::Rect safe;
+    struct Expected {
         engine::Vector2 winSize, safeSize, safePosition;
     };
     const float tall = 640.0f / 1080.0f;
-    const Case cases[] = {
-        {640, 1136, {0, 0, 640, 1136}, {640, 1136}, {640, 1136}, {0, 0}},
-        {1080, 2400, {0, 0, 1080, 2400}, {640, 2400 * tall}, {640, 2400 * tall}, {0, 0}},
-        {1536, 2048, {0, 0, 1536, 2048}, {852, 1136}, {852, 1136}, {0, 0}},
-        {1080, 2400, {0, 80, 1080, 2320}, {640, 2400 * tall}, {640, 2320 * tall}, {0, 80 * tall * 0.5f}},
+    const Expected expected[] = {
+        {{640, 1136}, {640, 1136}, {0, 0}},
+        {{640, 2400 * tall}, {640, 2400 * tall}, {0, 0}},
+        {{852, 1136}, {852, 1136}, {0, 0}},
+        {{640, 2400 * tall}, {640, 2320 * tall}, {0, 80 * tall * 0.5f}},
     };
-    for (const Case& c : cases) {
-        GameFixtureOptions o;
-        o.width = c.width;
-        o.height = c.height;
-        o.safeArea = c.safe;
-        GameFixture f(o);
+    static_assert(std::size(SCREENS) == std::size(expected));
+    for (size_t i = 0; i < std::size(SCREENS); ++i) {
+        const Expected& c = expected[i];
+        SCOPED_TRACE(i);
+        GameFixture f(On(SCREENS[i]));
         f.StartGame();
         const Game& g = *f.game;
-        EXPECT_NEAR(g.WIN_SIZE.x, c.winSize.x, 1e-3) << c.width;
-        EXPECT_NEAR(g.WIN_SIZE.y, c.winSize.y, 1e-2) << c.width;
-        EXPECT_NEAR(g.SAFE_SIZE.x, c.safeSize.x, 1e-3) << c.width;
-        EXPECT_NEAR(g.SAFE_SIZE.y, c.safeSize.y, 1e-2) << c.width;
-        EXPECT_NEAR(g.SAFE_POSITION.x, c.safePosition.x, 1e-3) << c.width;
-        EXPECT_NEAR(g.SAFE_POSITION.y, c.safePosition.y, 1e-2) << c.width;
+        EXPECT_NEAR(g.WIN_SIZE.x, c.winSize.x, 1e-3);
+        EXPECT_NEAR(g.WIN_SIZE.y, c.winSize.y, 1e-2);
+        EXPECT_NEAR(g.SAFE_SIZE.x, c.safeSize.x, 1e-3);
+        EXPECT_NEAR(g.SAFE_SIZE.y, c.safeSize.y, 1e-2);
+        EXPECT_NEAR(g.SAFE_POSITION.x, c.safePosition.x, 1e-3);
+        EXPECT_NEAR(g.SAFE_POSITION.y, c.safePosition.y, 1e-2);
         EXPECT_FLOAT_EQ(f.engine->camera.orthographicSize, g.WIN_SIZE.y * 0.5f);
         EXPECT_FLOAT_EQ(f.engine->time.fixedDeltaTime, 0.005f);
         EXPECT_EQ(f.engine->time.targetFrameRate, 60);
@@ -124,22 +142,8 @@ TEST(GameStartupTest, ScreenMetrics) {
 // The main screen shows the loaded state, with the machine centred in the safe area and the settings
 // button 50 units in from the safe area's top-right corner, whatever the screen.
 TEST(GameStartupTest, MainScreenFitsTheSafeArea) {
-    struct Case {
-        int width, height;
-        engine::Rect safe;
-    };
-    const Case cases[] = {
-        {640, 1136, {0, 0, 640, 1136}},
-        {1080, 2400, {0, 0, 1080, 2400}},
-        {1536, 2048, {0, 0, 1536, 2048}},
-        {1080, 2400, {0, 80, 1080, 2320}},
-    };
-    for (const Case& c : cases) {
-        GameFixtureOptions o;
-        o.width = c.width;
-        o.height = c.height;
-        o.safeArea = c.safe;
-        GameFixture f(o);
+    for (const Screen& c : SCREENS) {
+        GameFixture f(On(c));
         f.StartGame();
         const Game& g = *f.game;
         auto& resources = f.engine->resources();
