@@ -59,7 +59,8 @@ Options:
   --ca-file FILE        certificate authority trusted instead of the system's, for a development
                         server such as qv-promo-server
   --cross-url URL       cross-promotion address up to its title (an https address), for a
-                        development server such as qv-promo-server; default: the built-in one
+                        development server such as qv-promo-server; default: the build's
+                        QV_CROSS_URL setting (empty unless set: no request, no popup)
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit

@@ -17,7 +17,7 @@ struct Options {
     bool headless = false;
     std::string script;                // automation script file; "-" reads standard input
     std::string caFile;                // extra certificate authority for development servers
-    std::string crossUrl;              // cross-promotion server for development; empty: the built-in one
+    std::string crossUrl;              // cross-promotion server for development; empty: the build setting
     std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
     bool printNotifications = false;
     bool help = false;

@@ -2,7 +2,9 @@
 # defaults, compiled into one generated header (build_settings.hpp).
 set(QV_APP_ID "com.morvane.qv" CACHE STRING "Package identifier")
 set(QV_APPLE_ID "1480123456" CACHE STRING "Numeric store id on the other platform")
-set(QV_CROSS_URL "https://promo.morvane.example/cross/?title=morvane.qv" CACHE STRING "Cross-promotion endpoint")
+# Empty by default: a build without a promotion server makes no request and shows no popup. Whoever
+# releases the game sets it, e.g. -DQV_CROSS_URL='https://promo.example/cross/?title=morvane.qv'.
+set(QV_CROSS_URL "" CACHE STRING "Cross-promotion endpoint up to its title (https); empty: no cross-promotion")
 set(QV_PREFS_SALT "ef3f6159b3b1c97a" CACHE STRING "Preference store: 8-byte derivation salt as 16 hex digits")
 set(QV_PREFS_PASSWORD_KEY "b3lrbvgkgcr61yndlig8sp6eshxuoyrvw" CACHE STRING "Preference store: key-name password (33 lower-case letters and digits)")
 set(QV_PREFS_PASSWORD_IV "zenqdjkfmvt73l5f2oxrz9a7se2zb9fvt" CACHE STRING "Preference store: cipher password (33 lower-case letters and digits)")

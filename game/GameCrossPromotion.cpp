@@ -28,7 +28,7 @@ constexpr double BANNER_INTERVAL_HOURS = 4;
 
 engine::Routine Game::WWWBannerInfo() {
     platform::WebRequests* web = _services.webRequests;
-    if (!web) co_return;
+    if (!web || crossUrl.empty()) co_return;  // a build without a promotion server asks nobody
     const bool ios = engine().application.platform == engine::RuntimePlatform::IPhone;
     std::shared_ptr<platform::WebRequest> request =
         web->GetText(CrossPromotion::RequestUrl(crossUrl, ios, Language()));
@@ -52,7 +52,7 @@ engine::Routine Game::WWWBannerInfo() {
 
 engine::Routine Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
     platform::WebRequests* web = _services.webRequests;
-    if (!web) co_return;
+    if (!web || crossUrl.empty()) co_return;  // a build without a promotion server asks nobody
     std::shared_ptr<platform::WebRequest> request = web->GetPicture(imageUrl);
     co_await request->Wait();
     if (request->result() != platform::WebResult::Success) co_return;

@@ -355,6 +355,16 @@ TEST_F(GameCrossPromotionTest, SecondStartFetchesTheFirstNever) {
     EXPECT_EQ(Popups(*second).size(), 1u);
 }
 
+// A build without a promotion address asks nobody, whatever would trigger a fetch.
+TEST_F(GameCrossPromotionTest, NoAddressMeansNoRequestAndNoPopup) {
+    auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
+    auto f = Machine(nullptr, 3);
+    EXPECT_TRUE(f->game->crossUrl.empty()) << "the build setting is empty by default";
+    Fetch(*f);
+    EXPECT_EQ(Requests("/"), 0);
+    EXPECT_TRUE(Popups(*f).empty());
+}
+
 // "banner" holds the time of the last popup; a resume fetches once 4 hours have passed since then.
 TEST_F(GameCrossPromotionTest, ResumeFetchesFourHoursAfterTheLastPopup) {
     auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));

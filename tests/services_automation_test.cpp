@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.hpp"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string PROGRAM = std::string(QV_BINARY_DIR) + "/app/quorvex";
+const std::string PROGRAM = program::PATH;
 
 struct ProgramRun {
     int status = -1;
@@ -36,7 +38,8 @@ class ServicesAutomationTest : public ::testing::Test {
         const auto scriptFile = dir / "script.txt";
         const auto outFile = dir / "out.txt";
         std::ofstream(scriptFile) << script;
-        std::vector<std::string> all = {PROGRAM, "--data-dir", (dir / "data").string()};
+        std::vector<std::string> all = {PROGRAM, "--data-dir", (dir / "data").string(), "--cross-url",
+                                        program::LOOPBACK_CROSS_URL};
         if (!script.empty()) all.insert(all.end(), {"--headless", "--script", scriptFile.string()});
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,10 @@ namespace program {
 namespace fs = std::filesystem;
 
 inline const std::string PATH = std::string(QV_BINARY_DIR) + "/app/quorvex";
+
+// The promotion address every run is given unless a test names its own: a closed port on loopback, so
+// that a start that asks for a promotion is refused at once and nothing is looked up by name.
+inline const std::string LOOPBACK_CROSS_URL = "https://127.0.0.1:9/cross/?title=morvane.qv";
 
 class TempFolder {
   public:
@@ -48,6 +53,9 @@ inline Run RunScript(const fs::path& work, const std::string& script, std::vecto
     std::vector<std::string> args = {PATH,       "--headless",       "--data-dir", (work / "data").string(),
                                      "--script", scriptFile.string()};
     args.insert(args.end(), extra.begin(), extra.end());
+    if (std::find(extra.begin(), extra.end(), "--cross-url") == extra.end()) {
+        args.insert(args.end(), {"--cross-url", LOOPBACK_CROSS_URL});
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
