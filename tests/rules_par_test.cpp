@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -92,6 +93,43 @@ TEST(RulesParTest, SimulationIsReproducibleAndPlaysEverySpin) {
     EXPECT_EQ(one.threads, 1u);
     EXPECT_NEAR(static_cast<double>(one.figures[0].lineTypeExpected[0] + one.figures[0].hitFrequency), 1.0,
                 1e-15);
+}
+
+TEST(RulesParTest, SimulationCountsWhatPlayingEachSpinWouldCount) {
+    // The reference plays spin by spin through the game's own stop selection and line evaluation.
+    constexpr std::uint64_t SPINS = 300'000, SEED = 99;
+    engine::Random random(par::ThreadSeed(SEED, 0));
+    std::uint64_t hits[5]{}, winSum[5]{}, lineType[5][rules::WIN_TYPE_COUNT]{};
+    long double squares[5]{};
+    std::array<int, 5> type{}, payout{};
+    std::array<rules::Markers, 5> markers{};
+    for (std::uint64_t n = 0; n < SPINS; ++n) {
+        rules::EvaluateLines(rules::WindowAt(rules::SelectStops(random)), 5, 1, type, payout, markers);
+        std::uint64_t win = 0;
+        for (int l = 0; l < 5; ++l) {
+            win += payout[l];
+            hits[l] += win > 0;
+            winSum[l] += win;
+            squares[l] += static_cast<long double>(win) * win;
+            ++lineType[l][type[l]];
+        }
+    }
+    const par::Simulation simulation = par::Simulate({SPINS, 1, SEED});
+    const long double n = SPINS;
+    for (int l = 0; l < 5; ++l) {
+        SCOPED_TRACE("lines " + std::to_string(l + 1));
+        const par::SimulatedFigures& f = simulation.figures[l];
+        EXPECT_EQ(std::llround(f.hitFrequency * n), hits[l]);
+        EXPECT_EQ(std::llround(f.rtp * (l + 1) * n), winSum[l]);
+        const long double mean = winSum[l] / n;
+        const long double sd = std::sqrt((squares[l] / n - mean * mean) * n / (n - 1));
+        EXPECT_NEAR(static_cast<double>(f.stdDevPerSpin), static_cast<double>(sd), 1e-9);
+        for (int t = 0; t < rules::WIN_TYPE_COUNT; ++t) {
+            std::uint64_t lines = 0;
+            for (int k = 0; k <= l; ++k) lines += lineType[k][t];
+            EXPECT_EQ(std::llround(f.lineTypeExpected[t] * n), lines) << "type " << t;
+        }
+    }
 }
 
 TEST(RulesParTest, ThreadSeedsAreDistinctStreams) {

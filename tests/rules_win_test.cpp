@@ -256,4 +256,13 @@ TEST(RulesWindowTest, EachReelReadsItsOwnStripAndTheDefaultPositionShowsThreeWil
     EXPECT_EQ(rules::WindowAt({2, 2, 2})[2][1], TB);
 }
 
+TEST(RulesWindowTest, WindowReadsEachReelsColumnAtAnyStopEvenOutOfRange) {
+    // In-range stops come from a table, damaged ones are wrapped: both must read the strip the same way.
+    for (int stop : {-23, -1, 0, 1, 20, 21, 22, 43, 1000}) {
+        const Window w = rules::WindowAt({stop, stop, stop});
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(w[r], rules::ColumnAt(rules::REEL[r], stop)) << stop << " reel " << r;
+    }
+}
+
 }  // namespace

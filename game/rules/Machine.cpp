@@ -75,17 +75,35 @@ constexpr auto LINE_TABLE = [] {
     return table;
 }();
 
-}  // namespace
-
-Column ColumnAt(const Strip& strip, int stopIndex) {
+constexpr Column WrappedColumn(const Strip& strip, int stopIndex) {
     // Wrapped so that a damaged stored position can never read outside the strip.
     const int k = (stopIndex % STRIP_LENGTH + STRIP_LENGTH) % STRIP_LENGTH;
     return {strip[(k + STRIP_LENGTH - 1) % STRIP_LENGTH], strip[k], strip[(k + 1) % STRIP_LENGTH]};
 }
 
+// Each reel's column at every stop, made at build time: a spin reads three entries instead of working
+// out nine wrapped indices.
+constexpr auto COLUMN_TABLE = [] {
+    std::array<std::array<Column, STRIP_LENGTH>, REEL_COUNT> table{};
+    for (int r = 0; r < REEL_COUNT; ++r)
+        for (int k = 0; k < STRIP_LENGTH; ++k) table[r][k] = WrappedColumn(REEL[r], k);
+    return table;
+}();
+
+bool InStrip(int stopIndex) {
+    return static_cast<unsigned>(stopIndex) < static_cast<unsigned>(STRIP_LENGTH);
+}
+
+}  // namespace
+
+Column ColumnAt(const Strip& strip, int stopIndex) {
+    return WrappedColumn(strip, stopIndex);
+}
+
 Window WindowAt(const Stops& stops) {
     Window window;
-    for (int r = 0; r < REEL_COUNT; ++r) window[r] = ColumnAt(REEL[r], stops[r]);
+    for (int r = 0; r < REEL_COUNT; ++r)
+        window[r] = InStrip(stops[r]) ? COLUMN_TABLE[r][stops[r]] : WrappedColumn(REEL[r], stops[r]);
     return window;
 }
 

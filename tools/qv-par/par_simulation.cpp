@@ -31,21 +31,54 @@ struct Tally {
     }
 };
 
-void Play(std::uint64_t spins, std::uint64_t seed, Tally& result) {
+constexpr int STOPS = rules::STRIP_LENGTH;
+
+// What a spin at given stops shows on each line: the win type, and the win of the first l + 1 lines
+// together. Worked out once per stop combination with the game's own window and line evaluation, so
+// that a spin costs its draws and a look-up.
+struct SpinOutcome {
+    std::array<std::uint8_t, MAX_LINES> type{};
+    std::array<std::uint32_t, MAX_LINES> win{};
+};
+
+std::vector<SpinOutcome> OutcomeTable() {
+    std::vector<SpinOutcome> table(STOPS * STOPS * STOPS);
+    for (int a = 0; a < STOPS; ++a)
+        for (int b = 0; b < STOPS; ++b)
+            for (int c = 0; c < STOPS; ++c) {
+                const rules::Window window = rules::WindowAt({a, b, c});
+                SpinOutcome& outcome = table[(a * STOPS + b) * STOPS + c];
+                std::uint32_t win = 0;
+                for (int l = 0; l < MAX_LINES; ++l) {
+                    const rules::LineResult line = rules::EvaluateLine(window, l, 1);
+                    win += static_cast<std::uint32_t>(line.payout);
+                    outcome.type[l] = static_cast<std::uint8_t>(line.type);
+                    outcome.win[l] = win;
+                }
+            }
+    return table;
+}
+
+// A spin's tally depends on its stops alone, so a thread counts how often each stop combination came
+// up and adds the combinations' outcomes, times their counts, once at the end: the same integers as
+// adding every spin on its own, at the cost of one increment a spin.
+void Play(std::uint64_t spins, std::uint64_t seed, const std::vector<SpinOutcome>& outcomes, Tally& result) {
     engine::Random random(seed);
-    Tally tally;  // local, so that threads never write to neighbouring cache lines
-    std::array<int, rules::PAYLINES> type{}, payout{};
-    std::array<rules::Markers, rules::PAYLINES> markers{};
+    std::vector<std::uint64_t> counts(outcomes.size());  // local: threads never share cache lines
     for (std::uint64_t n = 0; n < spins; ++n) {
-        const rules::Window window = rules::WindowAt(rules::SelectStops(random));
-        rules::EvaluateLines(window, rules::PAYLINES, 1, type, payout, markers);
-        std::uint64_t win = 0;
+        const rules::Stops stops = rules::SelectStops(random);
+        ++counts[(stops[0] * STOPS + stops[1]) * STOPS + stops[2]];
+    }
+    Tally tally;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const std::uint64_t count = counts[i];
+        if (count == 0) continue;
         for (int l = 0; l < MAX_LINES; ++l) {
-            win += static_cast<std::uint64_t>(payout[l]);
-            tally.hits[l] += win > 0;
-            tally.winSum[l] += win;
-            tally.winSquares[l] += static_cast<unsigned __int128>(win) * win;
-            ++tally.lineType[l][type[l]];
+            const std::uint64_t win = outcomes[i].win[l];
+            tally.hits[l] += win > 0 ? count : 0;
+            tally.winSum[l] += win * count;
+            tally.winSquares[l] += static_cast<unsigned __int128>(win * win) * count;
+            tally.lineType[l][outcomes[i].type[l]] += count;
         }
     }
     result = tally;
@@ -90,12 +123,14 @@ Simulation Simulate(const SimulationOptions& options) {
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
     if (options.spins < threads) threads = static_cast<unsigned>(std::max<std::uint64_t>(options.spins, 1));
 
+    const std::vector<SpinOutcome> outcomes = OutcomeTable();
     std::vector<Tally> tallies(threads);
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) {
         const std::uint64_t share = options.spins / threads + (t < options.spins % threads ? 1 : 0);
-        workers.emplace_back(Play, share, ThreadSeed(options.seed, t), std::ref(tallies[t]));
+        workers.emplace_back(Play, share, ThreadSeed(options.seed, t), std::cref(outcomes),
+                             std::ref(tallies[t]));
     }
     for (auto& worker : workers) worker.join();
 
