@@ -99,7 +99,12 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
     engineOptions.seed = options.seed;
-    if (!options.headless) engineOptions.audio = engine::CreateMixerAudio();
+    if (!options.headless) {
+        // The sound device is opened once the first frame is on screen (see RunWindow).
+        auto audio = std::make_unique<engine::LateAudio>();
+        _lateAudio = audio.get();
+        engineOptions.audio = std::move(audio);
+    }
     _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
 
     auto& screen = _engine->screen;
@@ -231,8 +236,10 @@ int DesktopApp::RunWindow() {
     auto renderer = engine::Renderer::ForWindow(window);
 
     bool running = true;
-    Uint64 last = SDL_GetPerformanceCounter();
+    int framesShown = 0;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    // As if a frame had just passed: the first frame is drawn at once.
+    Uint64 last = SDL_GetPerformanceCounter() - static_cast<Uint64>(FRAME * frequency);
     while (running) {
         // Wait for input until the next frame is due, so an idle machine costs next to no CPU.
         const double elapsed = (SDL_GetPerformanceCounter() - last) / frequency;
@@ -272,8 +279,11 @@ int DesktopApp::RunWindow() {
         if (dt + 0.0005 < FRAME) continue;
         last = now;
         Frame(static_cast<float>(std::min(dt, 0.1)));
-        renderer->Render(*_engine);
+        if (renderer->Render(*_engine)) ++framesShown;
         if (_engine->application.quitRequested) running = false;
+        if (_options.quitAfterFrames > 0 && framesShown >= _options.quitAfterFrames) running = false;
+        if (running && framesShown > 0 && _lateAudio && !_lateAudio->opened())
+            _lateAudio->Open(engine::CreateMixerAudio());
     }
     _engine->Quit();
     renderer.reset();

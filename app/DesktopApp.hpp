@@ -9,6 +9,7 @@
 #include "app/AppClock.hpp"
 #include "app/Options.hpp"
 #include "engine/engine.hpp"
+#include "engine/late_audio.hpp"
 #include "platform/services.hpp"
 
 struct SDL_Window;
@@ -40,6 +41,7 @@ private:
     Options _options;
     std::filesystem::path _dataDir;
     std::unique_ptr<engine::Engine> _engine;
+    engine::LateAudio* _lateAudio = nullptr;  // the engine's audio in a window, until its device opens
     std::unique_ptr<AppClock> _clock;
     std::unique_ptr<platform::FilePreferenceStorage> _preferences;
     std::unique_ptr<platform::WebRequests> _webRequests;

@@ -64,6 +64,7 @@ Options:
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
+  --quit-after-frames N close the window after N frames are shown (for timing the start)
   --help                this text
   --version             the game's version
 
@@ -130,6 +131,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             o.safeArea = area;
+        } else if (arg == "--quit-after-frames") {
+            if (!value(v)) return std::nullopt;
+            const auto parsed = std::from_chars(v.data(), v.data() + v.size(), o.quitAfterFrames);
+            if (parsed.ec != std::errc() || parsed.ptr != v.data() + v.size() || o.quitAfterFrames < 1) {
+                error = "--quit-after-frames takes a whole number from 1";
+                return std::nullopt;
+            }
         } else if (arg == "--dpi") {
             if (!value(v)) return std::nullopt;
             std::vector<float> dpi;

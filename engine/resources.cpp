@@ -5,9 +5,11 @@
 #include <SDL_ttf.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/log.hpp"
 
@@ -58,12 +60,66 @@ float WavSeconds(const std::string& file) {
     return static_cast<float>(length) / static_cast<float>(bytesPerFrame * wav.freq);
 }
 
+// Width and height from a PNG file's IHDR chunk, which the format puts first.
+bool ReadPngSize(const std::string& file, int& width, int& height) {
+    unsigned char header[24];
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    static constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::memcmp(header, SIGNATURE, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return false;
+    const auto word = [&](int at) {
+        return (std::uint32_t(header[at]) << 24) | (std::uint32_t(header[at + 1]) << 16) |
+               (std::uint32_t(header[at + 2]) << 8) | header[at + 3];
+    };
+    const std::uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace
 
 // --- Sprite ---------------------------------------------------------------------------------------
 
 Sprite::Sprite(SDL_Surface* surface, std::string name)
-    : _surface(surface), _name(std::move(name)), _id(nextSpriteId++) {}
+    : _surface(surface),
+      _width(surface ? surface->w : 0),
+      _height(surface ? surface->h : 0),
+      _name(std::move(name)),
+      _id(nextSpriteId++) {}
+
+std::shared_ptr<Sprite> Sprite::FromPngFile(std::string file, std::string name) {
+    int width = 0, height = 0;
+    if (!ReadPngSize(file, width, height)) return nullptr;
+    auto sprite = std::shared_ptr<Sprite>(new Sprite(nullptr, std::move(name)));
+    sprite->_file = std::move(file);
+    sprite->_width = width;
+    sprite->_height = height;
+    return sprite;
+}
+
+SDL_Surface* Sprite::surface() const {
+    if (_surface || _file.empty()) return _surface;
+    const std::string file = std::exchange(_file, {});
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) {
+        LogError("Sprite " + _name + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* argb = loaded;
+    if (loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    if (!argb || argb->w != _width || argb->h != _height) {
+        LogError("Sprite " + _name + ": the picture does not match its header");
+        if (argb) SDL_FreeSurface(argb);
+        return nullptr;
+    }
+    _surface = argb;
+    return _surface;
+}
 
 Sprite::~Sprite() {
     if (_surface) SDL_FreeSurface(_surface);
@@ -164,9 +220,12 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
     if (IsSafeRelative(path)) {
         const std::string file = FirstExisting(_root + path, {".png"});
         if (!file.empty()) {
-            SDL_Surface* surface = IMG_Load(file.c_str());
-            if (!surface) LogError("Sprite " + path + ": " + IMG_GetError());
-            sprite = Sprite::FromSurface(surface, path);
+            sprite = Sprite::FromPngFile(file, path);
+            if (!sprite) {  // not a PNG header we can read: decode it now, as any picture
+                SDL_Surface* surface = IMG_Load(file.c_str());
+                if (!surface) LogError("Sprite " + path + ": " + IMG_GetError());
+                sprite = Sprite::FromSurface(surface, path);
+            }
         }
     }
     if (sprite) {

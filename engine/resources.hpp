@@ -31,9 +31,13 @@ class Sprite {
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
 
-    SDL_Surface* surface() const { return _surface; }
-    int width() const { return _surface ? _surface->w : 0; }
-    int height() const { return _surface ? _surface->h : 0; }
+    // A PNG file's picture, decoded on its first surface() call: a scene builds far more sprites than its
+    // first frame shows. The size comes from the file's header. nullptr when the header is unreadable.
+    static std::shared_ptr<Sprite> FromPngFile(std::string file, std::string name);
+
+    SDL_Surface* surface() const;
+    int width() const { return _width; }
+    int height() const { return _height; }
     const std::string& name() const { return _name; }
     // Unique for the process; the renderer keys its texture cache on it.
     std::uint64_t id() const { return _id; }
@@ -42,7 +46,9 @@ class Sprite {
 
   private:
     Sprite(SDL_Surface* surface, std::string name);
-    SDL_Surface* _surface = nullptr;
+    mutable SDL_Surface* _surface = nullptr;
+    mutable std::string _file;  // still to decode
+    int _width = 0, _height = 0;
     std::string _name;
     std::uint64_t _id = 0;
 };
