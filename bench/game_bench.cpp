@@ -1,14 +1,17 @@
 // The whole machine during a win presentation (lamps, the payline cycle with pulsing symbols, the coin
 // shower, counting meters): one frame's update without rendering, one frame's software render at
 // 1080 x 2400, and GetWin for five lines.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
 #include "game/Game.hpp"
+#include "game/Number.hpp"
 #include "game/Reel.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/clock.hpp"
@@ -97,21 +100,114 @@ void BM_PresentationFrameUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentationFrameUpdate)->Unit(benchmark::kMicrosecond);
 
-void BM_PresentationFrameRender1080x2400(benchmark::State& state) {
+// The yardstick of every frame figure below: SDL's software renderer copying one full-screen texture
+// with per-pixel alpha onto a 1080 x 2400 surface, read back. Measured inside each benchmark, so that the
+// ratio it reports ("x_full_copy") compares two figures of the same run.
+double FullScreenBlendedCopyMs() {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1080, 2400, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 1080, 2400, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(picture, nullptr, 0x80C04020);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, picture);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    constexpr int COPIES = 20;
+    std::uint32_t sum = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < COPIES; ++i) {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderFlush(renderer);
+        sum += static_cast<const std::uint32_t*>(target->pixels)[1200 * 1080 + 540];
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(sum);
+    SDL_DestroyTexture(texture);
+    SDL_FreeSurface(picture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+    return took.count() / COPIES;
+}
+
+void BM_FullScreenBlendedCopy1080x2400(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(FullScreenBlendedCopyMs());
+}
+BENCHMARK(BM_FullScreenBlendedCopy1080x2400)->Unit(benchmark::kMillisecond);
+
+// Runs body (which draws one frame) under the benchmark, timing only what body marks as timed, and
+// reports the mean against the full-screen blended copy.
+template <class Body>
+void FrameBenchmark(benchmark::State& state, Machine& machine, Body body) {
+    const double baseline = FullScreenBlendedCopyMs();
+    auto renderer = engine::Renderer::Headless(1080, 2400);
+    renderer->Render(*machine.engine);
+    int drawn = 0;
+    for (auto _ : state) drawn += body(state, *renderer) ? 1 : 0;
+    state.counters["full_copy_ms"] = baseline;
+    state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+}
+
+// A frame of the win presentation as the game draws it: lamps, the line cycle, pulsing symbols, the
+// coin shower and the counting meters move, the rest of the screen stays as it was.
+void BM_PresentationFrame1080x2400(benchmark::State& state) {
     Machine machine(1080, 2400);
     machine.StartPresentation();
     if (!machine.game->isRunningEffect) state.SkipWithError("no win presentation");
-    auto renderer = engine::Renderer::Headless(1080, 2400);
-    for (auto _ : state) {
-        state.PauseTiming();
+    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
+        s.PauseTiming();
         machine.Frame();
-        state.ResumeTiming();
-        renderer->Invalidate();
-        renderer->Render(*machine.engine);
-        benchmark::DoNotOptimize(renderer->ReadPixel(540, 1200));
-    }
+        s.ResumeTiming();
+        const bool drawn = renderer.Render(*machine.engine);
+        benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
+        return drawn;
+    });
 }
-BENCHMARK(BM_PresentationFrameRender1080x2400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentationFrame1080x2400)->Unit(benchmark::kMillisecond);
+
+// The same frames drawn whole every time (after a resize or an expose), the worst case.
+void BM_PresentationFrameFullRedraw1080x2400(benchmark::State& state) {
+    Machine machine(1080, 2400);
+    machine.StartPresentation();
+    if (!machine.game->isRunningEffect) state.SkipWithError("no win presentation");
+    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
+        s.PauseTiming();
+        machine.Frame();
+        s.ResumeTiming();
+        renderer.Invalidate();
+        const bool drawn = renderer.Render(*machine.engine);
+        benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
+        return drawn;
+    });
+}
+BENCHMARK(BM_PresentationFrameFullRedraw1080x2400)->Unit(benchmark::kMillisecond);
+
+// The machine at rest: the frame is built and compared, nothing is drawn.
+void BM_RestFrame1080x2400(benchmark::State& state) {
+    Machine machine(1080, 2400);
+    for (int i = 0; i < 60; ++i) machine.engine->Frame(FRAME);
+    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
+        s.PauseTiming();
+        machine.engine->Frame(FRAME);
+        s.ResumeTiming();
+        return renderer.Render(*machine.engine);
+    });
+}
+BENCHMARK(BM_RestFrame1080x2400)->Unit(benchmark::kMicrosecond);
+
+// Only the credit meter counts; most of the screen is unchanged.
+void BM_MetersCountingFrame1080x2400(benchmark::State& state) {
+    Machine machine(1080, 2400);
+    for (int i = 0; i < 60; ++i) machine.engine->Frame(FRAME);
+    std::int64_t credit = 1000;
+    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
+        s.PauseTiming();
+        machine.game->creditNumber_main->SetNumber(++credit);
+        machine.engine->Frame(FRAME);
+        s.ResumeTiming();
+        const bool drawn = renderer.Render(*machine.engine);
+        benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
+        return drawn;
+    });
+}
+BENCHMARK(BM_MetersCountingFrame1080x2400)->Unit(benchmark::kMillisecond);
 
 void BM_GetWinFiveLines(benchmark::State& state) {
     Machine machine(640, 1136);

@@ -1,0 +1,304 @@
+#include "engine/render_cache.hpp"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.hpp"
+#include "engine/render_kernels.hpp"
+
+namespace engine {
+
+namespace {
+
+// A piece nobody drew for this many frames is released (its sprite or label may be gone).
+constexpr std::uint64_t IDLE_FRAMES = 300;
+// Scaled and tinted variants of an animation change every frame and must not pile up.
+constexpr std::uint64_t SHORT_IDLE_FRAMES = 2;
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+std::string EncodeUtf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+SDL_Surface* NewSurface(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s) SDL_FillRect(s, nullptr, 0);
+    return s;
+}
+
+SDL_Surface* RenderRun(TTF_Font* font, const std::string& utf8, Color color) {
+    if (!font || utf8.empty() || color.a <= 0) return nullptr;
+    SDL_Surface* run = TTF_RenderUTF8_Blended(
+        font, utf8.c_str(), SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
+    if (!run || run->format->format == SDL_PIXELFORMAT_ARGB8888) return run;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(run, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(run);
+    return argb;
+}
+
+}  // namespace
+
+const SDL_Surface* Piece::premultiplied() const {
+    if (!_premultiplied) _premultiplied = kernels::Premultiplied(surface());
+    return _premultiplied;
+}
+
+Rgba ToRgba(Color color) {
+    return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
+}
+
+// A label's inputs and its composed piece.
+struct PieceCache::LabelEntry {
+    ElementHandle owner;
+    std::string text;
+    const Font* font = nullptr;
+    int fontSize = 0, minSize = 0, maxSize = 0, alignment = 0;
+    bool bestFit = false, richText = false;
+    Color color;
+    bool outlined = false;
+    Color outlineColor;
+    SDL_FPoint outline{};
+    float lineSpacing = 0;
+    Vector2 box;
+    float pixelScale = 0;
+    Piece* piece = nullptr;  // nullptr: nothing to draw
+    SDL_Point offset{};
+    std::uint64_t lastUsed = 0;
+
+    bool Matches(const Element& e, const Text& t, float scale, SDL_FPoint outlinePixels) const {
+        return owner == e.handle() && text == t.text && font == t.font.get() && fontSize == t.fontSize &&
+               minSize == t.minSize && maxSize == t.maxSize && alignment == static_cast<int>(t.alignment) &&
+               bestFit == t.bestFit && richText == t.richText && color == t.color &&
+               lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale &&
+               outlined == (e.outline() != nullptr) &&
+               (!outlined || (outlineColor == e.outline()->color && outline.x == outlinePixels.x &&
+                              outline.y == outlinePixels.y));
+    }
+};
+
+std::size_t PieceCache::KeyHash::operator()(const Key& k) const {
+    std::size_t h = std::hash<std::uint64_t>()(k.sprite);
+    for (int v : {k.x, k.y, k.w, k.h, k.width, k.height, static_cast<int>(k.colour.Argb())})
+        h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+}
+
+PieceCache::PieceCache() = default;
+
+PieceCache::~PieceCache() {
+    for (auto& [key, piece] : _pieces) {
+        if (piece._owned) SDL_FreeSurface(piece._owned);
+        if (piece._premultiplied) SDL_FreeSurface(piece._premultiplied);
+    }
+    for (auto& [element, label] : _labels)
+        if (label->piece) Release(*label->piece), delete label->piece;
+}
+
+Piece* PieceCache::Make(SDL_Surface* owned, std::shared_ptr<const Sprite> shown, bool shortLived) {
+    auto* piece = new Piece;
+    piece->id = _nextId++;
+    piece->_owned = owned;
+    piece->_sprite = std::move(shown);
+    piece->shortLived = shortLived;
+    piece->lastUsed = _frame;
+    return piece;
+}
+
+void PieceCache::Release(Piece& piece) {
+    _byId.erase(piece.id);
+    _released.push_back(piece.id);
+    if (piece._owned) SDL_FreeSurface(piece._owned);
+    if (piece._premultiplied) SDL_FreeSurface(piece._premultiplied);
+    piece._owned = piece._premultiplied = nullptr;
+    piece._sprite.reset();
+}
+
+const Piece* PieceCache::SpritePiece(const std::shared_ptr<Sprite>& sprite, const SDL_Rect& src, int width,
+                                     int height, Rgba colour) {
+    const Key key{sprite->id(), src.x, src.y, src.w, src.h, width, height, colour};
+    if (auto found = _pieces.find(key); found != _pieces.end()) {
+        found->second.lastUsed = _frame;
+        return &found->second;
+    }
+    SDL_Surface* from = sprite->surface();
+    if (!from || width <= 0 || height <= 0) return nullptr;
+    const bool whole = src.x == 0 && src.y == 0 && src.w == from->w && src.h == from->h;
+    const bool asItIs = whole && width == src.w && height == src.h && colour.IsWhite();
+    SDL_Surface* owned = nullptr;
+    if (!asItIs) {
+        owned = NewSurface(width, height);
+        if (!owned) return nullptr;
+        SDL_Rect part = src;
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        const bool ok = width == src.w && height == src.h
+                            ? SDL_BlitSurface(from, &part, owned, nullptr) == 0
+                            : SDL_SoftStretchLinear(from, &part, owned, nullptr) == 0;
+        if (!ok) {
+            LogError("Piece of " + sprite->name() + ": " + SDL_GetError());
+            SDL_FreeSurface(owned);
+            return nullptr;
+        }
+        kernels::Tint(owned, colour.r, colour.g, colour.b, colour.a);
+    }
+    std::unique_ptr<Piece> made(Make(owned, asItIs ? sprite : nullptr, !asItIs));
+    made->opaque = kernels::IsOpaque(made->surface());
+    if (!made->opaque) made->spans = kernels::OpaqueSpans(made->surface());
+    Piece& piece = _pieces.emplace(key, std::move(*made)).first->second;
+    _byId[piece.id] = &piece;
+    return &piece;
+}
+
+const Piece* PieceCache::FillPiece(int width, int height, Rgba colour) {
+    const Key key{0, 0, 0, 0, 0, width, height, colour};
+    if (auto found = _pieces.find(key); found != _pieces.end()) {
+        found->second.lastUsed = _frame;
+        return &found->second;
+    }
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Surface* owned = NewSurface(width, height);
+    if (!owned) return nullptr;
+    SDL_FillRect(owned, nullptr, colour.Argb());
+    std::unique_ptr<Piece> made(Make(owned, nullptr, true));
+    made->opaque = colour.a == 255;
+    Piece& piece = _pieces.emplace(key, std::move(*made)).first->second;
+    _byId[piece.id] = &piece;
+    return &piece;
+}
+
+LabelPlacement PieceCache::Label(const Element& e, const Text& text, float pixelScale, SDL_FPoint outline,
+                                 Resources& resources) {
+    auto& slot = _labels[&e];
+    if (!slot) slot = std::make_unique<LabelEntry>();
+    LabelEntry& label = *slot;
+    if (!label.Matches(e, text, pixelScale, outline)) Compose(label, e, text, pixelScale, outline, resources);
+    label.lastUsed = _frame;
+    if (label.piece) label.piece->lastUsed = _frame;
+    return {label.piece, label.offset};
+}
+
+// Draws each run's four outline copies and then the run into one transparent picture, as they would
+// land on the screen one after another.
+void PieceCache::Compose(LabelEntry& label, const Element& e, const Text& text, float pixelScale,
+                         SDL_FPoint outline, Resources& resources) {
+    if (label.piece) {
+        Release(*label.piece);
+        delete label.piece;
+        label.piece = nullptr;
+    }
+    label.owner = e.handle();
+    label.text = text.text;
+    label.font = text.font.get();
+    label.fontSize = text.fontSize;
+    label.minSize = text.minSize;
+    label.maxSize = text.maxSize;
+    label.alignment = static_cast<int>(text.alignment);
+    label.bestFit = text.bestFit;
+    label.richText = text.richText;
+    label.color = text.color;
+    label.outlined = e.outline() != nullptr;
+    if (label.outlined) label.outlineColor = e.outline()->color;
+    label.outline = outline;
+    label.lineSpacing = text.lineSpacing;
+    label.box = e.size;
+    label.pixelScale = pixelScale;
+
+    struct Placed {
+        SDL_Surface* surface;
+        float x, y;
+    };
+    std::vector<Placed> placed;
+    const TextLayoutResult layout = LayoutText(text, e.size, pixelScale, resources);
+    for (const TextRun& run : layout.runs) {
+        TTF_Font* font = run.font ? run.font->AtSize(run.points) : nullptr;
+        const std::string utf8 = EncodeUtf8(run.glyphs);
+        SDL_Surface* glyphs = RenderRun(font, utf8, run.color);
+        if (!glyphs) continue;
+        const float x = run.x, y = run.y + run.baseline - run.ascent;
+        if (label.outlined) {
+            Color oc = label.outlineColor;
+            oc.a *= run.color.a;  // the outline fades with its text
+            if (SDL_Surface* shadow = RenderRun(font, utf8, oc)) {
+                for (const auto& [sx, sy] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}})
+                    placed.push_back({shadow, x + sx * outline.x, y - sy * outline.y});
+            }
+        }
+        placed.push_back({glyphs, x, y});
+    }
+    if (placed.empty()) return;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Placed& p : placed) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x + p.surface->w);
+        y1 = std::max(y1, p.y + p.surface->h);
+    }
+    const int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
+    SDL_Surface* picture =
+        NewSurface(static_cast<int>(std::ceil(x1)) - left + 1, static_cast<int>(std::ceil(y1)) - top + 1);
+    if (picture)
+        for (const Placed& p : placed)
+            kernels::ComposeOver(picture, p.surface, static_cast<int>(std::lround(p.x)) - left,
+                                 static_cast<int>(std::lround(p.y)) - top);
+    SDL_Surface* last = nullptr;  // the four outline copies share one surface
+    for (const Placed& p : placed)
+        if (p.surface != last) SDL_FreeSurface(last = p.surface);
+    if (!picture) return;
+    label.piece = Make(picture, nullptr, false);
+    label.piece->opaque = false;
+    label.piece->spans = kernels::OpaqueSpans(picture);
+    label.offset = {left, top};
+    _byId[label.piece->id] = label.piece;
+}
+
+const Piece* PieceCache::Find(std::uint64_t id) const {
+    auto found = _byId.find(id);
+    return found == _byId.end() ? nullptr : found->second;
+}
+
+void PieceCache::Purge() {
+    for (auto it = _pieces.begin(); it != _pieces.end();) {
+        const std::uint64_t idle = it->second.shortLived ? SHORT_IDLE_FRAMES : IDLE_FRAMES;
+        if (_frame - it->second.lastUsed > idle) {
+            Release(it->second);
+            it = _pieces.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _labels.begin(); it != _labels.end();) {
+        if (_frame - it->second->lastUsed > IDLE_FRAMES) {
+            if (it->second->piece) {
+                Release(*it->second->piece);
+                delete it->second->piece;
+            }
+            it = _labels.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine

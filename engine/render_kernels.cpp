@@ -1,0 +1,289 @@
+#include "engine/render_kernels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::kernels {
+
+namespace {
+
+std::uint32_t* Row(SDL_Surface* s, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+}
+const std::uint32_t* Row(const SDL_Surface* s, int y) {
+    return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+}
+
+// x / 255, exact for the products of two bytes and their sums.
+inline std::uint32_t Div255(std::uint32_t x) {
+    return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
+
+inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 255) return s;
+    if (a == 0) return d;
+    const std::uint32_t k = 255 - a;
+    const std::uint32_t r = Div255(((s >> 16) & 0xFF) * a + ((d >> 16) & 0xFF) * k);
+    const std::uint32_t g = Div255(((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * k);
+    const std::uint32_t b = Div255((s & 0xFF) * a + (d & 0xFF) * k);
+    const std::uint32_t da = a + Div255((d >> 24) * k);
+    return (da << 24) | (r << 16) | (g << 8) | b;
+}
+
+// a + (b - a) * f / 256 on all four bytes at once, two at a time in 16-bit lanes.
+inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    const std::uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    return rb | (ag << 8);
+}
+
+// A premultiplied pixel over a straight one: colour s + d * (1 - a), alpha a + d_alpha * (1 - a).
+inline std::uint32_t OverPremultiplied(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    const std::uint32_t keep = 256 - a - (a >> 7);  // (255 - a) / 255 in 256ths, rounded
+    const std::uint32_t rb = ((((d & 0x00FF00FF) * keep) >> 8) & 0x00FF00FF) + (s & 0x00FF00FF);
+    const std::uint32_t g = ((((d >> 8) & 0xFF) * keep) >> 8) + ((s >> 8) & 0xFF);
+    const std::uint32_t outA = a + Div255((d >> 24) * (255 - a));
+    return (outA << 24) | (std::min<std::uint32_t>(rb >> 16, 0xFF) << 16) |
+           (std::min<std::uint32_t>(g, 0xFF) << 8) | std::min<std::uint32_t>(rb & 0x1FF, 0xFF);
+}
+
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+    return SDL_IntersectRect(&a, &b, &out) == SDL_TRUE;
+}
+
+SDL_Rect Whole(const SDL_Surface* s) {
+    return {0, 0, s->w, s->h};
+}
+
+}  // namespace
+
+void Fill(SDL_Surface* target, const SDL_Rect& rect, std::uint32_t argb, const SDL_Rect& clip) {
+    SDL_Rect area, inside;
+    if (!Intersect(rect, clip, area) || !Intersect(area, Whole(target), inside)) return;
+    for (int y = inside.y; y < inside.y + inside.h; ++y) {
+        std::uint32_t* row = Row(target, y) + inside.x;
+        if ((argb >> 24) == 255)
+            std::fill(row, row + inside.w, argb);
+        else
+            for (int x = 0; x < inside.w; ++x) row[x] = BlendPixel(argb, row[x]);
+    }
+}
+
+void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaque, const SDL_Rect& clip,
+           const std::vector<std::pair<int, int>>& spans) {
+    const SDL_Rect placed{x, y, src->w, src->h};
+    SDL_Rect area, inside;
+    if (!Intersect(placed, clip, area) || !Intersect(area, Whole(target), inside)) return;
+    const bool spanned = spans.size() == static_cast<std::size_t>(src->h);
+    for (int row = inside.y; row < inside.y + inside.h; ++row) {
+        int from = inside.x - x, to = from + inside.w;  // columns of src
+        if (spanned) {
+            from = std::max(from, spans[static_cast<std::size_t>(row - y)].first);
+            to = std::min(to, spans[static_cast<std::size_t>(row - y)].second);
+            if (from >= to) continue;
+        }
+        const std::uint32_t* in = Row(src, row - y) + from;
+        std::uint32_t* out = Row(target, row) + x + from;
+        if (opaque) {
+            std::memcpy(out, in, static_cast<std::size_t>(to - from) * 4);
+            continue;
+        }
+        for (int i = 0; i < to - from; ++i) out[i] = BlendPixel(in[i], out[i]);
+    }
+}
+
+std::vector<std::pair<int, int>> OpaqueSpans(const SDL_Surface* surface) {
+    std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(surface->h), {0, 0});
+    for (int y = 0; y < surface->h; ++y) {
+        const std::uint32_t* row = Row(surface, y);
+        int first = 0, last = surface->w;
+        while (first < last && (row[first] >> 24) == 0) ++first;
+        while (last > first && (row[last - 1] >> 24) == 0) --last;
+        spans[static_cast<std::size_t>(y)] = {first, last};
+    }
+    return spans;
+}
+
+void CopyRect(SDL_Surface* target, const SDL_Surface* src, const SDL_Rect& rect) {
+    SDL_Rect inside;
+    if (!Intersect(rect, Whole(target), inside) || !Intersect(inside, Whole(src), inside)) return;
+    for (int row = inside.y; row < inside.y + inside.h; ++row)
+        std::memcpy(Row(target, row) + inside.x, Row(src, row) + inside.x,
+                    static_cast<std::size_t>(inside.w) * 4);
+}
+
+SDL_Rect TransformedBounds(const Transform& t) {
+    const float rad = t.angle * 3.14159265358979f / 180.0f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float cx = t.dst.x + t.center.x, cy = t.dst.y + t.center.y;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const auto& [px, py] : {std::pair{t.dst.x, t.dst.y},
+                                 {t.dst.x + t.dst.w, t.dst.y},
+                                 {t.dst.x, t.dst.y + t.dst.h},
+                                 {t.dst.x + t.dst.w, t.dst.y + t.dst.h}}) {
+        const float dx = px - cx, dy = py - cy;
+        const float x = cx + c * dx - s * dy, y = cy + s * dx + c * dy;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    const int left = static_cast<int>(std::floor(x0)) - 1, top = static_cast<int>(std::floor(y0)) - 1;
+    return {left, top, static_cast<int>(std::ceil(x1)) + 1 - left, static_cast<int>(std::ceil(y1)) + 1 - top};
+}
+
+void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t, const SDL_Rect& clip) {
+    if (t.dst.w <= 0 || t.dst.h <= 0 || t.src.w <= 0 || t.src.h <= 0) return;
+    SDL_Rect area, inside;
+    if (!Intersect(TransformedBounds(t), clip, area) || !Intersect(area, Whole(target), inside)) return;
+    const double rad = t.angle * 3.14159265358979 / 180.0;
+    const double c = std::cos(rad), s = std::sin(rad);
+    const double cx = t.dst.x + t.center.x, cy = t.dst.y + t.center.y;
+    // Source texels per target pixel along the unturned box's axes, mirrored where flipped.
+    const double kx = (t.flipX ? -1.0 : 1.0) * t.src.w / t.dst.w,
+                 ky = (t.flipY ? -1.0 : 1.0) * t.src.h / t.dst.h;
+    const double ox = t.flipX ? t.src.w : 0.0, oy = t.flipY ? t.src.h : 0.0;
+    // u, v in 16.16 for the target pixel centre (x + 0.5, y + 0.5), relative to the texel grid's centres.
+    constexpr double ONE = 65536.0;
+    const auto uAt = [&](double x, double y) {
+        const double dx = x - cx, dy = y - cy;
+        const double lx = c * dx + s * dy + cx - t.dst.x;
+        return (ox + lx * kx - 0.5) * ONE;
+    };
+    const auto vAt = [&](double x, double y) {
+        const double dx = x - cx, dy = y - cy;
+        const double ly = -s * dx + c * dy + cy - t.dst.y;
+        return (oy + ly * ky - 0.5) * ONE;
+    };
+    const auto dudx = static_cast<std::int64_t>(std::llround(c * kx * ONE));
+    const auto dvdx = static_cast<std::int64_t>(std::llround(-s * ky * ONE));
+    const int sw = t.src.w, sh = t.src.h;
+    const std::uint32_t* base = Row(src, t.src.y) + t.src.x;
+    const int stride = src->pitch / 4;
+    // A texel, or transparent outside the source rectangle.
+    const auto texel = [&](int u, int v) -> std::uint32_t {
+        if (u < 0 || v < 0 || u >= sw || v >= sh) return 0;
+        return base[v * stride + u];
+    };
+    // The columns k in [0, n) where lo <= start + k * step < hi, give or take one (the pixel test
+    // below stays): most of a turned picture's bounding box lies outside the picture.
+    const auto span = [](std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, int n,
+                         int& a, int& b) {
+        if (step == 0) {
+            a = 0;
+            b = (start >= lo && start < hi) ? n : 0;
+            return;
+        }
+        double k1 = static_cast<double>(lo - start) / static_cast<double>(step);
+        double k2 = static_cast<double>(hi - start) / static_cast<double>(step);
+        if (k1 > k2) std::swap(k1, k2);
+        a = static_cast<int>(std::max(0.0, std::floor(k1) - 1));
+        b = static_cast<int>(std::min(static_cast<double>(n), std::ceil(k2) + 1));
+    };
+    for (int y = inside.y; y < inside.y + inside.h; ++y) {
+        std::uint32_t* row = Row(target, y);
+        const auto u0 = static_cast<std::int64_t>(std::llround(uAt(inside.x + 0.5, y + 0.5)));
+        const auto v0 = static_cast<std::int64_t>(std::llround(vAt(inside.x + 0.5, y + 0.5)));
+        int ua = 0, ub = 0, va = 0, vb = 0;
+        span(u0, dudx, -65536, std::int64_t(sw) << 16, inside.w, ua, ub);
+        span(v0, dvdx, -65536, std::int64_t(sh) << 16, inside.w, va, vb);
+        const int first = std::max(ua, va), last = std::min(ub, vb);
+        std::int64_t u = u0 + dudx * first, v = v0 + dvdx * first;
+        for (int k = first; k < last; ++k, u += dudx, v += dvdx) {
+            const int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
+            if (iu < -1 || iv < -1 || iu >= sw || iv >= sh) continue;
+            const std::uint32_t fx = static_cast<std::uint32_t>(u >> 8) & 0xFF;
+            const std::uint32_t fy = static_cast<std::uint32_t>(v >> 8) & 0xFF;
+            std::uint32_t p00, p10, p01, p11;
+            if (iu >= 0 && iv >= 0 && iu + 1 < sw && iv + 1 < sh) {
+                const std::uint32_t* at = base + iv * stride + iu;
+                p00 = at[0];
+                p10 = at[1];
+                p01 = at[stride];
+                p11 = at[stride + 1];
+            } else {
+                p00 = texel(iu, iv);
+                p10 = texel(iu + 1, iv);
+                p01 = texel(iu, iv + 1);
+                p11 = texel(iu + 1, iv + 1);
+            }
+            if ((p00 | p10 | p01 | p11) == 0) continue;
+            const std::uint32_t filtered = Lerp(Lerp(p00, p10, fx), Lerp(p01, p11, fx), fy);
+            const std::uint32_t alpha = filtered >> 24;
+            if (alpha == 0) continue;
+            std::uint32_t& d = row[inside.x + k];
+            d = alpha == 255 ? filtered : OverPremultiplied(filtered, d);
+        }
+    }
+}
+
+SDL_Surface* Premultiplied(const SDL_Surface* surface) {
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    for (int y = 0; y < surface->h; ++y) {
+        const std::uint32_t* in = Row(surface, y);
+        std::uint32_t* to = Row(out, y);
+        for (int x = 0; x < surface->w; ++x) {
+            const std::uint32_t p = in[x], a = p >> 24;
+            to[x] = (a << 24) | (Div255(((p >> 16) & 0xFF) * a) << 16) |
+                    (Div255(((p >> 8) & 0xFF) * a) << 8) | Div255((p & 0xFF) * a);
+        }
+    }
+    return out;
+}
+
+void ComposeOver(SDL_Surface* target, const SDL_Surface* src, int x, int y) {
+    const SDL_Rect placed{x, y, src->w, src->h};
+    SDL_Rect inside;
+    if (!Intersect(placed, Whole(target), inside)) return;
+    for (int row = inside.y; row < inside.y + inside.h; ++row) {
+        const std::uint32_t* from = Row(src, row - y) + (inside.x - x);
+        std::uint32_t* to = Row(target, row) + inside.x;
+        for (int i = 0; i < inside.w; ++i) {
+            const std::uint32_t s = from[i], d = to[i];
+            const std::uint32_t sa = s >> 24, da = d >> 24;
+            if (sa == 0) continue;
+            if (sa == 255 || da == 0) {
+                to[i] = s;
+                continue;
+            }
+            // Straight alpha: weights sa and da * (1 - sa), normalised by the result's alpha.
+            const std::uint32_t dw = da * (255 - sa);  // / 255 * 255
+            const std::uint32_t sw = sa * 255;
+            const std::uint32_t total = sw + dw;
+            const auto mix = [&](int shift) {
+                return ((((s >> shift) & 0xFF) * sw + ((d >> shift) & 0xFF) * dw + total / 2) / total) & 0xFF;
+            };
+            const std::uint32_t outA = Div255(total);
+            to[i] = (outA << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+        }
+    }
+}
+
+void Tint(SDL_Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    if (r == 255 && g == 255 && b == 255 && a == 255) return;
+    for (int y = 0; y < surface->h; ++y) {
+        std::uint32_t* row = Row(surface, y);
+        for (int x = 0; x < surface->w; ++x) {
+            const std::uint32_t p = row[x];
+            row[x] = (Div255((p >> 24) * a) << 24) | (Div255(((p >> 16) & 0xFF) * r) << 16) |
+                     (Div255(((p >> 8) & 0xFF) * g) << 8) | Div255((p & 0xFF) * b);
+        }
+    }
+}
+
+bool IsOpaque(const SDL_Surface* surface) {
+    for (int y = 0; y < surface->h; ++y) {
+        const std::uint32_t* row = Row(surface, y);
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
+}  // namespace engine::kernels
