@@ -138,8 +138,9 @@ SDL_Rect TransformedBounds(const Transform& t) {
 
 void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t, const SDL_Rect& clip) {
     if (t.dst.w <= 0 || t.dst.h <= 0 || t.src.w <= 0 || t.src.h <= 0) return;
+    const SDL_Rect bounds = TransformedBounds(t);
     SDL_Rect area, inside;
-    if (!Intersect(TransformedBounds(t), clip, area) || !Intersect(area, Whole(target), inside)) return;
+    if (!Intersect(bounds, clip, area) || !Intersect(area, Whole(target), inside)) return;
     const double rad = t.angle * 3.14159265358979 / 180.0;
     const double c = std::cos(rad), s = std::sin(rad);
     const double cx = t.dst.x + t.center.x, cy = t.dst.y + t.center.y;
@@ -186,12 +187,15 @@ void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t
     };
     for (int y = inside.y; y < inside.y + inside.h; ++y) {
         std::uint32_t* row = Row(target, y);
-        const auto u0 = static_cast<std::int64_t>(std::llround(uAt(inside.x + 0.5, y + 0.5)));
-        const auto v0 = static_cast<std::int64_t>(std::llround(vAt(inside.x + 0.5, y + 0.5)));
+        // Stepped from the left edge of the picture's bounds, never from the clip's: a pixel's texel
+        // coordinates must not depend on which part of the picture is being drawn.
+        const auto u0 = static_cast<std::int64_t>(std::llround(uAt(bounds.x + 0.5, y + 0.5)));
+        const auto v0 = static_cast<std::int64_t>(std::llround(vAt(bounds.x + 0.5, y + 0.5)));
         int ua = 0, ub = 0, va = 0, vb = 0;
-        span(u0, dudx, -65536, std::int64_t(sw) << 16, inside.w, ua, ub);
-        span(v0, dvdx, -65536, std::int64_t(sh) << 16, inside.w, va, vb);
-        const int first = std::max(ua, va), last = std::min(ub, vb);
+        span(u0, dudx, -65536, std::int64_t(sw) << 16, bounds.w, ua, ub);
+        span(v0, dvdx, -65536, std::int64_t(sh) << 16, bounds.w, va, vb);
+        const int first = std::max({ua, va, inside.x - bounds.x});
+        const int last = std::min({ub, vb, inside.x + inside.w - bounds.x});
         std::int64_t u = u0 + dudx * first, v = v0 + dvdx * first;
         for (int k = first; k < last; ++k, u += dudx, v += dvdx) {
             const int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
@@ -215,7 +219,7 @@ void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t
             const std::uint32_t filtered = Lerp(Lerp(p00, p10, fx), Lerp(p01, p11, fx), fy);
             const std::uint32_t alpha = filtered >> 24;
             if (alpha == 0) continue;
-            std::uint32_t& d = row[inside.x + k];
+            std::uint32_t& d = row[bounds.x + k];
             d = alpha == 255 ? filtered : OverPremultiplied(filtered, d);
         }
     }

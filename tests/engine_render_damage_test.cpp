@@ -1,0 +1,177 @@
+// Drawing only what changed: a renderer that keeps its last frame and redraws the damage must show
+// exactly what one drawing the whole frame from nothing shows, for changes of every kind and over a
+// whole win presentation of the real machine.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/render_damage.hpp"
+#include "engine/renderer.hpp"
+#include "support/spin_helpers.hpp"
+
+namespace {
+
+using engine::Color;
+using engine::Element;
+
+// The first pixel where two renderers differ, or "" when every pixel is the same.
+std::string FirstDifference(engine::Renderer& a, engine::Renderer& b, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (a.ReadPixel(x, y) != b.ReadPixel(x, y)) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%d, %d): 0x%08x against 0x%08x", x, y, a.ReadPixel(x, y),
+                              b.ReadPixel(x, y));
+                return text;
+            }
+    return "";
+}
+
+std::shared_ptr<engine::Sprite> Gradient(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] =
+                (std::uint32_t(255 * (x + 1) / w) << 24) | (std::uint32_t(255 * y / h) << 16) | 0x40A0;
+    return engine::Sprite::FromSurface(s);
+}
+
+class RenderDamageTest : public ::testing::Test {
+  public:
+    static constexpr int WIDTH = 160, HEIGHT = 120;
+
+    RenderDamageTest() {
+        engine.screen = {WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, 96};
+        engine.camera.orthographicSize = HEIGHT / 2.0f;
+        background = &Add("background", {WIDTH, HEIGHT}, {0, 0}, {0.1f, 0.2f, 0.6f, 1}, nullptr);
+        panel = &Add("panel", {70, 50}, {-20, 10}, {1, 1, 1, 1}, background);
+        panel->image()->sprite = Gradient(16, 16);
+        glass = &Add("glass", {60, 40}, {0, 0}, {1, 0.5f, 0, 0.4f}, background);
+        coin = &Add("coin", {24, 24}, {30, -20}, {1, 1, 1, 1}, background);
+        coin->image()->sprite = Gradient(12, 12);
+        coin->localRotation = 30;
+        window = &Add("window", {50, 30}, {40, 30}, {0, 0, 0, 1}, background);
+        window->mask = true;
+        inner = &Add("inner", {80, 10}, {0, 0}, {0, 1, 0, 0.7f}, window);
+    }
+
+    Element& Add(const char* name, engine::Vector2 size, engine::Vector2 at, Color color, Element* parent) {
+        Element& e = engine.CreateElement(name);
+        e.size = size;
+        e.localPosition = at;
+        e.AddImage().color = color;
+        if (parent) e.SetParent(parent);
+        return e;
+    }
+
+    engine::Engine engine;
+    Element *background, *panel, *glass, *coin, *window, *inner;
+};
+
+TEST_F(RenderDamageTest, EveryKindOfChangeRedrawsToTheWholeFrame) {
+    struct Case {
+        const char* change;
+        std::function<void(RenderDamageTest&)> apply;
+    };
+    const Case cases[] = {
+        {"move under a translucent piece", [](RenderDamageTest& t) { t.panel->localPosition.x += 7.3f; }},
+        {"turn", [](RenderDamageTest& t) { t.coin->localRotation += 17; }},
+        {"scale",
+         [](RenderDamageTest& t) {
+             t.coin->localScale = {1.4f, 0.8f};
+         }},
+        {"mirror",
+         [](RenderDamageTest& t) {
+             t.panel->localScale = {-1, 1};
+         }},
+        {"recolour",
+         [](RenderDamageTest& t) {
+             t.glass->image()->color = {0, 1, 1, 0.6f};
+         }},
+        {"hide", [](RenderDamageTest& t) { t.glass->SetActive(false); }},
+        {"reorder overlapping siblings", [](RenderDamageTest& t) { t.panel->SetAsLastSibling(); }},
+        {"move a masked child",
+         [](RenderDamageTest& t) {
+             t.inner->localPosition = {-12, 5};
+         }},
+        {"move the mask", [](RenderDamageTest& t) { t.window->localPosition.y -= 9; }},
+        {"move off screen",
+         [](RenderDamageTest& t) {
+             t.coin->localPosition = {500, 0};
+         }},
+    };
+    auto kept = engine::Renderer::Headless(WIDTH, HEIGHT);
+    ASSERT_TRUE(kept->Render(engine));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply(*this);
+        ASSERT_TRUE(kept->Render(engine));
+        auto fresh = engine::Renderer::Headless(WIDTH, HEIGHT);
+        ASSERT_TRUE(fresh->Render(engine));
+        EXPECT_EQ(FirstDifference(*kept, *fresh, WIDTH, HEIGHT), "");
+    }
+}
+
+TEST(RenderDamageMergeTest, MergedRectanglesAreFewAndCoverEveryInput) {
+    std::vector<SDL_Rect> rects;
+    for (int i = 0; i < 90; ++i)
+        rects.push_back({(i * 97) % 1000, (i * 61) % 2000, 20 + i % 50, 30 + i % 40});
+    const std::vector<SDL_Rect> input = rects;
+    engine::DamageTracker::Merge(rects, engine::DamageTracker::MAX_RECTS);
+    EXPECT_LE(rects.size(), engine::DamageTracker::MAX_RECTS);
+    for (const SDL_Rect& r : input) {
+        bool covered = false;
+        for (const SDL_Rect& m : rects) {
+            SDL_Rect inside;
+            covered = covered || (SDL_IntersectRect(&r, &m, &inside) && SDL_RectEquals(&inside, &r));
+        }
+        EXPECT_TRUE(covered) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+    // Two rectangles far apart stay two.
+    std::vector<SDL_Rect> apart{{0, 0, 10, 10}, {900, 900, 10, 10}};
+    engine::DamageTracker::Merge(apart, engine::DamageTracker::MAX_RECTS);
+    EXPECT_EQ(apart.size(), 2u);
+}
+
+// The whole presentation of a win on several lines: lamps, the line cycle, pulsing symbols, coins and
+// counting meters. Every frame drawn from the damage equals the same frame drawn whole, and now and
+// then one drawn by a renderer that has never drawn before (no layer, no cached pieces).
+TEST(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRedraws) {
+    GameFixture f;
+    f.StartGame();
+    Game& g = *f.game;
+    const int width = f.options.width, height = f.options.height;
+    g._payline = 5;
+    spin::ForceNextSpin(f, [](const spin::Outcome& o) {
+        int lines = 0;
+        for (int t : o.type) lines += t != 0;
+        return lines >= 2 && o.win >= 40;
+    });
+    auto kept = engine::Renderer::Headless(width, height);
+    auto whole = engine::Renderer::Headless(width, height);
+    kept->Render(*f.engine);
+    g.StartSpin();
+    int frames = 0, presenting = 0;
+    while ((g.isSpinning || g.isRunningEffect) && frames < 60 * 40) {
+        f.driver.Frame();
+        ++frames;
+        presenting += g.isRunningEffect ? 1 : 0;
+        kept->Render(*f.engine);
+        whole->Invalidate();
+        whole->Render(*f.engine);
+        ASSERT_EQ(FirstDifference(*kept, *whole, width, height), "") << "frame " << frames;
+        if (frames % 97 == 0) {
+            auto fresh = engine::Renderer::Headless(width, height);
+            fresh->Render(*f.engine);
+            ASSERT_EQ(FirstDifference(*kept, *fresh, width, height), "") << "frame " << frames;
+        }
+    }
+    EXPECT_GT(presenting, 60);  // the presentation ran, not just the spin
+    EXPECT_FALSE(g.isRunningEffect);
+}
+
+}  // namespace
