@@ -43,6 +43,21 @@ void DisplayListBuilder::Build(Engine& engine, int width, int height, DisplayLis
     _list = nullptr;
 }
 
+void DisplayListBuilder::DecodeShownSprites(Engine& engine) {
+    std::vector<const Sprite*> sprites;
+    std::vector<const Element*> pending;
+    for (const auto& root : engine.roots()) pending.push_back(root.get());
+    while (!pending.empty()) {
+        const Element* e = pending.back();
+        pending.pop_back();
+        if (!e->activeSelf() || e->IsDestroyed()) continue;
+        if (const Image* image = e->image(); image && image->enabled && image->sprite)
+            sprites.push_back(image->sprite.get());
+        for (const auto& child : e->children()) pending.push_back(child.get());
+    }
+    Sprite::DecodeAll(sprites);
+}
+
 DisplayListBuilder::Placement DisplayListBuilder::Child(const Placement& parent, const Element& e) {
     const float rad = parent.rotation * PI / 180.0f;
     const float c = std::cos(rad), s = std::sin(rad);

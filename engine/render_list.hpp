@@ -51,6 +51,8 @@ class DisplayListBuilder {
     DisplayListBuilder(PieceCache& pieces, bool prescale) : _pieces(pieces), _prescale(prescale) {}
 
     void Build(Engine& engine, int width, int height, DisplayList& list);
+    // Decodes, all at once, the sprites of what is shown (before a first frame).
+    static void DecodeShownSprites(Engine& engine);
 
   private:
     struct Placement {

@@ -72,6 +72,7 @@ class SoftwareRenderer : public Renderer {
 
     bool Render(Engine& engine) override {
         _pieces.BeginFrame(++_frame);
+        if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
         _builder.Build(engine, _target->w, _target->h, _list);
         if (!_invalid && _list == _previous) return false;
         const SDL_Rect whole{0, 0, _target->w, _target->h};
@@ -174,6 +175,7 @@ class WindowRenderer : public Renderer {
 
     bool Render(Engine& engine) override {
         _pieces.BeginFrame(++_frame);
+        if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(_renderer, &w, &h);
         _builder.Build(engine, w, h, _list);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <algorithm>
 #include <utility>
 
 #include "engine/log.hpp"
@@ -137,6 +139,24 @@ std::shared_ptr<Sprite> Sprite::FromSurface(SDL_Surface* surface, std::string na
         }
     }
     return std::shared_ptr<Sprite>(new Sprite(argb, std::move(name)));
+}
+
+void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
+    std::vector<const Sprite*> pending;
+    for (const Sprite* s : sprites)
+        if (s && !s->decoded()) pending.push_back(s);
+    if (pending.empty()) return;
+    // The first on this thread: SDL_image sets its decoders up on first use, which must not race.
+    pending.front()->surface();
+    const unsigned threads = std::min<unsigned>(4, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<std::size_t> next{1};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < pending.size(); i = next++) pending[i]->surface();
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < pending.size(); ++t) helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers) helper.join();
 }
 
 // --- Font -----------------------------------------------------------------------------------------

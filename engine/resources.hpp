@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 struct _TTF_Font;
@@ -36,6 +37,10 @@ class Sprite {
     static std::shared_ptr<Sprite> FromPngFile(std::string file, std::string name);
 
     SDL_Surface* surface() const;
+    bool decoded() const { return _file.empty(); }
+    // Decodes the pictures of these sprites, several at a time on a few threads (the first frame
+    // waits for them).
+    static void DecodeAll(const std::vector<const Sprite*>& sprites);
     int width() const { return _width; }
     int height() const { return _height; }
     const std::string& name() const { return _name; }
