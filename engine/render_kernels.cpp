@@ -20,16 +20,17 @@ inline std::uint32_t Div255(std::uint32_t x) {
     return (x + 128 + ((x + 128) >> 8)) >> 8;
 }
 
+// Straight-alpha "over" onto a pixel: colour in 256ths with the weight rounded so that alpha 0 and 255
+// are exact, two channels at a time; alpha exactly.
 inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
     const std::uint32_t a = s >> 24;
     if (a == 255) return s;
     if (a == 0) return d;
-    const std::uint32_t k = 255 - a;
-    const std::uint32_t r = Div255(((s >> 16) & 0xFF) * a + ((d >> 16) & 0xFF) * k);
-    const std::uint32_t g = Div255(((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * k);
-    const std::uint32_t b = Div255((s & 0xFF) * a + (d & 0xFF) * k);
-    const std::uint32_t da = a + Div255((d >> 24) * k);
-    return (da << 24) | (r << 16) | (g << 8) | b;
+    const std::uint32_t w = a + (a >> 7), k = 256 - w;
+    const std::uint32_t rb = (((s & 0x00FF00FF) * w + (d & 0x00FF00FF) * k) >> 8) & 0x00FF00FF;
+    const std::uint32_t g = (((s & 0x0000FF00) * w + (d & 0x0000FF00) * k) >> 8) & 0x0000FF00;
+    const std::uint32_t da = a + Div255((d >> 24) * (255 - a));
+    return (da << 24) | rb | g;
 }
 
 // a + (b - a) * f / 256 on all four bytes at once, two at a time in 16-bit lanes.
