@@ -236,7 +236,7 @@ int DesktopApp::RunWindow() {
     auto renderer = engine::Renderer::ForWindow(window);
 
     bool running = true;
-    int framesShown = 0;
+    int framesRun = 0;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     // As if a frame had just passed: the first frame is drawn at once.
     Uint64 last = SDL_GetPerformanceCounter() - static_cast<Uint64>(FRAME * frequency);
@@ -279,10 +279,11 @@ int DesktopApp::RunWindow() {
         if (dt + 0.0005 < FRAME) continue;
         last = now;
         Frame(static_cast<float>(std::min(dt, 0.1)));
-        if (renderer->Render(*_engine)) ++framesShown;
+        renderer->Render(*_engine);  // the first frame is always drawn; later ones when something changed
+        ++framesRun;
         if (_engine->application.quitRequested) running = false;
-        if (_options.quitAfterFrames > 0 && framesShown >= _options.quitAfterFrames) running = false;
-        if (running && framesShown > 0 && _lateAudio && !_lateAudio->opened())
+        if (_options.quitAfterFrames > 0 && framesRun >= _options.quitAfterFrames) running = false;
+        if (running && _lateAudio && !_lateAudio->opened())
             _lateAudio->Open(engine::CreateMixerAudio());
     }
     _engine->Quit();

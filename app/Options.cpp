@@ -64,7 +64,7 @@ Options:
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
-  --quit-after-frames N close the window after N frames are shown (for timing the start)
+  --quit-after-frames N close the window after N frames (for timing the start)
   --help                this text
   --version             the game's version
 

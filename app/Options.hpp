@@ -20,7 +20,7 @@ struct Options {
     std::string crossUrl;              // cross-promotion server for development; empty: the build setting
     std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
     bool printNotifications = false;
-    int quitAfterFrames = 0;           // > 0: the window closes after this many frames shown (timing a start)
+    int quitAfterFrames = 0;           // > 0: the window closes after this many frames (timing a start)
     bool help = false;
     bool version = false;
 };
