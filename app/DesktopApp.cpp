@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "app/Automation.hpp"
+#include "app/StartupError.hpp"
 #include "app/StateJson.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -18,10 +21,12 @@
 #include "game/Logger.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
 #include "platform/desktop_notification_service.hpp"
+#include "platform/desktop_overlay.hpp"
 #include "platform/desktop_services.hpp"
-#include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_request.hpp"
 
@@ -43,12 +48,38 @@ std::filesystem::path DataDir(const Options& options) {
 
 // The resources the build made: beside the program when installed, else the build's own folder.
 std::string ResourceRoot() {
+    std::vector<std::filesystem::path> candidates;
     if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path beside = std::filesystem::path(base) / "resources";
+        candidates.push_back(std::filesystem::path(base) / "resources");
         SDL_free(base);
-        if (std::filesystem::exists(beside / "Images")) return beside.string();
     }
-    return QV_RESOURCE_DIR;
+    candidates.push_back(QV_RESOURCE_DIR);
+    std::string looked;
+    for (const auto& folder : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder / "Images", ec)) return folder.string();
+        looked += (looked.empty() ? "" : ", ") + folder.string();
+    }
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+}
+
+// Whether the data folder takes a file; the reason when it does not.
+std::optional<std::string> DataFolderFault(const std::filesystem::path& folder) {
+    const auto probe = folder / ".write-check";
+    const auto written = platform::WriteFileAtomically(probe, "");
+    if (!written) return written.error;
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return std::nullopt;
+}
+
+// SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
+// run for ever, so those count as no display unless asked for by name.
+bool HasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    return driver && (!invisible || (asked && std::string(asked) == driver));
 }
 
 // The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
@@ -62,10 +93,24 @@ std::string SystemLanguage() {
         const char* language;
     };
     static constexpr Entry LANGUAGES[] = {
-        {"zh_TW", "ChineseTraditional"}, {"zh_HK", "ChineseTraditional"}, {"zh", "ChineseSimplified"},
-        {"ar", "Arabic"},     {"fr", "French"},     {"de", "German"},   {"id", "Indonesian"}, {"it", "Italian"},
-        {"ja", "Japanese"},   {"ko", "Korean"},     {"pt", "Portuguese"}, {"ru", "Russian"},  {"es", "Spanish"},
-        {"th", "Thai"},       {"tr", "Turkish"},    {"vi", "Vietnamese"}, {"nl", "Dutch"},    {"pl", "Polish"},
+        {"zh_TW", "ChineseTraditional"},
+        {"zh_HK", "ChineseTraditional"},
+        {"zh", "ChineseSimplified"},
+        {"ar", "Arabic"},
+        {"fr", "French"},
+        {"de", "German"},
+        {"id", "Indonesian"},
+        {"it", "Italian"},
+        {"ja", "Japanese"},
+        {"ko", "Korean"},
+        {"pt", "Portuguese"},
+        {"ru", "Russian"},
+        {"es", "Spanish"},
+        {"th", "Thai"},
+        {"tr", "Turkish"},
+        {"vi", "Vietnamese"},
+        {"nl", "Dutch"},
+        {"pl", "Polish"},
     };
     for (const auto& entry : LANGUAGES)
         if (code.rfind(entry.prefix, 0) == 0) return entry.language;
@@ -79,25 +124,28 @@ std::shared_ptr<engine::AudioClip> Clip(engine::Engine& engine, const std::strin
 // Saves the preference file when the application goes to the background or quits, as a phone's
 // preference storage does by itself.
 class PreferenceAutosave : public engine::Component {
-public:
+  public:
     explicit PreferenceAutosave(platform::FilePreferenceStorage& storage) : _storage(storage) {}
     void OnApplicationPause(bool paused) override {
         if (paused) _storage.SaveOnPause();
     }
     void OnApplicationQuit() override { _storage.SaveOnQuit(); }
 
-private:
+  private:
     platform::FilePreferenceStorage& _storage;
 };
 
 }  // namespace
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(_dataDir, ignored);
-
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
+    if (auto fault = DataFolderFault(_dataDir)) {
+        // Headless runs exist to check what the game keeps, so they cannot go on without it.
+        if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
+        engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
+        _progressKept = false;
+    }
     engineOptions.seed = options.seed;
     if (!options.headless) engineOptions.audio = engine::CreateMixerAudio();
     _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
@@ -122,8 +170,9 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     web.caFile = options.caFile;
     _webRequests = std::make_unique<platform::WebRequests>(web);
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
-    _cacheFolder = std::make_unique<platform::CacheFolder>(
-        options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
+    _cacheFolder = std::make_unique<platform::CacheFolder>(options.dataDir.empty()
+                                                               ? platform::CacheFolder::Default()
+                                                               : platform::CacheFolder(_dataDir / "cache"));
     _services.webRequests = _webRequests.get();
     _services.cacheFolder = _cacheFolder.get();
     platform::DesktopServicesOptions standIn;
@@ -174,7 +223,18 @@ void DesktopApp::Frame(float dt) {
     _engine->Frame(dt);
 }
 
-std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
+void DesktopApp::TellProgressNotKept() {
+    platform::DesktopOverlay::Options notice;
+    notice.name = "progressNotKept";
+    notice.title = "PROGRESS NOT KEPT";
+    notice.body = "The data folder " + _dataDir.string() +
+                  " cannot be written. You can play, but nothing of this game will be kept.";
+    platform::DesktopOverlay::Open(*_engine, std::move(notice));
+}
+
+std::string DesktopApp::State() const {
+    return StateJson(*_engine, _game);
+}
 
 int DesktopApp::RunHeadless() {
     auto renderer = engine::Renderer::Headless(_options.width, _options.height);
@@ -211,24 +271,25 @@ engine::Vector2 DesktopApp::WindowToWorld(SDL_Window* window, int x, int y) cons
 }
 
 int DesktopApp::RunWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "quorvex: no display: " << SDL_GetError() << "\n";
-        return 1;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
+        throw StartupError(
+            "no display to open a window on; to play without one use --headless --script FILE");
     // Fit the phone-shaped screen into the desktop, keeping its pixel size as the game's screen.
     SDL_DisplayMode display{};
     float scale = 1.0f;
     if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.h > 0)
         scale = std::min(1.0f, 0.9f * display.h / static_cast<float>(_options.height));
-    SDL_Window* window = SDL_CreateWindow("QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(1, int(_options.width * scale)),
-                                          std::max(1, int(_options.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow(
+        "QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, int(_options.width * scale)),
+        std::max(1, int(_options.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::cerr << "quorvex: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
     }
-    if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
+    if (auto icon = _engine->resources().LoadSprite("Images/icon"))
+        SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
+    if (!_progressKept) TellProgressNotKept();
 
     bool running = true;
     Uint64 last = SDL_GetPerformanceCounter();
@@ -241,7 +302,9 @@ int DesktopApp::RunWindow() {
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
                 switch (event.type) {
-                    case SDL_QUIT: running = false; break;
+                    case SDL_QUIT:
+                        running = false;
+                        break;
                     case SDL_MOUSEBUTTONDOWN:
                         if (event.button.button == SDL_BUTTON_LEFT)
                             _engine->PointerDown(WindowToWorld(window, event.button.x, event.button.y));
@@ -251,7 +314,8 @@ int DesktopApp::RunWindow() {
                             _engine->PointerUp(WindowToWorld(window, event.button.x, event.button.y));
                         break;
                     case SDL_KEYDOWN:
-                        if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game) _game->StartSpin();
+                        if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game)
+                            _game->StartSpin();
                         break;
                     case SDL_WINDOWEVENT:
                         if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
@@ -263,7 +327,8 @@ int DesktopApp::RunWindow() {
                             renderer->Invalidate();
                         }
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             } while (SDL_PollEvent(&event));
         }
