@@ -5,12 +5,17 @@
 
 namespace engine {
 
-SoundMixer::SoundMixer(int channels, int rate, int voices, int oneShots)
+SoundMixer::SoundMixer(int channels, int rate, int voices, int oneShots, float lookaheadSeconds)
     : _channels(std::max(1, channels)),
       _voices(std::max(0, voices)),
+      _lookahead(std::max(0, static_cast<int>(std::lround(lookaheadSeconds * static_cast<float>(rate))))),
       _releaseStep(1.0f - std::exp(-1.0f / (RELEASE_SECONDS * static_cast<float>(std::max(1, rate))))),
       _slots(static_cast<std::size_t>(_voices + std::max(0, oneShots))) {
     _sum.reserve(16384);  // a device buffer's worth, so the audio thread does not allocate
+    _delay.assign(static_cast<std::size_t>(_lookahead * _channels), 0.0f);
+    _ahead.assign(static_cast<std::size_t>(_lookahead + 1), 1.0f);
+    _minima.assign(static_cast<std::size_t>(std::max(1, _lookahead)), 1.0f);
+    _minimaSum = static_cast<double>(_minima.size());
 }
 
 void SoundMixer::Play(int voice, Pcm pcm, float gain, bool loop) {
@@ -70,19 +75,35 @@ void SoundMixer::Accumulate(Slot& s, std::size_t count) {
     }
 }
 
-// A peak limiter linked across channels: the gain drops at once to what keeps the loudest channel of a
-// frame at the ceiling and recovers with the release time, so loud overlaps are held under full scale
-// while a single clip with its headroom passes untouched.
+// A peak limiter linked across channels. Each frame gets the gain that keeps its loudest channel at
+// the ceiling, recovering at the release rate (the envelope). The frame leaving the delay line is
+// scaled by the mean, over the last `lookahead` frames, of the envelope's minimum across the lookahead
+// window: every window in that mean holds the outgoing frame, so the gain never exceeds what that
+// frame allows, and it slides down over the lookahead before a peak instead of stepping at it.
+float SoundMixer::NextGain(float allowed) {
+    _envelope = std::min(allowed, _envelope + (1.0f - _envelope) * _releaseStep);
+    if (_lookahead == 0) return _envelope;
+    const std::size_t slot = _at % _ahead.size();
+    _ahead[slot] = _envelope;
+    const float windowMin = *std::min_element(_ahead.begin(), _ahead.end());
+    float& oldest = _minima[_at % _minima.size()];
+    _minimaSum += static_cast<double>(windowMin) - oldest;
+    oldest = windowMin;
+    return static_cast<float>(_minimaSum / static_cast<double>(_minima.size()));
+}
+
 void SoundMixer::Limit(std::int16_t* out, std::size_t count) {
     for (std::size_t frame = 0; frame + _channels <= count; frame += _channels) {
         float peak = 0.0f;
         for (int c = 0; c < _channels; ++c) peak = std::max(peak, std::abs(_sum[frame + c]));
-        const float allowed = peak > CEILING ? CEILING / peak : 1.0f;
-        _limiterGain = std::min(allowed, _limiterGain + (1.0f - _limiterGain) * _releaseStep);
+        _limiterGain = NextGain(peak > CEILING ? CEILING / peak : 1.0f);
         for (int c = 0; c < _channels; ++c) {
-            const float v = std::clamp(_sum[frame + c] * _limiterGain, -CEILING, CEILING);
+            float sample = _sum[frame + c];
+            if (_lookahead > 0) std::swap(sample, _delay[(_at % _lookahead) * _channels + c]);
+            const float v = std::clamp(sample * _limiterGain, -CEILING, CEILING);
             out[frame + c] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
         }
+        ++_at;
     }
 }
 

@@ -15,6 +15,9 @@ class SoundMixer {
     // Loudest sample the limiter lets out: -1 dBFS.
     static constexpr float CEILING = 0.891f;
     static constexpr float RELEASE_SECONDS = 0.06f;
+    // The limiter sees this far ahead (the output is that much late), so it turns the gain down
+    // smoothly before a peak instead of in one step at it.
+    static constexpr float LOOKAHEAD_SECONDS = 0.0015f;
 
     // Interleaved samples in the mixer's own channel layout and rate.
     struct Pcm {
@@ -22,7 +25,7 @@ class SoundMixer {
         std::size_t count = 0;
     };
 
-    SoundMixer(int channels, int rate, int voices, int oneShots);
+    SoundMixer(int channels, int rate, int voices, int oneShots, float lookaheadSeconds = LOOKAHEAD_SECONDS);
 
     // Voices 0..voices-1 belong to their sources; Play replaces what the voice played.
     void Play(int voice, Pcm pcm, float gain, bool loop);
@@ -41,6 +44,8 @@ class SoundMixer {
     int voiceCount() const { return _voices; }
     int slotCount() const { return static_cast<int>(_slots.size()); }
     float limiterGain() const { return _limiterGain; }
+    // Frames between a sample's mixing and its output.
+    int latencyFrames() const { return _lookahead; }
 
   private:
     struct Slot {
@@ -54,13 +59,23 @@ class SoundMixer {
     bool Valid(int slot) const { return slot >= 0 && slot < static_cast<int>(_slots.size()); }
     void Accumulate(Slot& slot, std::size_t count);
     void Limit(std::int16_t* out, std::size_t count);
+    float NextGain(float allowed);
 
     int _channels;
     int _voices;
+    int _lookahead;
     float _releaseStep;
     float _limiterGain = 1.0f;
+    float _envelope = 1.0f;  // allowed gain of the newest frame, with the release applied
     std::vector<Slot> _slots;
     std::vector<float> _sum;
+    // Rings over the lookahead: the frames not yet let out, the envelope of the frames ahead, and the
+    // window minima whose mean is the gain.
+    std::vector<float> _delay;
+    std::vector<float> _ahead;
+    std::vector<float> _minima;
+    std::size_t _at = 0;
+    double _minimaSum = 0.0;
 };
 
 }  // namespace engine

@@ -127,11 +127,14 @@ TEST(SoundMixerTest, ALoneClipPassesUntouchedAndTheReelLoopSitsUnderTheEvents) {
     for (const auto& c : cases) {
         const auto& in = Clip(c.clip);
         ASSERT_FALSE(in.empty()) << c.clip;
-        const auto out = Render({{0.0, c.clip, c.volume, -1}}, double(in.size()) / RATE);
+        // The limiter's lookahead delays the output by a fixed number of frames.
+        const std::size_t late = SoundMixer(1, RATE, 0, 0).latencyFrames();
+        const auto out = Render({{0.0, c.clip, c.volume, -1}}, double(in.size() + late) / RATE);
         int worst = 0;
-        for (std::size_t i = 0; i < in.size(); ++i)
-            worst =
-                std::max(worst, std::abs(int(out[i]) - int(std::lround(in[i] * c.volume * 32767.0 / 32768))));
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const int expected = int(std::lround(in[i] * c.volume * 32767.0 / 32768));
+            worst = std::max(worst, std::abs(int(out[i + late]) - expected));
+        }
         EXPECT_LE(worst, 1) << c.clip << " at " << c.volume;
     }
     const std::size_t onset = RATE / 20;  // the first 50 ms, where an event speaks
@@ -144,7 +147,7 @@ TEST(SoundMixerTest, ALoneClipPassesUntouchedAndTheReelLoopSitsUnderTheEvents) {
 
 TEST(SoundMixerTest, VoicesReplaceLoopAndStopWhileOneShotsOverlapAndFinish) {
     const std::vector<std::int16_t> step(4, 1000), other(3, -2000);
-    SoundMixer mixer(2, RATE, 1, 2);  // stereo: frames of two samples
+    SoundMixer mixer(2, RATE, 1, 2, 0.0f);  // stereo, frames of two samples; no lookahead delay
     std::vector<std::int16_t> out(8);
 
     mixer.Play(0, Pcm(step), 1.0f, true);
