@@ -22,11 +22,11 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/atomic_file.hpp"
-#include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
-#include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_overlay.hpp"
+#include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_services.hpp"
+#include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_request.hpp"
 
@@ -93,24 +93,10 @@ std::string SystemLanguage() {
         const char* language;
     };
     static constexpr Entry LANGUAGES[] = {
-        {"zh_TW", "ChineseTraditional"},
-        {"zh_HK", "ChineseTraditional"},
-        {"zh", "ChineseSimplified"},
-        {"ar", "Arabic"},
-        {"fr", "French"},
-        {"de", "German"},
-        {"id", "Indonesian"},
-        {"it", "Italian"},
-        {"ja", "Japanese"},
-        {"ko", "Korean"},
-        {"pt", "Portuguese"},
-        {"ru", "Russian"},
-        {"es", "Spanish"},
-        {"th", "Thai"},
-        {"tr", "Turkish"},
-        {"vi", "Vietnamese"},
-        {"nl", "Dutch"},
-        {"pl", "Polish"},
+        {"zh_TW", "ChineseTraditional"}, {"zh_HK", "ChineseTraditional"}, {"zh", "ChineseSimplified"},
+        {"ar", "Arabic"},     {"fr", "French"},     {"de", "German"},   {"id", "Indonesian"}, {"it", "Italian"},
+        {"ja", "Japanese"},   {"ko", "Korean"},     {"pt", "Portuguese"}, {"ru", "Russian"},  {"es", "Spanish"},
+        {"th", "Thai"},       {"tr", "Turkish"},    {"vi", "Vietnamese"}, {"nl", "Dutch"},    {"pl", "Polish"},
     };
     for (const auto& entry : LANGUAGES)
         if (code.rfind(entry.prefix, 0) == 0) return entry.language;
@@ -124,14 +110,14 @@ std::shared_ptr<engine::AudioClip> Clip(engine::Engine& engine, const std::strin
 // Saves the preference file when the application goes to the background or quits, as a phone's
 // preference storage does by itself.
 class PreferenceAutosave : public engine::Component {
-  public:
+public:
     explicit PreferenceAutosave(platform::FilePreferenceStorage& storage) : _storage(storage) {}
     void OnApplicationPause(bool paused) override {
         if (paused) _storage.SaveOnPause();
     }
     void OnApplicationQuit() override { _storage.SaveOnQuit(); }
 
-  private:
+private:
     platform::FilePreferenceStorage& _storage;
 };
 
@@ -170,9 +156,8 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     web.caFile = options.caFile;
     _webRequests = std::make_unique<platform::WebRequests>(web);
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
-    _cacheFolder = std::make_unique<platform::CacheFolder>(options.dataDir.empty()
-                                                               ? platform::CacheFolder::Default()
-                                                               : platform::CacheFolder(_dataDir / "cache"));
+    _cacheFolder = std::make_unique<platform::CacheFolder>(
+        options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
     _services.webRequests = _webRequests.get();
     _services.cacheFolder = _cacheFolder.get();
     platform::DesktopServicesOptions standIn;
@@ -232,9 +217,7 @@ void DesktopApp::TellProgressNotKept() {
     platform::DesktopOverlay::Open(*_engine, std::move(notice));
 }
 
-std::string DesktopApp::State() const {
-    return StateJson(*_engine, _game);
-}
+std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
 
 int DesktopApp::RunHeadless() {
     auto renderer = engine::Renderer::Headless(_options.width, _options.height);
@@ -272,22 +255,20 @@ engine::Vector2 DesktopApp::WindowToWorld(SDL_Window* window, int x, int y) cons
 
 int DesktopApp::RunWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
-        throw StartupError(
-            "no display to open a window on; to play without one use --headless --script FILE");
+        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
     // Fit the phone-shaped screen into the desktop, keeping its pixel size as the game's screen.
     SDL_DisplayMode display{};
     float scale = 1.0f;
     if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.h > 0)
         scale = std::min(1.0f, 0.9f * display.h / static_cast<float>(_options.height));
-    SDL_Window* window = SDL_CreateWindow(
-        "QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, int(_options.width * scale)),
-        std::max(1, int(_options.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow("QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          std::max(1, int(_options.width * scale)),
+                                          std::max(1, int(_options.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::cerr << "quorvex: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
     }
-    if (auto icon = _engine->resources().LoadSprite("Images/icon"))
-        SDL_SetWindowIcon(window, icon->surface());
+    if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
     if (!_progressKept) TellProgressNotKept();
 
@@ -302,9 +283,7 @@ int DesktopApp::RunWindow() {
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
                 switch (event.type) {
-                    case SDL_QUIT:
-                        running = false;
-                        break;
+                    case SDL_QUIT: running = false; break;
                     case SDL_MOUSEBUTTONDOWN:
                         if (event.button.button == SDL_BUTTON_LEFT)
                             _engine->PointerDown(WindowToWorld(window, event.button.x, event.button.y));
@@ -314,8 +293,7 @@ int DesktopApp::RunWindow() {
                             _engine->PointerUp(WindowToWorld(window, event.button.x, event.button.y));
                         break;
                     case SDL_KEYDOWN:
-                        if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game)
-                            _game->StartSpin();
+                        if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game) _game->StartSpin();
                         break;
                     case SDL_WINDOWEVENT:
                         if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
@@ -327,8 +305,7 @@ int DesktopApp::RunWindow() {
                             renderer->Invalidate();
                         }
                         break;
-                    default:
-                        break;
+                    default: break;
                 }
             } while (SDL_PollEvent(&event));
         }

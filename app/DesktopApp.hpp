@@ -18,10 +18,10 @@ class FilePreferenceStorage;
 class WebRequests;
 class CacheFolder;
 class DesktopServices;
-}  // namespace platform
+}
 
 class DesktopApp {
-  public:
+public:
     // Throws StartupError when the game's resources are missing, or when a headless run has no data
     // folder it can write.
     explicit DesktopApp(const Options& options);
@@ -34,7 +34,7 @@ class DesktopApp {
     // Throws StartupError when there is no display.
     int RunWindow();
 
-  private:
+private:
     void BuildScene();
     void Frame(float dt);
     std::string State() const;
