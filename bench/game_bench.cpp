@@ -1,6 +1,7 @@
-// The whole machine during a win presentation (lamps, the payline cycle with pulsing symbols, the coin
-// shower, counting meters): one frame's update without rendering, one frame's software render at
-// 1080 x 2400, and GetWin for five lines.
+// The whole machine: one frame's update during a win presentation (lamps, the payline cycle with pulsing
+// symbols, the coin shower, counting meters); software-rendered frames at 1080 x 2400 of that
+// presentation (as drawn and drawn whole), of the machine at rest and with only a meter counting, each
+// beside one full-screen blended copy; and GetWin for five lines.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -127,13 +128,8 @@ double FullScreenBlendedCopyMs() {
     return took.count() / COPIES;
 }
 
-void BM_FullScreenBlendedCopy1080x2400(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(FullScreenBlendedCopyMs());
-}
-BENCHMARK(BM_FullScreenBlendedCopy1080x2400)->Unit(benchmark::kMillisecond);
-
-// Runs body (which draws one frame) under the benchmark, timing only what body marks as timed, and
-// reports the mean against the full-screen blended copy.
+// Runs body (which draws one frame) under the benchmark, timing only what body marks as timed, with the
+// full-screen blended copy measured just before as full_copy_ms, and the share of frames drawn at all.
 template <class Body>
 void FrameBenchmark(benchmark::State& state, Machine& machine, Body body) {
     const double baseline = FullScreenBlendedCopyMs();
