@@ -103,24 +103,27 @@ std::shared_ptr<Sprite> Sprite::FromPngFile(std::string file, std::string name) 
 
 SDL_Surface* Sprite::surface() const {
     if (_surface || _file.empty()) return _surface;
+    if (const std::string error = Decode(); !error.empty()) LogError("Sprite " + _name + ": " + error);
+    return _surface;
+}
+
+// Decodes the file once (success or not); the reason when it failed. Touches nothing but this sprite,
+// so sprites can be decoded on several threads at once.
+std::string Sprite::Decode() const {
     const std::string file = std::exchange(_file, {});
     SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) {
-        LogError("Sprite " + _name + ": " + IMG_GetError());
-        return nullptr;
-    }
+    if (!loaded) return IMG_GetError();
     SDL_Surface* argb = loaded;
     if (loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
         argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);
     }
     if (!argb || argb->w != _width || argb->h != _height) {
-        LogError("Sprite " + _name + ": the picture does not match its header");
         if (argb) SDL_FreeSurface(argb);
-        return nullptr;
+        return "the picture does not match its header";
     }
     _surface = argb;
-    return _surface;
+    return {};
 }
 
 Sprite::~Sprite() {
@@ -148,15 +151,18 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
     if (pending.empty()) return;
     // The first on this thread: SDL_image sets its decoders up on first use, which must not race.
     pending.front()->surface();
+    std::vector<std::string> errors(pending.size());
     const unsigned threads = std::min<unsigned>(4, std::max(1u, std::thread::hardware_concurrency()));
     std::atomic<std::size_t> next{1};
     const auto work = [&] {
-        for (std::size_t i = next++; i < pending.size(); i = next++) pending[i]->surface();
+        for (std::size_t i = next++; i < pending.size(); i = next++) errors[i] = pending[i]->Decode();
     };
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads && t < pending.size(); ++t) helpers.emplace_back(work);
     work();
     for (auto& helper : helpers) helper.join();
+    for (std::size_t i = 1; i < pending.size(); ++i)  // logged here, on the calling thread
+        if (!errors[i].empty()) LogError("Sprite " + pending[i]->name() + ": " + errors[i]);
 }
 
 // --- Font -----------------------------------------------------------------------------------------

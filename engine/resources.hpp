@@ -51,6 +51,7 @@ class Sprite {
 
   private:
     Sprite(SDL_Surface* surface, std::string name);
+    std::string Decode() const;
     mutable SDL_Surface* _surface = nullptr;
     mutable std::string _file;  // still to decode
     int _width = 0, _height = 0;
