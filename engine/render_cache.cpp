@@ -100,7 +100,7 @@ struct PieceCache::LabelEntry {
 };
 
 std::size_t PieceCache::KeyHash::operator()(const Key& k) const {
-    std::size_t h = std::hash<std::uint64_t>()(k.sprite);
+    std::size_t h = std::hash<std::uint64_t>()(k.sprite) ^ static_cast<std::size_t>(k.kind);
     for (int v : {k.x, k.y, k.w, k.h, k.width, k.height, static_cast<int>(k.colour.Argb())})
         h = h * 1000003u ^ std::hash<int>()(v);
     return h;
@@ -138,7 +138,7 @@ void PieceCache::Release(Piece& piece) {
 
 const Piece* PieceCache::SpritePiece(const std::shared_ptr<Sprite>& sprite, const SDL_Rect& src, int width,
                                      int height, Rgba colour) {
-    const Key key{sprite->id(), src.x, src.y, src.w, src.h, width, height, colour};
+    const Key key{Key::Kind::Part, sprite->id(), src.x, src.y, src.w, src.h, width, height, colour};
     if (auto found = _pieces.find(key); found != _pieces.end()) {
         found->second.lastUsed = _frame;
         return &found->second;
@@ -171,8 +171,55 @@ const Piece* PieceCache::SpritePiece(const std::shared_ptr<Sprite>& sprite, cons
     return &piece;
 }
 
+const Piece* PieceCache::TiledPiece(const std::shared_ptr<Sprite>& sprite, const SDL_FRect& box,
+                                    SDL_FPoint tile, Rgba colour, SDL_Point& offset) {
+    const auto round = [](float v) { return static_cast<int>(std::lround(v)); };
+    offset = {round(box.x), round(box.y)};
+    const int width = round(box.x + box.w) - offset.x, height = round(box.y + box.h) - offset.y;
+    // The tile size in 1/1024 pixels: the same box tiled at another scale is another piece.
+    const Key key{Key::Kind::Tiled,     sprite->id(),         offset.x, offset.y, width, height,
+                  round(tile.x * 1024), round(tile.y * 1024), colour};
+    if (auto found = _pieces.find(key); found != _pieces.end()) {
+        found->second.lastUsed = _frame;
+        return &found->second;
+    }
+    SDL_Surface* from = sprite->surface();
+    if (!from || width <= 0 || height <= 0 || tile.x < 0.5f || tile.y < 0.5f) return nullptr;
+    SDL_Surface* owned = NewSurface(width, height);
+    if (!owned) return nullptr;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    const int sw = from->w, sh = from->h;
+    for (float y = box.y + box.h; y > box.y + 0.01f; y -= tile.y) {
+        const float h = std::min(tile.y, y - box.y);
+        const int srcH = std::max(1, round(sh * h / tile.y));
+        for (float x = box.x; x < box.x + box.w - 0.01f; x += tile.x) {
+            const float w = std::min(tile.x, box.x + box.w - x);
+            const int srcW = std::max(1, round(sw * w / tile.x));
+            const int x0 = round(x), y0 = round(y - h), tw = round(x + w) - x0, th = round(y) - y0;
+            if (tw <= 0 || th <= 0) continue;
+            SDL_Rect part{0, sh - srcH, srcW, srcH};
+            SDL_Surface* one = NewSurface(tw, th);
+            if (!one) continue;
+            const bool ok = tw == srcW && th == srcH ? SDL_BlitSurface(from, &part, one, nullptr) == 0
+                                                     : SDL_SoftStretchLinear(from, &part, one, nullptr) == 0;
+            if (ok) {
+                kernels::Tint(one, colour.r, colour.g, colour.b, colour.a);
+                const SDL_Rect whole{0, 0, width, height};
+                kernels::Blend(owned, one, x0 - offset.x, y0 - offset.y, true, whole);
+            }
+            SDL_FreeSurface(one);
+        }
+    }
+    std::unique_ptr<Piece> made(Make(owned, nullptr, false));
+    made->opaque = kernels::IsOpaque(owned);
+    if (!made->opaque) made->spans = kernels::OpaqueSpans(owned);
+    Piece& piece = _pieces.emplace(key, std::move(*made)).first->second;
+    _byId[piece.id] = &piece;
+    return &piece;
+}
+
 const Piece* PieceCache::FillPiece(int width, int height, Rgba colour) {
-    const Key key{0, 0, 0, 0, 0, width, height, colour};
+    const Key key{Key::Kind::Block, 0, 0, 0, 0, 0, width, height, colour};
     if (auto found = _pieces.find(key); found != _pieces.end()) {
         found->second.lastUsed = _frame;
         return &found->second;

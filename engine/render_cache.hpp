@@ -64,6 +64,11 @@ class PieceCache {
     // The src part of a sprite at width x height pixels, tinted by colour.
     const Piece* SpritePiece(const std::shared_ptr<Sprite>& sprite, const SDL_Rect& src, int width,
                              int height, Rgba colour);
+    // A tiled image composed into one piece: tiles of tile.x x tile.y pixels from the lower-left corner of
+    // box, the last row and column cut, each placed on whole screen pixels as a single tile would be.
+    // The piece covers box rounded to whole pixels; offset is its top-left on screen.
+    const Piece* TiledPiece(const std::shared_ptr<Sprite>& sprite, const SDL_FRect& box, SDL_FPoint tile,
+                            Rgba colour, SDL_Point& offset);
     // A block of one colour.
     const Piece* FillPiece(int width, int height, Rgba colour);
     // A label laid out at pixelScale, its outline copies (if any) offset by (±outline.x, ±outline.y)
@@ -79,6 +84,8 @@ class PieceCache {
 
   private:
     struct Key {
+        enum class Kind : std::uint8_t { Part, Block, Tiled };
+        Kind kind;
         std::uint64_t sprite;  // 0: a colour block
         int x, y, w, h, width, height;
         Rgba colour;

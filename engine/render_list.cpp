@@ -245,6 +245,21 @@ void DisplayListBuilder::AddTiled(DrawCommand c, const std::shared_ptr<Sprite>& 
     const int sw = sprite->width(), sh = sprite->height();
     const float tw = sw * std::abs(p.scale.x) * _ppu, th = sh * std::abs(p.scale.y) * _ppu;
     if (tw < 0.5f || th < 0.5f) return;
+    if (c.angle == 0 && !c.flipX && !c.flipY) {
+        // One piece for the whole area: one copy instead of a copy per tile.
+        SDL_Point at{};
+        if (const Piece* piece = _pieces.TiledPiece(sprite, box, {tw, th}, colour, at)) {
+            const SDL_Surface* picture = piece->surface();
+            c.piece = piece->id;
+            c.opaque = piece->opaque;
+            c.src = {0, 0, picture->w, picture->h};
+            c.dst = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(picture->w),
+                     static_cast<float>(picture->h)};
+            c.center = {box.x + box.w / 2 - c.dst.x, box.y + box.h / 2 - c.dst.y};
+            Emit(c);
+        }
+        return;
+    }
     for (float y = box.y + box.h; y > box.y + 0.01f; y -= th) {
         const float h = std::min(th, y - box.y);
         const int srcH = std::max(1, static_cast<int>(std::lround(sh * h / th)));
