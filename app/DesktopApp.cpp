@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/Automation.hpp"
+#include "app/ResourceLocation.hpp"
 #include "app/StateJson.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -25,10 +26,6 @@
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_request.hpp"
 
-#ifndef QV_RESOURCE_DIR
-#define QV_RESOURCE_DIR "resources"
-#endif
-
 namespace {
 
 constexpr double FRAME = 1.0 / 60.0;
@@ -41,14 +38,9 @@ std::filesystem::path DataDir(const Options& options) {
     return dir;
 }
 
-// The resources the build made: beside the program when installed, else the build's own folder.
 std::string ResourceRoot() {
-    if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path beside = std::filesystem::path(base) / "resources";
-        SDL_free(base);
-        if (std::filesystem::exists(beside / "Images")) return beside.string();
-    }
-    return QV_RESOURCE_DIR;
+    const auto root = FindResourceRoot(ProgramDir());
+    return root ? root->string() : std::string();
 }
 
 // The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
