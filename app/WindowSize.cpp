@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/atomic_file.hpp"
+
 std::optional<WindowSize> WindowSize::Load(const std::filesystem::path& file) {
     std::ifstream in(file);
     WindowSize size;
@@ -14,15 +16,6 @@ std::optional<WindowSize> WindowSize::Load(const std::filesystem::path& file) {
 }
 
 bool WindowSize::Save(const std::filesystem::path& file) const {
-    std::filesystem::path temp = file;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << width << ' ' << height << '\n';
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    return static_cast<bool>(
+        platform::WriteFileAtomically(file, std::to_string(width) + ' ' + std::to_string(height) + '\n'));
 }

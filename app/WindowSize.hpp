@@ -14,6 +14,6 @@ struct WindowSize {
     static std::filesystem::path File(const std::filesystem::path& dataDir) { return dataDir / "window.txt"; }
     // The size saved before, or nullopt when there is none or it is damaged or out of bounds.
     static std::optional<WindowSize> Load(const std::filesystem::path& file);
-    // Replaces the file as a whole (a new file renamed over the old one); false on failure.
+    // Replaces the file as a whole, as every file the game keeps is replaced; false on failure.
     bool Save(const std::filesystem::path& file) const;
 };
