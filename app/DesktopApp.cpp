@@ -288,6 +288,14 @@ int DesktopApp::RunWindow() {
                         if (auto* pad = SDL_GameControllerOpen(event.cdevice.which))
                             controllers.push_back(pad);
                         break;
+                    case SDL_CONTROLLERDEVICEREMOVED:
+                        std::erase_if(controllers, [&event](SDL_GameController* pad) {
+                            const bool gone = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) ==
+                                              event.cdevice.which;
+                            if (gone) SDL_GameControllerClose(pad);
+                            return gone;
+                        });
+                        break;
                     case SDL_CONTROLLERBUTTONDOWN:
                         HandleKey(ControllerActionFor(event.cbutton.button), window, running);
                         break;

@@ -7,6 +7,11 @@ set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/quorvex CACHE STRING "Where the 
 # The program looks for its data at this path from its own folder, so any prefix works.
 file(RELATIVE_PATH QV_DATA_FROM_BIN /qv/${QV_INSTALL_BINDIR} /qv/${QV_INSTALL_DATADIR})
 
+# The desktop entry, icons, man page and package belong to the desktop program alone.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 set(QV_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(QV_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 set(QV_DESKTOP_ID com.morvane.qv)
