@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "app/Automation.hpp"
 #include "app/ButtonPresser.hpp"
 #include "app/ResourceLocation.hpp"
+#include "app/StartupError.hpp"
 #include "app/StateJson.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
@@ -22,8 +24,10 @@
 #include "game/Logger.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
+#include "platform/desktop_overlay.hpp"
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/file_preference_storage.hpp"
@@ -42,8 +46,31 @@ std::filesystem::path DataDir(const Options& options) {
 }
 
 std::string ResourceRoot() {
-    const auto root = FindResourceRoot(ProgramDir());
-    return root ? root->string() : std::string();
+    const std::filesystem::path programDir = ProgramDir();
+    if (const auto root = FindResourceRoot(programDir)) return root->string();
+    std::string looked;
+    for (const auto& folder : ResourceCandidates(programDir))
+        looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+}
+
+// Whether the data folder takes a file; the reason when it does not.
+std::optional<std::string> DataFolderFault(const std::filesystem::path& folder) {
+    const auto probe = folder / ".write-check";
+    const auto written = platform::WriteFileAtomically(probe, "");
+    if (!written) return written.error;
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return std::nullopt;
+}
+
+// SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
+// run for ever, so those count as no display unless asked for by name.
+bool HasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    return driver && (!invisible || (asked && std::string(asked) == driver));
 }
 
 // The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
@@ -88,11 +115,14 @@ private:
 }  // namespace
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(_dataDir, ignored);
-
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
+    if (auto fault = DataFolderFault(_dataDir)) {
+        // Headless runs exist to check what the game keeps, so they cannot go on without it.
+        if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
+        engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
+        _progressKept = false;
+    }
     engineOptions.seed = options.seed;
     if (!options.headless) engineOptions.audio = engine::CreateMixerAudio();
     _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
@@ -172,6 +202,15 @@ void DesktopApp::Frame(float dt) {
     _engine->Frame(dt);
 }
 
+void DesktopApp::TellProgressNotKept() {
+    platform::DesktopOverlay::Options notice;
+    notice.name = "progressNotKept";
+    notice.title = "PROGRESS NOT KEPT";
+    notice.body = "The data folder " + _dataDir.string() +
+                  " cannot be written. You can play, but nothing of this game will be kept.";
+    platform::DesktopOverlay::Open(*_engine, std::move(notice));
+}
+
 std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
 
 int DesktopApp::RunHeadless() {
@@ -238,10 +277,8 @@ void DesktopApp::HandleKey(KeyAction action, SDL_Window* window, bool& running) 
 }
 
 int DesktopApp::RunWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "quorvex: no display: " << SDL_GetError() << "\n";
-        return 1;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
+        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
     WindowSize size = InitialWindowSize();
@@ -255,6 +292,7 @@ int DesktopApp::RunWindow() {
     SDL_SetWindowMinimumSize(window, WindowSize::MIN_SIDE, WindowSize::MIN_SIDE);
     if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
+    if (!_progressKept) TellProgressNotKept();
     std::vector<SDL_GameController*> controllers;
 
     bool running = true;
