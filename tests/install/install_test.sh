@@ -8,7 +8,7 @@ set -euo pipefail
 mode=$1
 build=$(realpath "$2")
 source=$(realpath "$3")
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-install-XXXXXX")
+work=$(mktemp -d -t qv-install-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 fail() {

@@ -9,7 +9,7 @@ set -euo pipefail
 program=$(realpath "$1")
 # Under the leak checker of a sanitizer build: leaks of system libraries the window pulls in are theirs.
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-window-XXXXXX")
+work=$(mktemp -d -t qv-window-XXXXXX)
 xvfb=""
 game=""
 cleanup() {
