@@ -7,9 +7,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/engine.hpp"
+#include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/png_file.hpp"
 #include "engine/render_cache.hpp"
@@ -178,6 +180,14 @@ class WindowRenderer : public Renderer {
         if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(_renderer, &w, &h);
+        // A window of any shape shows the whole screen, centred, with bars where its shape differs.
+        const Rect fit =
+            Letterbox::Fit(float(w), float(h), float(engine.screen.width), float(engine.screen.height))
+                .picture;
+        _viewport = {int(std::lround(fit.x)), int(std::lround(fit.y)),
+                     std::max(1, int(std::lround(fit.width))), std::max(1, int(std::lround(fit.height)))};
+        w = _viewport.w;
+        h = _viewport.h;
         _builder.Build(engine, w, h, _list);
         if (!_invalid && _list == _previous) return false;
         bool rebuild = false;
@@ -298,7 +308,9 @@ class WindowRenderer : public Renderer {
     void Execute(const DisplayList& list) {
         SDL_RenderSetClipRect(_renderer, nullptr);
         SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderSetViewport(_renderer, nullptr);
         SDL_RenderClear(_renderer);
+        SDL_RenderSetViewport(_renderer, &_viewport);
         std::size_t from = 0;
         if (_layerLength > 0 && _layerLength <= list.size()) {
             SDL_RenderCopy(_renderer, _layer, nullptr, nullptr);
@@ -311,6 +323,7 @@ class WindowRenderer : public Renderer {
     // presented, so the frame is drawn once more, without presenting, and read back.
     SDL_Surface* ReadBack() {
         Execute(_previous);
+        SDL_RenderSetViewport(_renderer, nullptr);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(_renderer, &w, &h);
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -331,6 +344,7 @@ class WindowRenderer : public Renderer {
     bool _layersSupported = false;
     SDL_Texture* _layer = nullptr;
     int _layerW = 0, _layerH = 0;
+    SDL_Rect _viewport{};  // where the screen lies in the window
     std::size_t _layerLength = 0;
     std::unordered_map<std::uint64_t, SDL_Texture*> _textures;
     DisplayList _list, _previous;
