@@ -146,9 +146,12 @@ std::shared_ptr<Sprite> Sprite::FromSurface(SDL_Surface* surface, std::string na
 }
 
 void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
+    // Each sprite once: many elements share one, and two threads must never decode the same.
     std::vector<const Sprite*> pending;
     for (const Sprite* s : sprites)
         if (s && !s->decoded()) pending.push_back(s);
+    std::sort(pending.begin(), pending.end());
+    pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     if (pending.empty()) return;
     // The first on this thread: SDL_image sets its decoders up on first use, which must not race.
     pending.front()->surface();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.hpp"
 #include "engine/resources.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,7 +38,17 @@ TEST(LazySpriteTest, SizeFromTheHeaderPicturesDecodedManyAtATimeAsOneByOne) {
         EXPECT_EQ(sprites.back()->height(), 20 + 2 * i);
         all.push_back(sprites.back().get());
     }
+    // Shared sprites come up more than once in a scene; each must still be decoded once, by one thread.
+    const std::vector<const engine::Sprite*> once = all;
+    all.insert(all.end(), once.begin(), once.end());
+    all.insert(all.end(), once.rbegin(), once.rend());
+    std::vector<std::string> errors;
+    const engine::LogSink previous = engine::SetLogSink([&](engine::LogLevel level, const std::string& text) {
+        if (level == engine::LogLevel::Error) errors.push_back(text);
+    });
     engine::Sprite::DecodeAll(all);
+    engine::SetLogSink(previous);
+    EXPECT_TRUE(errors.empty()) << errors.front();
     for (int i = 0; i < COUNT; ++i) {
         ASSERT_TRUE(sprites[i]->decoded());
         const SDL_Surface* got = sprites[i]->surface();
