@@ -17,6 +17,7 @@
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Logger.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/SpinHistory.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/culture.hpp"
 #include "platform/desktop_notification_service.hpp"
@@ -136,6 +137,14 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
 std::string DesktopApp::NotificationSchedule(const Options& options) {
     return platform::DesktopNotificationService::DescribeFile(
         platform::DesktopServices::NotificationFile(DataDir(options)));
+}
+
+std::string DesktopApp::SpinHistoryText(const Options& options) {
+    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
+    SecurityPlayerPrefs::SetBackingStore(&preferences);
+    const std::string text = SpinHistory::Load().Describe();
+    SecurityPlayerPrefs::SetBackingStore(nullptr);
+    return text;
 }
 
 DesktopApp::~DesktopApp() {

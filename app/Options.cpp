@@ -64,6 +64,8 @@ Options:
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
+  --history             print the last spins kept in the data folder (newest first: number, UTC
+                        time, lines, bet, the middle row's symbols, win, credit after) and exit
   --help                this text
   --version             the game's version
 
@@ -94,6 +96,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             o.headless = true;
         } else if (arg == "--print-notifications") {
             o.printNotifications = true;
+        } else if (arg == "--history") {
+            o.history = true;
         } else if (arg == "--data-dir") {
             if (!value(o.dataDir)) return std::nullopt;
         } else if (arg == "--script") {
