@@ -15,10 +15,10 @@ using namespace ui;
 
 namespace {
 
-constexpr engine::Vector2 PANEL{600, 880};
+constexpr engine::Vector2 PANEL{600, 820};
 constexpr float ROW_HEIGHT = 62;
-constexpr float FIRST_ROW = 250;
-constexpr float HEADER_ROW = 318;
+constexpr float FIRST_ROW = 220;
+constexpr float HEADER_ROW = 286;
 constexpr int SIMPLE = static_cast<int>(engine::ImageType::Simple);
 constexpr engine::Color CAPTION{1, 0.85f, 0.3f, 1};
 constexpr engine::Color ROW_SHADE{0, 0, 0.1f, 0.35f};
@@ -29,13 +29,13 @@ struct Column {
     float x;
     float width;
 };
-constexpr Column TIME{-228, 104};
-constexpr Column LINES{-154, 40};
-constexpr Column BET{-112, 40};
-constexpr float SYMBOL_X[rules::REEL_COUNT] = {-50, 10, 70};
+constexpr Column TIME{-222, 110};
+constexpr Column LINES{-140, 54};
+constexpr Column BET{-88, 50};
+constexpr float SYMBOL_X[rules::REEL_COUNT] = {-26, 32, 90};
 constexpr engine::Vector2 SYMBOL_CELL{56, 44};
-constexpr Column WIN{148, 80};
-constexpr Column CREDIT{236, 92};
+constexpr Column WIN{150, 70};
+constexpr Column CREDIT{236, 84};
 
 std::string TwoDigits(int value) {
     char text[4];
@@ -65,11 +65,11 @@ void Game::ShowRecall() {
                   if (auto* bg = backdrop.Get()) engine().Destroy(*bg);
               },
               "", ""),
-          popup, {PANEL.x / 2, PANEL.y / 2});
+          popup, {PANEL.x / 2 - 28, PANEL.y / 2});
     Place(Outlined(CreateLabel(eng, "", TITLE_FONT, "LAST SPINS", 60, {196 / 255.0f, 48 / 255.0f, 0, 1},
                                {420, 100}, MIDDLE_CENTER, 1),
                    {1, 1, 0, 0.7f}, {2, -2}),
-          popup, {0, 385});
+          popup, {0, 355});
 
     auto label = [&](engine::Element& parent, const std::string& text, int size, engine::Color color, Column at,
                      int anchor, float y) {
@@ -77,12 +77,12 @@ void Game::ShowRecall() {
                        OUTLINE),
               parent, {at.x, y});
     };
-    label(popup, "TIME", 20, CAPTION, TIME, MIDDLE_CENTER, HEADER_ROW);
-    label(popup, "LINES", 20, CAPTION, LINES, MIDDLE_CENTER, HEADER_ROW);
-    label(popup, "BET", 20, CAPTION, BET, MIDDLE_CENTER, HEADER_ROW);
-    label(popup, "REELS", 20, CAPTION, {SYMBOL_X[1], 180}, MIDDLE_CENTER, HEADER_ROW);
-    label(popup, "WIN", 20, CAPTION, WIN, MIDDLE_RIGHT, HEADER_ROW);
-    label(popup, "CREDIT", 20, CAPTION, CREDIT, MIDDLE_RIGHT, HEADER_ROW);
+    label(popup, "TIME", 18, CAPTION, TIME, MIDDLE_CENTER, HEADER_ROW);
+    label(popup, "LINES", 18, CAPTION, LINES, MIDDLE_CENTER, HEADER_ROW);
+    label(popup, "BET", 18, CAPTION, BET, MIDDLE_CENTER, HEADER_ROW);
+    label(popup, "REELS", 18, CAPTION, {SYMBOL_X[1], 180}, MIDDLE_CENTER, HEADER_ROW);
+    label(popup, "WIN", 18, CAPTION, WIN, MIDDLE_RIGHT, HEADER_ROW);
+    label(popup, "CREDIT", 18, CAPTION, CREDIT, MIDDLE_RIGHT, HEADER_ROW);
 
     const SpinHistory history = SpinHistory::Load();
     if (history.records().empty()) {
