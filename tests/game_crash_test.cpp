@@ -191,7 +191,9 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
     program::TempFolder work;
     const fs::path data = work.path / "data";
     std::mt19937 random(20261223);
-    std::uniform_int_distribution<int> delayMs(0, 220);
+    std::uniform_int_distribution<int> phase(0, 4);
+    std::uniform_int_distribution<int> startDelayMs(0, 130);
+    std::uniform_int_distribution<int> playDelayUs(0, 40000);
     std::map<int, std::string> spins;  // every spin seen in the recall, by number
     long lastCount = 0;
     int made = 0;
@@ -203,10 +205,17 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
         {
             Child child(data, static_cast<std::uint64_t>(run) + 1);
             child.Send(script);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
-            state = child.ReadLine();
-            std::this_thread::sleep_until(deadline);
-            made += child.Kill();
+            // One kill in five lands in the start (and the recovery it may make); the others while
+            // the script plays, which takes some 30 ms after the first state.
+            if (phase(random) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs(random)));
+                made += child.Kill();
+                state = child.ReadLine();
+            } else {
+                state = child.ReadLine();
+                std::this_thread::sleep_for(std::chrono::microseconds(playDelayUs(random)));
+                made += child.Kill();
+            }
         }
         if (state.empty()) continue;  // killed before its first state: checked by the next run
         SCOPED_TRACE("run " + std::to_string(run));
@@ -230,7 +239,7 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
     }
     EXPECT_EQ(made, kills);
     EXPECT_GT(lastCount, 0);
-    std::printf("%d kills, %d spins completed after a kill, %ld spins in all\n", made, recovered, lastCount);
+    std::printf("%d kills, %d winning spins completed after a kill, %ld spins in all\n", made, recovered, lastCount);
 }
 
 }  // namespace
