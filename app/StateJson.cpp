@@ -83,8 +83,9 @@ std::string StateJson(const engine::Engine& engine, const Game* game) {
           << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION)
           << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
         const Ledger& ledger = g.ledger();
-        j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets << ",\"wins\":" << ledger.wins
-          << ",\"rewards\":" << ledger.rewards << ",\"credit\":" << g.BookedCredit() << "},";
+        j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
+          << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
+          << ",\"credit\":" << g.BookedCredit() << "},";
     }
     std::vector<std::string> popups;
     for (const auto& root : engine.roots()) CollectPopups(*root, popups);

@@ -71,10 +71,11 @@ void Game::ShowRecall() {
                    {1, 1, 0, 0.7f}, {2, -2}),
           popup, {0, 355});
 
-    auto label = [&](engine::Element& parent, const std::string& text, int size, engine::Color color, Column at,
-                     int anchor, float y) {
-        Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, size, color, {at.width, ROW_HEIGHT}, anchor, 0.9f),
-                       OUTLINE),
+    auto label = [&](engine::Element& parent, const std::string& text, int size, engine::Color color,
+                     Column at, int anchor, float y) {
+        Place(Outlined(
+                  CreateLabel(eng, "", COMMON_FONT, text, size, color, {at.width, ROW_HEIGHT}, anchor, 0.9f),
+                  OUTLINE),
               parent, {at.x, y});
     };
     label(popup, "TIME", 18, CAPTION, TIME, MIDDLE_CENTER, HEADER_ROW);
@@ -92,8 +93,9 @@ void Game::ShowRecall() {
     const platform::TimeSpan localOffset = _services.clock->LocalNow() - UtcNow();
     float y = FIRST_ROW;
     for (const SpinRecord& record : history.records()) {
-        auto& row = Place(CreateImage(eng, "RecallRow", "", {PANEL.x - 30, ROW_HEIGHT - 6}, ROW_SHADE, SLICED),
-                          popup, {0, y});
+        auto& row =
+            Place(CreateImage(eng, "RecallRow", "", {PANEL.x - 30, ROW_HEIGHT - 6}, ROW_SHADE, SLICED), popup,
+                  {0, y});
         const platform::DateTime local =
             platform::DateTime(record.timeTicks, platform::DateTimeKind::Local).Add(localOffset);
         label(row, TimeText(local), 19, WHITE, TIME, MIDDLE_CENTER, 0);
@@ -102,12 +104,13 @@ void Game::ShowRecall() {
         for (int r = 0; r < REEL_COUNT; ++r) {
             auto& cell = Place(CreateImage(eng, "", "", SYMBOL_CELL, CELL, SLICED), row, {SYMBOL_X[r], 0});
             const int symbol = rules::ColumnAt(REEL[r], record.stops[r])[1];
-            Place(CreateImage(eng, "RecallSymbol_" + std::to_string(symbol), "Images/item_" + std::to_string(symbol),
+            Place(CreateImage(eng, "RecallSymbol_" + std::to_string(symbol),
+                              "Images/item_" + std::to_string(symbol),
                               {SYMBOL_CELL.x, SYMBOL_CELL.x * 84 / 160}, WHITE, SIMPLE),
                   cell, {0, 0});
         }
-        label(row, culture().FormatGrouped(record.win), 26, record.win > 0 ? engine::Color{1, 1, 0.3f, 1} : WHITE,
-              WIN, MIDDLE_RIGHT, 0);
+        label(row, culture().FormatGrouped(record.win), 26,
+              record.win > 0 ? engine::Color{1, 1, 0.3f, 1} : WHITE, WIN, MIDDLE_RIGHT, 0);
         label(row, culture().FormatGrouped(record.creditAfter), 26, WHITE, CREDIT, MIDDLE_RIGHT, 0);
         y -= ROW_HEIGHT;
     }

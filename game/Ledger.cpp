@@ -24,7 +24,8 @@ Ledger Ledger::Load(std::int64_t credit) {
     // Not fixed yet: a new player's books start at the credit every player starts with, which is
     // also what the stored credit reads as; older play is taken as it stands.
     if (ledger.start == MISSING)
-        ledger.start = SaturatingAdd(SaturatingSub(SaturatingSub(credit, ledger.wins), ledger.rewards), ledger.bets);
+        ledger.start =
+            SaturatingAdd(SaturatingSub(SaturatingSub(credit, ledger.wins), ledger.rewards), ledger.bets);
     return ledger;
 }
 

@@ -68,6 +68,7 @@ bool SpinRecord::IsConsistent() const {
     std::array<int, rules::PAYLINES> types{};
     std::array<int, rules::PAYLINES> payouts{};
     std::array<rules::Markers, rules::PAYLINES> markers{};
-    if (rules::EvaluateLines(rules::WindowAt(stops), lines, bet, types, payouts, markers) != win) return false;
+    if (rules::EvaluateLines(rules::WindowAt(stops), lines, bet, types, payouts, markers) != win)
+        return false;
     return creditAfter == SaturatingAdd(SaturatingSub(creditBefore, Cost()), static_cast<std::int64_t>(win));
 }

@@ -10,8 +10,8 @@
 #include "game/rules/Machine.hpp"
 
 struct SpinRecord {
-    int number = 0;             // the spin's count on this device, 1 for the first
-    std::int64_t timeTicks = 0; // when it started, UTC ticks
+    int number = 0;              // the spin's count on this device, 1 for the first
+    std::int64_t timeTicks = 0;  // when it started, UTC ticks
     int lines = 0;
     int bet = 0;  // credits per line
     rules::Stops stops{};

@@ -3,12 +3,11 @@
 // spin-heavy script, every restart finds the books balanced, every spin in the recall once, and the
 // spin count never lower than before. QV_CRASH_KILLS sets how many kills the random test makes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -31,9 +30,10 @@ class Child {
     Child(const fs::path& data, std::uint64_t seed) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {program::PATH, "--headless",        "--script",   "-",
-                                         "--data-dir",  data.string(),       "--seed",     std::to_string(seed),
-                                         "--stand-in",  "ads=no-fill",       "--cross-url", program::LOOPBACK_CROSS_URL};
+        std::vector<std::string> args = {program::PATH, "--headless",         "--script",
+                                         "-",           "--data-dir",         data.string(),
+                                         "--seed",      std::to_string(seed), "--stand-in",
+                                         "ads=no-fill", "--cross-url",        program::LOOPBACK_CROSS_URL};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -128,7 +128,8 @@ long WinOf(const std::string& line) {
 }
 
 void ExpectBooksBalance(const std::string& state) {
-    const long books = Number(state, "start") - Number(state, "bets") + Number(state, "wins") + Number(state, "rewards");
+    const long books =
+        Number(state, "start") - Number(state, "bets") + Number(state, "wins") + Number(state, "rewards");
     EXPECT_EQ(books, Number(state, "credit")) << state;
     EXPECT_EQ(Number(state, "_credit"), Number(state, "credit")) << state;  // any win already paid
 }
@@ -184,8 +185,9 @@ TEST(GameCrashTest, WinningSpinKilledWhileItsReelsTurnComesBackPaidOnce) {
 TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
     const char* wanted = std::getenv("QV_CRASH_KILLS");
     const int kills = wanted ? std::max(1, std::atoi(wanted)) : 15;
-    std::string script = "state -\nwait 0.2\nclock +90000\nwait 0.1\ntap -250 -400\nwait 0.5\ntap 0 100\n"
-                         "wait 0.3\ntap 0 -20\nwait 0.3\ntap 270 350\nwait 0.5\n";
+    std::string script =
+        "state -\nwait 0.2\nclock +90000\nwait 0.1\ntap -250 -400\nwait 0.5\ntap 0 100\n"
+        "wait 0.3\ntap 0 -20\nwait 0.3\ntap 270 350\nwait 0.5\n";
     for (int i = 0; i < 8; ++i) script += std::string(SPIN) + "wait " + std::to_string(1.3 + 0.4 * i) + "\n";
 
     program::TempFolder work;
@@ -239,7 +241,8 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
     }
     EXPECT_EQ(made, kills);
     EXPECT_GT(lastCount, 0);
-    std::printf("%d kills, %d winning spins completed after a kill, %ld spins in all\n", made, recovered, lastCount);
+    std::printf("%d kills, %d winning spins completed after a kill, %ld spins in all\n", made, recovered,
+                lastCount);
 }
 
 }  // namespace

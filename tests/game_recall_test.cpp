@@ -33,9 +33,10 @@ TEST(SpinRecordTest, TextFormReadsBackAndRefusesWhatIsNotARecord) {
     EXPECT_EQ(back->Format(), r.Format());
     EXPECT_TRUE(back->IsConsistent());
 
-    for (const char* text : {"", "3|0|5|1|8|13|8|60|700|755", "3|0|5|1|8|13|8|60|700|755|done",
-                             "3|0|5|1|8|13|8|60|700|755|pending|", "3|0|5|1|8|x|8|60|700|755|pending",
-                             "3|0|5|1|8| 13|8|60|700|755|pending", "3|0|5|1|8|13|8|99999999999|700|755|pending"})
+    for (const char* text :
+         {"", "3|0|5|1|8|13|8|60|700|755", "3|0|5|1|8|13|8|60|700|755|done",
+          "3|0|5|1|8|13|8|60|700|755|pending|", "3|0|5|1|8|x|8|60|700|755|pending",
+          "3|0|5|1|8| 13|8|60|700|755|pending", "3|0|5|1|8|13|8|99999999999|700|755|pending"})
         EXPECT_FALSE(SpinRecord::Parse(text)) << text;
 }
 
@@ -53,8 +54,9 @@ TEST(SpinHistoryTest, KeepsTheLastTenNewestFirstAndSkipsDamagedEntries) {
     EXPECT_EQ(damaged.records()[1].number, 4);
 
     EXPECT_EQ(SpinHistory().Describe(), "No spins recorded.\n");
-    EXPECT_EQ(SpinHistory::Parse(Record(7).Format()).Describe(),
-              "#7 2026-12-22T12:00:07Z lines 5 bet 5 reels seven|seven|seven (stops 8|13|8) win 60 credit 755\n");
+    EXPECT_EQ(
+        SpinHistory::Parse(Record(7).Format()).Describe(),
+        "#7 2026-12-22T12:00:07Z lines 5 bet 5 reels seven|seven|seven (stops 8|13|8) win 60 credit 755\n");
 }
 
 engine::Element* RecallButton(GameFixture& f) {
@@ -74,18 +76,20 @@ TEST(GameRecallTest, ScreenListsTheLastTenSpinsNewestFirstAndCloses) {
     std::vector<rules::Stops> stops;
     for (int i = 0; i < 12; ++i) {
         g.StartSpin();
-        ASSERT_TRUE(spin::RunUntil(f, [&] { return !g.isSpinning; }, 20));
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 20));
         stops.push_back(g._reelIndex);
     }
     screens::TapOn(f, *RecallButton(f));
     auto* recall = screens::Open(g.gameView, "recall").at(0);
     std::vector<engine::Element*> rows;
-    screens::Collect(*recall, [](const engine::Element& e) { return e.name() == "RecallRow"; }, rows);
+    screens::Collect(
+        *recall, [](const engine::Element& e) { return e.name() == "RecallRow"; }, rows);
     ASSERT_EQ(rows.size(), 10u);
     // The newest row shows the last spin's middle-row symbols and the credit it left.
     std::vector<engine::Element*> symbols;
-    screens::Collect(*rows[0], [](const engine::Element& e) { return e.name().rfind("RecallSymbol_", 0) == 0; },
-                     symbols);
+    screens::Collect(
+        *rows[0], [](const engine::Element& e) { return e.name().rfind("RecallSymbol_", 0) == 0; }, symbols);
     ASSERT_EQ(symbols.size(), 3u);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(symbols[r]->name(),

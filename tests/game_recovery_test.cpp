@@ -42,16 +42,15 @@ bool WinsTwentyOrMore(const Outcome& o) {
 }
 
 int ScoreReports(const GameFixture& f) {
-    return static_cast<int>(std::count_if(f.games.calls.begin(), f.games.calls.end(), [](const std::string& call) {
-        return call.rfind("ReportScore", 0) == 0;
-    }));
+    return static_cast<int>(
+        std::count_if(f.games.calls.begin(), f.games.calls.end(),
+                      [](const std::string& call) { return call.rfind("ReportScore", 0) == 0; }));
 }
 
 void ExpectBooksBalance(const Game& g) {
     const Ledger& books = g.ledger();
-    EXPECT_EQ(books.Balance(), g.BookedCredit())
-        << "start " << books.start << " bets " << books.bets << " wins " << books.wins << " rewards "
-        << books.rewards;
+    EXPECT_EQ(books.Balance(), g.BookedCredit()) << "start " << books.start << " bets " << books.bets
+                                                 << " wins " << books.wins << " rewards " << books.rewards;
 }
 
 // Starts a game on `storage`, spins into `wanted` and kills it while the reels turn.
@@ -82,10 +81,12 @@ TEST(GameRecoveryTest, WinningSpinKilledMidSpinComesBackWithItsStopsAndIsPaidOnc
     EXPECT_TRUE(g.isRunningEffect);
     EXPECT_EQ(screens::Count(second.PlayedClips(), g.winSound->name()), 1);
     EXPECT_EQ(ScoreReports(second), 1);
-    EXPECT_EQ(std::count(second.games.calls.begin(), second.games.calls.end(),
-                         "ReportScore " + std::to_string(outcome.win) + " " + GPGSIds::leaderboard_total_winnings),
-              1);
-    ASSERT_TRUE(spin::RunUntil(second, [&] { return !g.isSpinning; }, 20));
+    EXPECT_EQ(
+        std::count(second.games.calls.begin(), second.games.calls.end(),
+                   "ReportScore " + std::to_string(outcome.win) + " " + GPGSIds::leaderboard_total_winnings),
+        1);
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return !g.isSpinning; }, 20));
     EXPECT_EQ(g.creditNumber_main->current(), 295 + outcome.win);
     EXPECT_EQ(g.winNumber->current(), outcome.win);
     EXPECT_EQ(g._credit, 295 + outcome.win);
@@ -126,7 +127,8 @@ TEST(GameRecoveryTest, KilledAgainDuringTheRecoveryStillPaysOnce) {
         third.StartGame();
         Game& g = *third.game;
         EXPECT_EQ(g.isRunningEffect, !completionSaved);
-        ASSERT_TRUE(spin::RunUntil(third, [&] { return !g.isSpinning; }, 20));
+        ASSERT_TRUE(spin::RunUntil(
+            third, [&] { return !g.isSpinning; }, 20));
         EXPECT_EQ(g._credit, 295 + outcome.win);
         EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", -1), 295 + outcome.win);
         EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), outcome.win);
@@ -172,7 +174,8 @@ TEST(GameRecoveryTest, RewardCollectedWhileTheReelsTurnKeepsTheWinInTheStoredCre
     GameFixture second({}, &storage);
     second.StartGame();
     Game& g = *second.game;
-    ASSERT_TRUE(spin::RunUntil(second, [&] { return !g.isSpinning; }, 20));
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return !g.isSpinning; }, 20));
     EXPECT_EQ(g._credit, 295 + 30 + outcome.win);
     EXPECT_EQ(g.ledger().rewards, 30);
     ExpectBooksBalance(g);
@@ -222,7 +225,8 @@ TEST(GameRecoveryTest, StoredRecordsAtStart) {
 
         spin::ForceNextSpin(f, [](const Outcome& o) { return o.win > 0; });
         g.StartSpin();
-        ASSERT_TRUE(spin::RunUntil(f, [&] { return !g.isSpinning; }, 20));
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 20));
         EXPECT_EQ(SecurityPlayerPrefs::GetLong("LedgerStart", -1), c.ledgerStart);
         EXPECT_EQ(g._spinCount, 13);
         ExpectBooksBalance(g);
@@ -248,7 +252,8 @@ TEST(GameRecoveryTest, CountersAtTheTopOfTheirTypeSaturate) {
         Game& g = *f.game;
         spin::ForceNextSpin(f, [](const Outcome& o) { return o.win >= 10; });
         g.StartSpin();
-        ASSERT_TRUE(spin::RunUntil(f, [&] { return !g.isSpinning; }, 20));
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 20));
         f.clock.Advance(platform::TimeSpan::FromMinutes(6));
         g.ShowFreeCredits();
         f.driver.Frame();
@@ -257,8 +262,8 @@ TEST(GameRecoveryTest, CountersAtTheTopOfTheirTypeSaturate) {
         if (std::string(c.key) == "PlayCount") EXPECT_EQ(g._spinCount, INT_TOP);
         if (std::string(c.key) == "Credit") EXPECT_EQ(g._credit, LONG_TOP);
         if (std::string(c.key) == "WinAll")
-            EXPECT_EQ(screens::Count(f.games.calls,
-                                     "ReportScore " + std::to_string(LONG_TOP) + " " + GPGSIds::leaderboard_total_winnings),
+            EXPECT_EQ(screens::Count(f.games.calls, "ReportScore " + std::to_string(LONG_TOP) + " " +
+                                                        GPGSIds::leaderboard_total_winnings),
                       1);
     }
 }
