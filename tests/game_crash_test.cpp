@@ -230,7 +230,9 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
 
         for (const auto& line : recall) {
             const auto [at, added] = spins.emplace(SpinNumber(line), line);
-            if (!added) EXPECT_EQ(at->second, line);
+            if (!added) {
+                EXPECT_EQ(at->second, line);
+            }
         }
         if (count == 0) continue;
         ASSERT_EQ(static_cast<long>(spins.size()), count) << "a spin missing from the recall";

@@ -259,12 +259,16 @@ TEST(GameRecoveryTest, CountersAtTheTopOfTheirTypeSaturate) {
         f.driver.Frame();
         screens::TapOn(f, *f.Find("HourlyObject"));
         EXPECT_EQ(SecurityPlayerPrefs::GetLong(c.key, 0), c.stored);
-        if (std::string(c.key) == "PlayCount") EXPECT_EQ(g._spinCount, INT_TOP);
-        if (std::string(c.key) == "Credit") EXPECT_EQ(g._credit, LONG_TOP);
-        if (std::string(c.key) == "WinAll")
+        const std::string key = c.key;
+        if (key == "PlayCount") {
+            EXPECT_EQ(g._spinCount, INT_TOP);
+        } else if (key == "Credit") {
+            EXPECT_EQ(g._credit, LONG_TOP);
+        } else if (key == "WinAll") {
             EXPECT_EQ(screens::Count(f.games.calls, "ReportScore " + std::to_string(LONG_TOP) + " " +
                                                         GPGSIds::leaderboard_total_winnings),
                       1);
+        }
     }
 }
 
