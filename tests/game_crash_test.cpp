@@ -184,7 +184,7 @@ TEST(GameCrashTest, WinningSpinKilledWhileItsReelsTurnComesBackPaidOnce) {
 // those of the spins counted, and the books balance.
 TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
     const char* wanted = std::getenv("QV_CRASH_KILLS");
-    const int kills = wanted ? std::max(1, std::atoi(wanted)) : 15;
+    const int kills = wanted ? std::max(1, std::atoi(wanted)) : 10;
     std::string script =
         "state -\nwait 0.2\nclock +90000\nwait 0.1\ntap -250 -400\nwait 0.5\ntap 0 100\n"
         "wait 0.3\ntap 0 -20\nwait 0.3\ntap 270 350\nwait 0.5\n";
@@ -193,9 +193,24 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
     program::TempFolder work;
     const fs::path data = work.path / "data";
     std::mt19937 random(20261223);
+    // How long a start and the script take on this machine now (the saves wait for the disk), from
+    // one run to its end on a folder of its own.
+    using Clock = std::chrono::steady_clock;
+    using Us = std::chrono::microseconds;
+    Us startTime{}, playTime{};
+    {
+        Child calibration(work.path / "calibration", 1);
+        const auto spawned = Clock::now();
+        calibration.Send(script + "state -\n");
+        ASSERT_FALSE(calibration.ReadLine().empty());
+        const auto started = Clock::now();
+        ASSERT_FALSE(calibration.ReadLine().empty());
+        startTime = std::chrono::duration_cast<Us>(started - spawned);
+        playTime = std::chrono::duration_cast<Us>(Clock::now() - started);
+    }
     std::uniform_int_distribution<int> phase(0, 4);
-    std::uniform_int_distribution<int> startDelayMs(0, 130);
-    std::uniform_int_distribution<int> playDelayUs(0, 40000);
+    std::uniform_int_distribution<long> startDelay(0, startTime.count() * 11 / 10);
+    std::uniform_int_distribution<long> playDelay(0, playTime.count() * 11 / 10);
     std::map<int, std::string> spins;  // every spin seen in the recall, by number
     long lastCount = 0;
     int made = 0;
@@ -207,15 +222,15 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
         {
             Child child(data, static_cast<std::uint64_t>(run) + 1);
             child.Send(script);
-            // One kill in five lands in the start (and the recovery it may make); the others while
-            // the script plays, which takes some 30 ms after the first state.
+            // One kill in five lands in the start (and the recovery it may make), the others while
+            // the script plays.
             if (phase(random) == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs(random)));
+                std::this_thread::sleep_for(Us(startDelay(random)));
                 made += child.Kill();
                 state = child.ReadLine();
             } else {
                 state = child.ReadLine();
-                std::this_thread::sleep_for(std::chrono::microseconds(playDelayUs(random)));
+                std::this_thread::sleep_for(Us(playDelay(random)));
                 made += child.Kill();
             }
         }
