@@ -166,9 +166,10 @@ TEST(GameCrashTest, WinningSpinKilledWhileItsReelsTurnComesBackPaidOnce) {
     EXPECT_EQ(Number(settled, "_spinCount"), 1);
     ExpectBooksBalance(settled);
 
-    // Once more: nothing left to complete, nothing paid again.
-    const program::Run again = program::RunScript(work.path, "state -\n");
-    ASSERT_EQ(again.lines.size(), 1u);
+    // Once more: nothing left to complete, nothing paid again; the recall (top-left button) lists it.
+    const program::Run again = program::RunScript(work.path, "state -\ntap -270 518\nwait 0.3\nstate -\n");
+    ASSERT_EQ(again.lines.size(), 2u);
+    EXPECT_EQ(Value(again.lines[1], "popups"), "[\"recall\"]");
     EXPECT_EQ(Value(again.lines[0], "isSpinning"), "false");
     EXPECT_EQ(Number(again.lines[0], "_credit"), 295 + win);
     const auto history = History(data);
