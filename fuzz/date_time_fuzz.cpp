@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (culture.ParseInt64(culture.FormatInteger(*n)) != n) std::abort();
     }
     culture.ParseInt32(text);
-    if (auto f = culture.ParseFloat(text); f && std::isfinite(*f)) culture.ParseFloat(culture.FormatFloat(*f));
+    if (auto f = culture.ParseFloat(text); f && std::isfinite(*f))
+        culture.ParseFloat(culture.FormatFloat(*f));
     return 0;
 }

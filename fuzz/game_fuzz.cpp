@@ -12,8 +12,8 @@
 namespace {
 
 // The records the game reads at start and on a spin.
-const char* const KEYS[] = {"Credit", "OpenCount", "PlayCount", "Payline", "Bet", "Reel", "banner",
-                            "hourly", "daily", "WinAll", "Authenticated", "isSound"};
+const char* const KEYS[] = {"Credit", "OpenCount", "PlayCount", "Payline", "Bet",           "Reel",
+                            "banner", "hourly",    "daily",     "WinAll",  "Authenticated", "isSound"};
 
 void StoreHostileRecords(FuzzedDataProvider& input) {
     const int count = input.ConsumeIntegralInRange(0, 4);

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::CacheFolder cache("cache");
     const auto path = cache.PathOf(name);
     if (!path || path->parent_path() != cache.path() || path->filename() != name) std::abort();
-    if (name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    if (name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
         std::abort();
     return 0;
 }
