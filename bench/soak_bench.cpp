@@ -1,5 +1,6 @@
 // A long headless session: 100,000 spins on a started machine with its silent audio back-end, the
-// hourly and daily rewards collected whenever the credit runs short and at every 5,000th spin. It
+// hourly and daily rewards collected whenever the credit runs short and at every 5,000th spin, the
+// review request and alerts answered as a player would. It
 // checks the ledger (credit = start - bets + wins + rewards, each counted here as it happens) and
 // reports resident memory after a warm-up and at the end; the session fails when the ledger does
 // not add up or memory grew by more than a few MB.
@@ -74,7 +75,30 @@ class Session {
         bets += stake;
         for (int frame = 0; frame < 60 * 60 && game->isSpinning; ++frame) _engine->Frame(FRAME);
         wins += game->_win;
+        DismissDialogs();
         return !game->isSpinning;
+    }
+
+    // A player answers the review request and any alert before spinning again: the last button is
+    // the one that says no (or the only one).
+    void DismissDialogs() {
+        for (const char* name : {"confirm", "alert"}) {
+            for (int open = 0; open < 4; ++open) {
+                engine::Element* dialog = _engine->Find(name);
+                if (!dialog || dialog->IsDestroyed()) break;
+                engine::Element* last = LastButton(*dialog);
+                if (!last) break;
+                last->button()->Click();
+                Frames(2);
+            }
+        }
+    }
+
+    static engine::Element* LastButton(engine::Element& element) {
+        engine::Element* found = element.button() ? &element : nullptr;
+        for (const auto& child : element.children())
+            if (engine::Element* inner = LastButton(*child)) found = inner;
+        return found;
     }
 
     // A day later: the free-credits popup, both rewards collected, the popup closed again.
