@@ -1,11 +1,12 @@
-// The automation script on a bare engine. Screenshots and state files are written into "-" (the
-// output stream) so that a hostile script cannot write outside the run; frames are counted, not run,
-// and a script that asks for more than a virtual hour of them ends there.
+// The automation script on a bare engine with the program's clock. Screenshots and state files are
+// written into "-" (the output stream) so that a hostile script cannot write outside the run; frames
+// are counted, not run, and a script that asks for more than a virtual hour of them ends there.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "app/AppClock.hpp"
 #include "app/Automation.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
@@ -35,9 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::EngineOptions options;
     options.seed = 1;
     engine::Engine eng(std::move(options));
+    AppClock clock(&eng.time.time);
     long frames = 0;
     AutomationHooks hooks;
-    hooks.moveClock = [](double) {};
+    // The program's own clock, moved as the headless program moves it and read as the game reads it.
+    hooks.moveClock = [&clock](double seconds) {
+        clock.MoveForward(seconds);
+        clock.UtcNow();
+    };
     hooks.state = [] { return std::string("{}"); };
     hooks.frame = [&frames] {
         if (++frames > 60 * 3600) throw TooManyFrames{};
