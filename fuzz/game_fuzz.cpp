@@ -1,5 +1,5 @@
 // The whole machine on a windowless engine, started on hostile stored records and then driven by
-// taps, waits, clock moves, pauses and resumes, all taken from the input.
+// taps, spins, waits, clock moves, pauses and resumes, all taken from the input.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -24,7 +24,7 @@ void StoreHostileRecords(FuzzedDataProvider& input) {
 }
 
 void Act(GameFixture& f, FuzzedDataProvider& input) {
-    switch (input.ConsumeIntegralInRange(0, 5)) {
+    switch (input.ConsumeIntegralInRange(0, 6)) {
         case 0:
         case 1:  // a tap anywhere on the design screen, buttons most often
             f.Tap({input.ConsumeFloatingPointInRange(-320.0f, 320.0f),
@@ -43,6 +43,10 @@ void Act(GameFixture& f, FuzzedDataProvider& input) {
         case 5:
             f.engine->Resume();
             f.driver.Frame();
+            break;
+        case 6:  // the spin button, which random taps seldom hit, and the spin played out
+            f.game->StartSpin();
+            f.Advance(5.0);
             break;
     }
 }
