@@ -1,0 +1,28 @@
+# The WebAssembly build (configured through emcmake): the libraries scripts/build-web-deps made, the
+# compatibility headers the toolchain's libc++ needs, and nothing that the browser cannot give (no
+# libcurl, no OpenSSL, no threads).
+set(QV_WEB_DEPS "" CACHE PATH "Prefix of the libraries made by scripts/build-web-deps")
+if(NOT QV_WEB_DEPS OR NOT EXISTS "${QV_WEB_DEPS}/.complete")
+  message(FATAL_ERROR "QV_WEB_DEPS must name a finished prefix of scripts/build-web-deps")
+endif()
+list(PREPEND CMAKE_FIND_ROOT_PATH "${QV_WEB_DEPS}")
+list(PREPEND CMAKE_PREFIX_PATH "${QV_WEB_DEPS}")
+
+# Ahead of the toolchain's own headers, in this build only.
+include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/compat/libcxx13)
+set(QV_WEB_COMPAT_SOURCES ${CMAKE_SOURCE_DIR}/compat/libcxx13/posix_spawn_stub.cpp)
+
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_image CONFIG REQUIRED)
+find_package(SDL2_ttf CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+
+# The libraries SDL2's satellites were built over; their configs name them only by file.
+foreach(_lib harfbuzz freetype png16 jpeg vorbisfile vorbis ogg z)
+  find_library(QV_WEB_LIB_${_lib} NAMES ${_lib} PATHS "${QV_WEB_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)
+  list(APPEND QV_WEB_MEDIA_LIBRARIES ${QV_WEB_LIB_${_lib}})
+endforeach()
+find_library(QV_WEB_MBEDCRYPTO mbedcrypto PATHS "${QV_WEB_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)
+set(QV_WEB_CRYPTO_INCLUDE "${QV_WEB_DEPS}/include")
+
+add_compile_options(-Oz)
