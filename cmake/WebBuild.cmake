@@ -22,7 +22,8 @@ foreach(_lib harfbuzz freetype png16 jpeg vorbisfile vorbis ogg z)
   find_library(QV_WEB_LIB_${_lib} NAMES ${_lib} PATHS "${QV_WEB_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)
   list(APPEND QV_WEB_MEDIA_LIBRARIES ${QV_WEB_LIB_${_lib}})
 endforeach()
-find_library(QV_WEB_MBEDCRYPTO mbedcrypto PATHS "${QV_WEB_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)
-set(QV_WEB_CRYPTO_INCLUDE "${QV_WEB_DEPS}/include")
+
+# The store's crypto in the browser: mbedtls, a fraction of OpenSSL's size.
+set(QV_CRYPTO_BACKEND MBEDTLS CACHE STRING "" FORCE)
 
 add_compile_options(-Oz)
