@@ -16,6 +16,13 @@ find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)
 find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(SDL2_mixer CONFIG REQUIRED)
+# Only the static libraries exist here; the engine links the usual target names.
+foreach(_sdl SDL2 SDL2_image SDL2_ttf SDL2_mixer)
+  if(NOT TARGET ${_sdl}::${_sdl})
+    add_library(${_sdl}::${_sdl} INTERFACE IMPORTED)
+    set_target_properties(${_sdl}::${_sdl} PROPERTIES INTERFACE_LINK_LIBRARIES ${_sdl}::${_sdl}-static)
+  endif()
+endforeach()
 
 # The libraries SDL2's satellites were built over; their configs name them only by file.
 foreach(_lib harfbuzz freetype png16 jpeg vorbisfile vorbis ogg z)
