@@ -30,7 +30,8 @@ std::vector<std::string> States(const ProgramRun& run) {
     static const std::regex CLOCK_FIELD(R"re("(hourly|daily)":"[^"]*")re");
     std::vector<std::string> states;
     for (const auto& line : run.lines)
-        if (!line.empty() && line[0] == '{') states.push_back(std::regex_replace(line, CLOCK_FIELD, "\"$1\":\"\""));
+        if (!line.empty() && line[0] == '{')
+            states.push_back(std::regex_replace(line, CLOCK_FIELD, "\"$1\":\"\""));
     return states;
 }
 
@@ -69,7 +70,8 @@ PictureDifference Compare(const fs::path& a, const fs::path& b, int tolerance) {
 class WebParity : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(WEB_PROGRAM)) GTEST_SKIP() << "no web build at " << WEB_PROGRAM << " (scripts/build-web)";
+        if (!fs::exists(WEB_PROGRAM))
+            GTEST_SKIP() << "no web build at " << WEB_PROGRAM << " (scripts/build-web)";
     }
 };
 
@@ -97,6 +99,7 @@ TEST_F(WebParity, SameScriptGivesTheSameStateAndPictures) {
         SCOPED_TRACE(name);
         const PictureDifference d = Compare(native.path / name, web.path / name, 8);
         ASSERT_TRUE(d.sameSize);
+        RecordProperty(std::string(name) + " largest channel difference", d.largest);
         EXPECT_LE(d.differing, 1080L * 2400 / 1000) << "largest channel difference " << d.largest;
     }
 }
@@ -113,7 +116,8 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
         const auto writer = c.nativeWrites ? std::vector<std::string>{program::PATH} : WebCommand();
         const auto reader = c.nativeWrites ? WebCommand() : std::vector<std::string>{program::PATH};
         const std::vector<std::string> extra = {"--seed", "11"};
-        const ProgramRun written = program::RunProgramScript(writer, work.path, "tap 240 -400\nwait 6\nstate -\nquit\n", extra);
+        const ProgramRun written =
+            program::RunProgramScript(writer, work.path, "tap 240 -400\nwait 6\nstate -\nquit\n", extra);
         const ProgramRun read = program::RunProgramScript(reader, work.path, "state -\nquit\n", extra);
         ASSERT_EQ(written.status, 0);
         ASSERT_EQ(read.status, 0);
