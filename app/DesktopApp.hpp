@@ -18,10 +18,10 @@ class FilePreferenceStorage;
 class WebRequests;
 class CacheFolder;
 class DesktopServices;
-}  // namespace platform
+}
 
 class DesktopApp {
-  public:
+public:
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
@@ -39,7 +39,7 @@ class DesktopApp {
     platform::FilePreferenceStorage& preferences() { return *_preferences; }
     Game* game() { return _game; }
 
-  private:
+private:
     void BuildScene();
     engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
 
