@@ -12,7 +12,9 @@
 namespace platform {
 namespace {
 
-EM_JS(int, qv_can_fetch, (), { return typeof XMLHttpRequest != = "undefined" ? 1 : 0; });
+// clang-format off
+EM_JS(int, qv_can_fetch, (), { return typeof XMLHttpRequest !== "undefined" ? 1 : 0; });
+// clang-format on
 
 bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0;

@@ -8,9 +8,11 @@ namespace platform {
 namespace {
 
 // Module.qvSyncDataFolder is set by the page's start-up script once it has mounted the folder.
+// clang-format off
 EM_JS(void, qv_sync_data_folder, (), {
     if (Module["qvSyncDataFolder"]) Module["qvSyncDataFolder"]();
 });
+// clang-format on
 
 }  // namespace
 

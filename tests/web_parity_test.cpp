@@ -130,4 +130,17 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
     }
 }
 
+// The toolchain's libc++ lacks <coroutine> and floating-point <charconv>; the build's own headers stand
+// in, and must give what the standard library gives here.
+TEST_F(WebParity, CompatibilityHeadersAgreeWithTheStandardLibrary) {
+    TempFolder work;
+    const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "app" / "web" / "qv-compat-check.js";
+    const fs::path out = work.path / "out.txt";
+    const std::string command = "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream text(out);
+    const std::string report((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << report;
+}
+
 }  // namespace

@@ -23,7 +23,9 @@ struct PageMetrics {
     bool operator==(const PageMetrics&) const = default;
 };
 
-// The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*).
+// The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*);
+// the size is the layout viewport's, which the full-page canvas fills (the page turns pinch zoom off).
+// clang-format off
 EM_JS(void, qv_page_metrics, (double* out), {
     var probe = document.getElementById("qv-safe-area");
     if (!probe) {
@@ -36,7 +38,6 @@ EM_JS(void, qv_page_metrics, (double* out), {
         document.body.appendChild(probe);
     }
     var style = getComputedStyle(probe);
-    // The layout viewport, which the full-page canvas fills (pinch zoom is off on the game's page).
     var values = [
         window.innerWidth, window.innerHeight, window.devicePixelRatio || 1,
         parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0,
@@ -44,17 +45,22 @@ EM_JS(void, qv_page_metrics, (double* out), {
     ];
     for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
 });
+// clang-format on
 
 // Browsers start audio only from a gesture; Safari takes touchend and click, not touchstart alone.
+// clang-format off
 EM_JS(void, qv_unlock_audio, (), {
     var sdl = Module["SDL2"];
-    if (sdl&& sdl.audioContext&& sdl.audioContext.state != = "running") sdl.audioContext.resume();
+    if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, qv_announce_ready, (), {
     if (Module["quorvex"]) Module["quorvex"].ready = true;
-    if (typeof window != = "undefined") window.dispatchEvent(new Event("quorvex-ready"));
+    if (typeof window !== "undefined") window.dispatchEvent(new Event("quorvex-ready"));
 });
+// clang-format on
 
 PageMetrics ReadPage() {
     double values[7] = {};
