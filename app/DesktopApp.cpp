@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "app/Automation.hpp"
+#include "app/StartupError.hpp"
 #include "app/StateJson.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -18,7 +21,9 @@
 #include "game/Logger.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/culture.hpp"
+#include "platform/desktop_overlay.hpp"
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/cache_folder.hpp"
@@ -43,12 +48,38 @@ std::filesystem::path DataDir(const Options& options) {
 
 // The resources the build made: beside the program when installed, else the build's own folder.
 std::string ResourceRoot() {
+    std::vector<std::filesystem::path> candidates;
     if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path beside = std::filesystem::path(base) / "resources";
+        candidates.push_back(std::filesystem::path(base) / "resources");
         SDL_free(base);
-        if (std::filesystem::exists(beside / "Images")) return beside.string();
     }
-    return QV_RESOURCE_DIR;
+    candidates.push_back(QV_RESOURCE_DIR);
+    std::string looked;
+    for (const auto& folder : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder / "Images", ec)) return folder.string();
+        looked += (looked.empty() ? "" : ", ") + folder.string();
+    }
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+}
+
+// Whether the data folder takes a file; the reason when it does not.
+std::optional<std::string> DataFolderFault(const std::filesystem::path& folder) {
+    const auto probe = folder / ".write-check";
+    const auto written = platform::WriteFileAtomically(probe, "");
+    if (!written) return written.error;
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return std::nullopt;
+}
+
+// SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
+// run for ever, so those count as no display unless asked for by name.
+bool HasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    return driver && (!invisible || (asked && std::string(asked) == driver));
 }
 
 // The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
@@ -93,11 +124,14 @@ private:
 }  // namespace
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(_dataDir, ignored);
-
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
+    if (auto fault = DataFolderFault(_dataDir)) {
+        // Headless runs exist to check what the game keeps, so they cannot go on without it.
+        if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
+        engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
+        _progressKept = false;
+    }
     engineOptions.seed = options.seed;
     if (!options.headless) engineOptions.audio = engine::CreateMixerAudio();
     _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
@@ -174,6 +208,15 @@ void DesktopApp::Frame(float dt) {
     _engine->Frame(dt);
 }
 
+void DesktopApp::TellProgressNotKept() {
+    platform::DesktopOverlay::Options notice;
+    notice.name = "progressNotKept";
+    notice.title = "PROGRESS NOT KEPT";
+    notice.body = "The data folder " + _dataDir.string() +
+                  " cannot be written. You can play, but nothing of this game will be kept.";
+    platform::DesktopOverlay::Open(*_engine, std::move(notice));
+}
+
 std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
 
 int DesktopApp::RunHeadless() {
@@ -211,10 +254,8 @@ engine::Vector2 DesktopApp::WindowToWorld(SDL_Window* window, int x, int y) cons
 }
 
 int DesktopApp::RunWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "quorvex: no display: " << SDL_GetError() << "\n";
-        return 1;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
+        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
     // Fit the phone-shaped screen into the desktop, keeping its pixel size as the game's screen.
     SDL_DisplayMode display{};
     float scale = 1.0f;
@@ -229,6 +270,7 @@ int DesktopApp::RunWindow() {
     }
     if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
+    if (!_progressKept) TellProgressNotKept();
 
     bool running = true;
     Uint64 last = SDL_GetPerformanceCounter();

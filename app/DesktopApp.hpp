@@ -22,6 +22,8 @@ class DesktopServices;
 
 class DesktopApp {
 public:
+    // Throws StartupError when the game's resources are missing, or when a headless run has no data
+    // folder it can write.
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
@@ -29,6 +31,7 @@ public:
     static std::string NotificationSchedule(const Options& options);
 
     int RunHeadless();
+    // Throws StartupError when there is no display.
     int RunWindow();
 
     // For the browser's program, which runs the same scene in the page's own loop.
@@ -41,6 +44,7 @@ public:
 
 private:
     void BuildScene();
+    void TellProgressNotKept();
     engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
 
     Options _options;
@@ -53,4 +57,5 @@ private:
     platform::Services _services;
     std::unique_ptr<platform::DesktopServices> _standIns;
     Game* _game = nullptr;
+    bool _progressKept = true;
 };
