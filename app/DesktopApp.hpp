@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "app/AppClock.hpp"
+#include "app/KeyBindings.hpp"
 #include "app/Options.hpp"
+#include "app/WindowSize.hpp"
 #include "engine/engine.hpp"
 #include "platform/services.hpp"
 
@@ -46,6 +48,8 @@ private:
     void BuildScene();
     void TellProgressNotKept();
     engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
+    WindowSize InitialWindowSize() const;
+    void HandleKey(KeyAction action, SDL_Window* window, bool& running);
 
     Options _options;
     std::filesystem::path _dataDir;

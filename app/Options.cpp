@@ -130,7 +130,17 @@ Options (a value may also be given as --option=VALUE; -- ends the options):
   -h, --help            this text
   --version             the game's version
 
-Keys: Space spins; the mouse taps.
+Keys (each acts as a tap on its button, so whatever blocks the button blocks the key):
+  Space                 spin
+  B                     bet one (one more payline)
+  M                     bet max
+  F                     free credits
+  Escape                back: closes the topmost popup or dialog
+  F11, Alt+Enter        full screen on and off
+  Ctrl+Q                quit (saving, as closing the window does)
+  Game controller       A spins, B is back
+The window can be resized; the phone's shape is kept, with bars beside it, and its size is
+remembered in the data folder.
 
 Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, consenting, filled setup):
 )" + std::string(platform::DesktopServicesOptions::HELP);

@@ -25,7 +25,8 @@ class CrossPromotion {
     static std::string RequestUrl(const std::string& crossUrl, std::string_view platform,
                                   const std::string& language);
 
-    // Fields split at every "|"; nothing when there are fewer than two or the first is empty.
+    // Fields split at every "|"; nothing when there are fewer than two or the first is empty. White
+    // space at the end of the link is dropped.
     static std::optional<Answer> ParseAnswer(std::string_view body);
 
     // The text after the last "/" of the address (the whole address when it has none).
