@@ -26,6 +26,18 @@ namespace {
 constexpr const char* BACKDROP_NAME = "crossPromotion";
 constexpr double BANNER_INTERVAL_HOURS = 4;
 
+// "ios" on iOS, "web" in a browser page (whose links are web pages), "android" everywhere else.
+const char* PlatformName(engine::RuntimePlatform platform) {
+    switch (platform) {
+        case engine::RuntimePlatform::IPhone:
+            return "ios";
+        case engine::RuntimePlatform::Web:
+            return "web";
+        default:
+            return "android";
+    }
+}
+
 // One line per failed fetch, naming the step that failed (connect, TLS, status, size, picture refused).
 void WarnFetchFailed(const std::string& what, const platform::WebRequest& request) {
     engine::LogWarning("Cross-promotion: " + what + " not fetched, " + request.failedStep() +
@@ -37,9 +49,8 @@ void WarnFetchFailed(const std::string& what, const platform::WebRequest& reques
 engine::Routine Game::WWWBannerInfo() {
     platform::WebRequests* web = _services.webRequests;
     if (!web || crossUrl.empty()) co_return;  // a build without a promotion server asks nobody
-    const bool ios = engine().application.platform == engine::RuntimePlatform::IPhone;
-    std::shared_ptr<platform::WebRequest> request =
-        web->GetText(CrossPromotion::RequestUrl(crossUrl, ios, Language()));
+    std::shared_ptr<platform::WebRequest> request = web->GetText(
+        CrossPromotion::RequestUrl(crossUrl, PlatformName(engine().application.platform), Language()));
     co_await request->Wait();
     if (request->result() != platform::WebResult::Success) {
         WarnFetchFailed("answer", *request);

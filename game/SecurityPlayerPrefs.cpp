@@ -1,12 +1,9 @@
 #include "game/SecurityPlayerPrefs.hpp"
 
-#include <openssl/evp.h>
-
-#include <memory>
 #include <mutex>
-#include <optional>
 
 #include "build_settings.hpp"
+#include "platform/crypto/crypto.hpp"
 #include "platform/culture.hpp"
 #include "platform/preference_storage.hpp"
 
@@ -23,6 +20,10 @@ constexpr int ITERATIONS = 1000;
 
 platform::PreferenceStorage* backingStore = nullptr;
 const platform::Culture* culture = nullptr;
+const platform::Crypto* chosenCrypto = nullptr;
+// The crypto the key material was derived with; another choice derives it again.
+const platform::Crypto* derivedWith = nullptr;
+std::mutex derivation;
 
 platform::PreferenceStorage& Store() {
     static platform::MemoryPreferenceStorage fallback;
@@ -31,6 +32,10 @@ platform::PreferenceStorage& Store() {
 
 const platform::Culture& CurrentCulture() {
     return culture ? *culture : platform::Culture::EnUs();
+}
+
+const platform::Crypto& CurrentCrypto() {
+    return chosenCrypto ? *chosenCrypto : platform::Crypto::Default();
 }
 
 SecurityPlayerPrefs::Bytes ToBytes(const std::string& text) {
@@ -49,79 +54,29 @@ SecurityPlayerPrefs::Bytes SaltBytes() {
     return salt;
 }
 
-SecurityPlayerPrefs::Bytes Pbkdf2(const std::string& password, std::size_t length) {
-    const SecurityPlayerPrefs::Bytes salt = SaltBytes();
-    SecurityPlayerPrefs::Bytes out(length);
-    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                      static_cast<int>(salt.size()), ITERATIONS, EVP_sha1(), static_cast<int>(length),
-                      out.data());
-    return out;
-}
-
-std::string Base64Encode(const SecurityPlayerPrefs::Bytes& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                  static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-bool IsBase64Char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Standard Base64 only: whole quads, the alphabet, at most two "=" and only at the end.
-std::optional<SecurityPlayerPrefs::Bytes> Base64Decode(const std::string& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
-    for (std::size_t i = 0; i < text.size() - padding; ++i)
-        if (!IsBase64Char(text[i])) return std::nullopt;
-    SecurityPlayerPrefs::Bytes out(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(n) - padding);
-    return out;
-}
-
-enum class Direction { Encrypt, Decrypt };
-
-SecurityPlayerPrefs::Bytes Transform(const SecurityPlayerPrefs::Bytes& input,
-                                     const SecurityPlayerPrefs::Bytes& key,
-                                     const SecurityPlayerPrefs::Bytes& iv, Direction direction) {
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                              EVP_CIPHER_CTX_free);
-    if (!ctx) return {};
-    const int enc = direction == Direction::Encrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), enc) != 1) return {};
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
-    SecurityPlayerPrefs::Bytes out(input.size() + 16);
-    int written = 0;
-    int last = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) !=
-            1 ||
-        EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1)
-        return {};
-    out.resize(static_cast<std::size_t>(written + last));
-    return out;
+SecurityPlayerPrefs::Bytes Pbkdf2(const platform::Crypto& crypto, const std::string& password,
+                                  std::size_t length) {
+    return crypto.Pbkdf2HmacSha1(password, SaltBytes(), ITERATIONS, length);
 }
 
 }  // namespace
 
 void SecurityPlayerPrefs::Initialize() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        keySize = 256;
-        blockSize = 128;
-        _hashLen = 32;
-        _saltForKey =
-            Base64Encode(Pbkdf2(settings::PREFS_PASSWORD_KEY, static_cast<std::size_t>(blockSize / 8)));
-        const Bytes stream =
-            Pbkdf2(settings::PREFS_PASSWORD_IV, static_cast<std::size_t>((keySize + blockSize) / 8));
-        _keys.assign(stream.begin(), stream.begin() + keySize / 8);
-        _iv.assign(stream.begin() + keySize / 8, stream.end());
-    });
+    const platform::Crypto& crypto = CurrentCrypto();
+    const std::lock_guard lock(derivation);
+    if (derivedWith == &crypto) return;
+    keySize = 256;
+    blockSize = 128;
+    _hashLen = 32;
+    _saltForKey = crypto.Base64Encode(
+        Pbkdf2(crypto, settings::PREFS_PASSWORD_KEY, static_cast<std::size_t>(blockSize / 8)));
+    const Bytes stream =
+        Pbkdf2(crypto, settings::PREFS_PASSWORD_IV, static_cast<std::size_t>((keySize + blockSize) / 8));
+    // Without key material the cipher refuses every record, so nothing is written in the clear.
+    if (stream.size() != static_cast<std::size_t>((keySize + blockSize) / 8)) return;
+    _keys.assign(stream.begin(), stream.begin() + keySize / 8);
+    _iv.assign(stream.begin() + keySize / 8, stream.end());
+    derivedWith = &crypto;
 }
 
 void SecurityPlayerPrefs::SetBackingStore(platform::PreferenceStorage* storage) {
@@ -130,6 +85,10 @@ void SecurityPlayerPrefs::SetBackingStore(platform::PreferenceStorage* storage) 
 
 void SecurityPlayerPrefs::SetCulture(const platform::Culture* value) {
     culture = value;
+}
+
+void SecurityPlayerPrefs::SetCrypto(const platform::Crypto* crypto) {
+    chosenCrypto = crypto;
 }
 
 void SecurityPlayerPrefs::SetInt(const std::string& key, std::int32_t value) {
@@ -184,34 +143,35 @@ void SecurityPlayerPrefs::Save() {
 }
 
 std::string SecurityPlayerPrefs::MakeHash(const std::string& original) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(original.data(), original.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
     static constexpr char HEX[] = "0123456789abcdef";
     std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 0xF];
+    for (const unsigned char byte : CurrentCrypto().Md5(original)) {
+        out += HEX[byte >> 4];
+        out += HEX[byte & 0xF];
     }
     return out;
 }
 
 SecurityPlayerPrefs::Bytes SecurityPlayerPrefs::Encrypt(const Bytes& bytesToBeEncrypted) {
     Initialize();
-    return Transform(bytesToBeEncrypted, _keys, _iv, Direction::Encrypt);
+    return CurrentCrypto()
+        .Aes256Cbc(platform::Crypto::Direction::Encrypt, bytesToBeEncrypted, _keys, _iv)
+        .value_or(Bytes{});
 }
 
 SecurityPlayerPrefs::Bytes SecurityPlayerPrefs::Decrypt(const Bytes& bytesToBeDecrypted) {
     Initialize();
-    return Transform(bytesToBeDecrypted, _keys, _iv, Direction::Decrypt);
+    return CurrentCrypto()
+        .Aes256Cbc(platform::Crypto::Direction::Decrypt, bytesToBeDecrypted, _keys, _iv)
+        .value_or(Bytes{});
 }
 
 std::string SecurityPlayerPrefs::Encrypt(const std::string& input) {
-    return Base64Encode(Encrypt(ToBytes(input)));
+    return CurrentCrypto().Base64Encode(Encrypt(ToBytes(input)));
 }
 
 std::string SecurityPlayerPrefs::Decrypt(const std::string& input) {
-    const auto bytes = Base64Decode(input);
+    const auto bytes = CurrentCrypto().Base64Decode(input);
     if (!bytes) return {};
     return ToText(Decrypt(*bytes));
 }

@@ -10,6 +10,7 @@
 namespace platform {
 class PreferenceStorage;
 class Culture;
+class Crypto;
 }  // namespace platform
 
 class SecurityPlayerPrefs {
@@ -22,6 +23,8 @@ class SecurityPlayerPrefs {
     // (en-US until set). Neither is owned.
     static void SetBackingStore(platform::PreferenceStorage* storage);
     static void SetCulture(const platform::Culture* culture);
+    // The library that makes the records (the build's own until set); not owned.
+    static void SetCrypto(const platform::Crypto* crypto);
 
     static void SetInt(const std::string& key, std::int32_t value);
     static void SetLong(const std::string& key, std::int64_t value);

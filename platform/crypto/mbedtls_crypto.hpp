@@ -1,0 +1,23 @@
+// The store's primitives from mbedtls's libmbedcrypto (the browser build's library: a fraction of
+// OpenSSL's size once compiled to WebAssembly).
+#pragma once
+
+#include "platform/crypto/crypto.hpp"
+
+namespace platform {
+
+class MbedTlsCrypto final : public Crypto {
+  public:
+    const char* Name() const override { return "mbedtls"; }
+    Md5Digest Md5(std::string_view data) const override;
+    std::string Base64Encode(const Bytes& bytes) const override;
+
+  protected:
+    Bytes DerivePbkdf2HmacSha1(std::string_view password, const Bytes& salt, unsigned iterations,
+                               std::size_t length) const override;
+    std::optional<Bytes> TransformAes256Cbc(Direction direction, const Bytes& input, const Bytes& key,
+                                            const Bytes& iv) const override;
+    std::optional<Bytes> DecodeCheckedBase64(std::string_view text) const override;
+};
+
+}  // namespace platform
