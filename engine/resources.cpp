@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -162,7 +163,11 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
         for (std::size_t i = next++; i < pending.size(); i = next++) errors[i] = pending[i]->Decode();
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads && t < pending.size(); ++t) helpers.emplace_back(work);
+    try {
+        for (unsigned t = 1; t < threads && t < pending.size(); ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // A build without threads (the browser's): this thread decodes them all.
+    }
     work();
     for (auto& helper : helpers) helper.join();
     for (std::size_t i = 1; i < pending.size(); ++i)  // logged here, on the calling thread
