@@ -67,7 +67,7 @@ function startServer(program, args, env = process.env) {
   return {
     port,
     stop() {
-      if (child.exitCode !== null) return Promise.resolve();
+      if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
       const exited = new Promise((resolve) => child.on("exit", resolve));
       child.kill("SIGTERM");
       return exited;
@@ -106,6 +106,11 @@ class GamePage {
         this.errors.push(`${p.entry.source}: ${p.entry.text}`);
     });
     page.on("Network.requestWillBeSent", (p) => this.requests.push(p.request.url));
+    this.encodings = {};
+    page.on("Network.responseReceived", (p) => {
+      const headers = Object.fromEntries(Object.entries(p.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+      this.encodings[p.response.url.replace(/^.*\//, "")] = headers["content-encoding"] || "identity";
+    });
   }
 
   async setUp() {
@@ -124,11 +129,13 @@ class GamePage {
 
   // Navigates and waits for the first frame; the milliseconds it took.
   async load(url, reload = false) {
+    // The old document is marked, so that its counters never answer for the new one.
+    await this.page.evaluate("window.qvOldDocument = true").catch(() => {});
     const start = Date.now();
     if (reload) await this.page.send("Page.reload", {ignoreCache: false});
     else await this.page.send("Page.navigate", {url});
-    await sleep(100);  // the old document's counters must not answer for the new one
-    await until("first frame", READY_LIMIT_MS, async () => (await this.frames().catch(() => 0)) > 0);
+    await until("first frame", READY_LIMIT_MS, () => this.page.evaluate(
+      "!window.qvOldDocument && !!window.Module && !!Module.quorvex && Module.quorvex.frames() > 0").catch(() => false));
     return Date.now() - start;
   }
 
@@ -250,7 +257,8 @@ async function measure(o, cdp, siteDir, port) {
     downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8});
   await game.page.send("Emulation.setCPUThrottlingRate", {rate: 4});
   const loadMs = await game.load(`http://127.0.0.1:${port}/?seed=13&cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`);
-  console.log(`load fast 4G, 4x CPU: ${loadMs} ms to the first frame`);
+  console.log(`load fast 4G, 4x CPU: ${loadMs} ms to the first frame (sent as: ${
+    ["quorvex.wasm", "quorvex.js", "quorvex.data"].map((n) => `${n} ${game.encodings[n]}`).join(", ")})`);
   await game.page.send("Emulation.setCPUThrottlingRate", {rate: 1});
   await game.page.send("Network.emulateNetworkConditions", {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
 
@@ -258,12 +266,18 @@ async function measure(o, cdp, siteDir, port) {
   await game.touch(SPIN);
   await until("win presentation", 15000, async () => (await game.state()).isRunningEffect);
   if (o.pictures) await game.screenshot(path.join(o.pictures, "browser_win_1080x2400.png"));
-  const f0 = await game.frames();
-  const t0 = Date.now();
-  await sleep(2000);
-  const f1 = await game.frames();
-  const fps = (f1 - f0) / ((Date.now() - t0) / 1000);
-  console.log(`frames per second during a win presentation at 1080x2400: ${fps.toFixed(1)}`);
+  const counted = await game.page.evaluate(`new Promise((resolve) => {
+    const f0 = Module.quorvex.frames(), t0 = performance.now();
+    let callbacks = 0;
+    const tick = () => {
+      ++callbacks;
+      if (performance.now() - t0 < 2000) requestAnimationFrame(tick);
+      else resolve({frames: Module.quorvex.frames() - f0, callbacks, seconds: (performance.now() - t0) / 1000});
+    };
+    requestAnimationFrame(tick);
+  })`);
+  console.log(`frames per second during a win presentation at 1080x2400: ${(counted.frames / counted.seconds).toFixed(1)} ` +
+              `(the page's animation frames: ${(counted.callbacks / counted.seconds).toFixed(1)} a second)`);
   await game.page.close();
 }
 
@@ -308,4 +322,6 @@ async function main() {
   return results.every((r) => r.ok) ? 0 : 1;
 }
 
+// Should anything leave the event loop empty before the end, the run counts as failed.
+process.exitCode = 1;
 main().then((code) => process.exit(code));
