@@ -256,9 +256,14 @@ async function measure(o, cdp, siteDir, port) {
   await game.page.send("Network.emulateNetworkConditions", {offline: false, latency: 165,
     downloadThroughput: 9e6 / 8, uploadThroughput: 1.5e6 / 8});
   await game.page.send("Emulation.setCPUThrottlingRate", {rate: 4});
+  const loadingPicture = o.pictures ? sleep(1000).then(() => game.screenshot(path.join(o.pictures, "browser_loading_1080x2400.png"))) : null;
   const loadMs = await game.load(`http://127.0.0.1:${port}/?seed=13&cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`);
   console.log(`load fast 4G, 4x CPU: ${loadMs} ms to the first frame (sent as: ${
     ["quorvex.wasm", "quorvex.js", "quorvex.data"].map((n) => `${n} ${game.encodings[n]}`).join(", ")})`);
+  await loadingPicture;
+  const arrived = await game.page.evaluate(`Object.fromEntries(performance.getEntriesByType("resource")
+    .filter((e) => /quorvex\\.(js|wasm|data)$/.test(e.name)).map((e) => [e.name.replace(/^.*\\//, ""), Math.round(e.responseEnd)]))`);
+  console.log(`  files complete at (ms after navigation start): ${JSON.stringify(arrived)}`);
   await game.page.send("Emulation.setCPUThrottlingRate", {rate: 1});
   await game.page.send("Network.emulateNetworkConditions", {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
 
