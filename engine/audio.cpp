@@ -93,39 +93,73 @@ std::unique_ptr<AudioBackend> CreateMixerAudio() {
 
 // ---- SilentAudio ----
 
+SilentAudio::SilentAudio(const double* clock, std::size_t capacity)
+    : _clock(clock), _ring(std::max<std::size_t>(capacity, 1)) {}
+
 int SilentAudio::CreateVoice() {
-    _playing.push_back(false);
-    _endTime.push_back(0.0);
-    return static_cast<int>(_playing.size()) - 1;
+    const auto freeSlot = std::find(_inUse.begin(), _inUse.end(), false);
+    const auto voice = static_cast<std::size_t>(freeSlot - _inUse.begin());
+    if (freeSlot == _inUse.end()) {
+        _inUse.push_back(true);
+        _playing.push_back(false);
+        _endTime.push_back(0.0);
+    } else {
+        _inUse[voice] = true;
+        _playing[voice] = false;
+    }
+    return static_cast<int>(voice);
 }
 
 void SilentAudio::ReleaseVoice(int voice) {
-    if (voice >= 0 && voice < static_cast<int>(_playing.size())) _playing[voice] = false;
+    if (!Known(voice)) return;
+    _playing[voice] = false;
+    _inUse[voice] = false;
+}
+
+void SilentAudio::Record(AudioEvent::Kind kind, int voice, const std::shared_ptr<AudioClip>& clip,
+                         float volume, bool loop) {
+    AudioEvent& slot = _ring[_recorded % _ring.size()];
+    slot.kind = kind;
+    slot.voice = voice;
+    if (clip)
+        slot.clip.assign(clip->name());  // reuses the slot's storage: no allocation once the ring is warm
+    else
+        slot.clip.clear();
+    slot.volume = volume;
+    slot.loop = loop;
+    slot.time = Now();
+    ++_recorded;
+    ++_counts[static_cast<int>(kind)];
+}
+
+std::vector<AudioEvent> SilentAudio::events(std::size_t since) const {
+    const std::size_t oldestKept = _recorded > _ring.size() ? _recorded - _ring.size() : 0;
+    std::vector<AudioEvent> out;
+    for (std::size_t i = std::max({since, _keptFrom, oldestKept}); i < _recorded; ++i)
+        out.push_back(_ring[i % _ring.size()]);
+    return out;
 }
 
 void SilentAudio::Play(int voice, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
-    const double now = _clock ? *_clock : 0.0;
-    _events.push_back(
-        {AudioEvent::Kind::Play, voice, clip ? clip->name() : std::string{}, volume, loop, now});
-    if (voice < 0 || voice >= static_cast<int>(_playing.size())) return;
+    Record(AudioEvent::Kind::Play, voice, clip, volume, loop);
+    if (!Known(voice)) return;
     _playing[voice] = clip != nullptr;
-    _endTime[voice] = loop ? -1.0 : now + (clip ? clip->length() : 0.0f);
+    _endTime[voice] = loop ? -1.0 : Now() + (clip ? clip->length() : 0.0f);
 }
 
 void SilentAudio::PlayOneShot(int voice, const std::shared_ptr<AudioClip>& clip, float volume) {
-    _events.push_back({AudioEvent::Kind::PlayOneShot, voice, clip ? clip->name() : std::string{}, volume,
-                       false, _clock ? *_clock : 0.0});
+    Record(AudioEvent::Kind::PlayOneShot, voice, clip, volume, false);
 }
 
 void SilentAudio::Stop(int voice) {
-    _events.push_back({AudioEvent::Kind::Stop, voice, {}, 0.0f, false, _clock ? *_clock : 0.0});
-    if (voice >= 0 && voice < static_cast<int>(_playing.size())) _playing[voice] = false;
+    Record(AudioEvent::Kind::Stop, voice, nullptr, 0.0f, false);
+    if (Known(voice)) _playing[voice] = false;
 }
 
 void SilentAudio::SetVolume(int, float) {}
 
 bool SilentAudio::IsPlaying(int voice) const {
-    if (voice < 0 || voice >= static_cast<int>(_playing.size()) || !_playing[voice]) return false;
+    if (!Known(voice) || !_playing[voice]) return false;
     return _endTime[voice] < 0 || !_clock || *_clock < _endTime[voice];
 }
 

@@ -1,7 +1,8 @@
 // Audio: AudioSource components over a backend. The mixer backend plays through SDL2_mixer; the
-// silent backend plays nothing and records every call, for tests and headless runs.
+// silent backend plays nothing and keeps a bounded record of its calls, for tests and headless runs.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace engine {
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     // Voices are the backend's handles for one AudioSource.
     virtual int CreateVoice() = 0;
@@ -33,12 +34,16 @@ struct AudioEvent {
     std::string clip;  // the clip's resource name; empty for Stop or a missing clip
     float volume;
     bool loop;
-    double time;       // game time of the call
+    double time;  // game time of the call
 };
 
+// Plays nothing. Keeps the most recent calls in a ring and a count of every kind since it was made, so
+// a headless run of any length holds the same memory; voices of destroyed sources are reused.
 class SilentAudio : public AudioBackend {
-public:
-    explicit SilentAudio(const double* clock = nullptr) : _clock(clock) {}
+  public:
+    static constexpr std::size_t DEFAULT_CAPACITY = 1024;
+
+    explicit SilentAudio(const double* clock = nullptr, std::size_t capacity = DEFAULT_CAPACITY);
     int CreateVoice() override;
     void ReleaseVoice(int voice) override;
     void Play(int voice, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) override;
@@ -47,14 +52,30 @@ public:
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
 
-    const std::vector<AudioEvent>& events() const { return _events; }
-    void ClearEvents() { _events.clear(); }
+    // Calls recorded since the backend was made; a mark for events(since).
+    std::size_t recorded() const { return _recorded; }
+    // The kept calls numbered `since` or later, oldest first (at most the ring's capacity).
+    std::vector<AudioEvent> events(std::size_t since = 0) const;
+    std::size_t count(AudioEvent::Kind kind) const { return _counts[static_cast<int>(kind)]; }
+    std::size_t capacity() const { return _ring.size(); }
+    std::size_t voiceCount() const { return _playing.size(); }
+    // Forgets the kept calls; the counts stay.
+    void ClearEvents() { _keptFrom = _recorded; }
     void SetClock(const double* clock) { _clock = clock; }
 
-private:
+  private:
+    void Record(AudioEvent::Kind kind, int voice, const std::shared_ptr<AudioClip>& clip, float volume,
+                bool loop);
+    double Now() const { return _clock ? *_clock : 0.0; }
+    bool Known(int voice) const { return voice >= 0 && voice < static_cast<int>(_playing.size()); }
+
     const double* _clock;
-    std::vector<AudioEvent> _events;
+    std::vector<AudioEvent> _ring;
+    std::size_t _recorded = 0;
+    std::size_t _keptFrom = 0;
+    std::size_t _counts[3] = {0, 0, 0};
     std::vector<bool> _playing;
+    std::vector<bool> _inUse;
     std::vector<double> _endTime;  // when a one-time play ends by itself; < 0 while looping
 };
 
@@ -62,7 +83,7 @@ private:
 std::unique_ptr<AudioBackend> CreateMixerAudio();
 
 class AudioSource : public Component {
-public:
+  public:
     std::shared_ptr<AudioClip> clip;
     float volume = 1.0f;
     bool loop = false;
@@ -79,7 +100,7 @@ public:
     void Update(float dt) override;
     void OnDestroy() override;
 
-private:
+  private:
     int _voice = -1;
     double _pendingAt = -1.0;  // game time of a delayed Play, or < 0
 };

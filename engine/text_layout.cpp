@@ -21,6 +21,10 @@ struct StyledChar {
     Color color;
 };
 
+// The smallest code point each sequence length may carry: a longer form of a smaller one (an overlong
+// form, such as C0 AF for "/") is refused, as are surrogates and anything past U+10FFFF.
+constexpr char32_t MIN_CODE_POINT[4] = {0, 0x80, 0x800, 0x10000};
+
 std::u32string DecodeUtf8(const std::string& s) {
     std::u32string out;
     out.reserve(s.size());
@@ -36,6 +40,7 @@ std::u32string DecodeUtf8(const std::string& s) {
             }
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         }
+        ok = ok && cp >= MIN_CODE_POINT[extra] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
         if (!ok) {
             out.push_back(U'\uFFFD');
             ++i;
@@ -45,6 +50,24 @@ std::u32string DecodeUtf8(const std::string& s) {
         i += extra + 1;
     }
     return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 std::optional<Color> ParseHexColor(std::u32string_view hex) {
@@ -129,8 +152,33 @@ struct Glyph {
     TTF_Font* ttf;
     int pixels;
     Color color;
-    float advance;
 };
+
+// Glyphs that draw as one run: the renderer renders each run as one string.
+bool SameRun(const Glyph& a, const Glyph& b) {
+    return a.font == b.font && a.pixels == b.pixels && a.color == b.color;
+}
+
+// The width SDL_ttf gives the run when it draws it, shaping and kerning included.
+float ShapedWidth(TTF_Font* ttf, const Glyph* first, const Glyph* last) {
+    std::string utf8;
+    for (const Glyph* g = first; g != last; ++g) AppendUtf8(utf8, g->cp);
+    int w = 0;
+    if (utf8.empty() || TTF_SizeUTF8(ttf, utf8.c_str(), &w, nullptr) != 0) return 0.0f;
+    return static_cast<float>(w);
+}
+
+// Width of glyphs [begin, end) laid out on one line, run by run as they are drawn.
+float MeasureGlyphs(const std::vector<Glyph>& glyphs, std::size_t begin, std::size_t end) {
+    float width = 0;
+    for (std::size_t i = begin; i < end;) {
+        std::size_t j = i + 1;
+        while (j < end && SameRun(glyphs[j], glyphs[i])) ++j;
+        width += ShapedWidth(glyphs[i].ttf, &glyphs[i], &glyphs[j]);
+        i = j;
+    }
+    return width;
+}
 
 enum class LineEnd { Wrap, Break };
 
@@ -178,7 +226,7 @@ class Layouter {
     void Shape(int size, Attempt& a) {
         a.glyphs.reserve(_chars.size());
         for (const StyledChar& c : _chars) {
-            Glyph g{c.cp, MainFont(), nullptr, PixelsFor(size, c.tagSize), c.color, 0};
+            Glyph g{c.cp, MainFont(), nullptr, PixelsFor(size, c.tagSize), c.color};
             if (!g.font) continue;
             g.ttf = g.font->AtSize(g.pixels);
             if (c.cp != U'\n' && _fallback && g.font != _fallback &&
@@ -190,13 +238,6 @@ class Layouter {
                 }
             }
             if (!g.ttf) continue;
-            int advance = 0;
-            if (c.cp != U'\n' &&
-                TTF_GlyphMetrics32(g.ttf, c.cp, nullptr, nullptr, nullptr, nullptr, &advance) == 0)
-                g.advance = static_cast<float>(advance);
-            if (!a.glyphs.empty() && a.glyphs.back().ttf == g.ttf)
-                g.advance +=
-                    static_cast<float>(TTF_GetFontKerningSizeGlyphs32(g.ttf, a.glyphs.back().cp, c.cp));
             a.glyphs.push_back(g);
         }
     }
@@ -206,7 +247,7 @@ class Layouter {
     void CloseLine(Attempt& a, std::size_t begin, std::size_t end, int size, LineEnd how) const {
         Line line{begin, end};
         while (how == LineEnd::Wrap && line.end > line.begin && a.glyphs[line.end - 1].cp == U' ') --line.end;
-        for (std::size_t i = line.begin; i < line.end; ++i) line.width += a.glyphs[i].advance;
+        line.width = MeasureGlyphs(a.glyphs, line.begin, line.end);
         for (std::size_t i = begin; i < std::max(end, begin + 1) && i < a.glyphs.size(); ++i) {
             line.ascent = std::max(line.ascent, static_cast<float>(TTF_FontAscent(a.glyphs[i].ttf)));
             line.lineSkip = std::max(line.lineSkip, static_cast<float>(TTF_FontLineSkip(a.glyphs[i].ttf)));
@@ -222,38 +263,44 @@ class Layouter {
         a.lines.push_back(line);
     }
 
-    // Greedy wrapping at spaces; a word wider than the box is broken between glyphs.
+    bool Fits(const Attempt& a, std::size_t begin, std::size_t end) const {
+        return MeasureGlyphs(a.glyphs, begin, end) <= _boxW + FIT_SLACK;
+    }
+
+    // Greedy wrapping at spaces, measured as drawn; a word wider than the box is broken between glyphs.
     void Break(int size, Attempt& a) const {
         const auto& g = a.glyphs;
+        auto isGap = [&](std::size_t k) { return g[k].cp == U' ' || g[k].cp == U'\n'; };
         std::size_t begin = 0;
         std::size_t i = 0;
-        float x = 0;
-        constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-        std::size_t lastSpace = NONE;
         while (i < g.size()) {
             if (g[i].cp == U'\n') {
                 CloseLine(a, begin, i, size, LineEnd::Break);
                 begin = ++i;
-                x = 0;
-                lastSpace = NONE;
                 continue;
             }
-            if (g[i].cp != U' ' && x + g[i].advance > _boxW + FIT_SLACK && i > begin) {
-                if (lastSpace != NONE && lastSpace >= begin) {
-                    CloseLine(a, begin, lastSpace, size, LineEnd::Wrap);
-                    begin = i = lastSpace + 1;
-                } else {
-                    CloseLine(a, begin, i, size, LineEnd::Wrap);
-                    begin = i;
-                    a.brokeWord = true;
-                }
-                x = 0;
-                lastSpace = NONE;
+            if (g[i].cp == U' ') {
+                ++i;
                 continue;
             }
-            if (g[i].cp == U' ') lastSpace = i;
-            x += g[i].advance;
-            ++i;
+            std::size_t wordEnd = i;
+            while (wordEnd < g.size() && !isGap(wordEnd)) ++wordEnd;
+            if (Fits(a, begin, wordEnd)) {
+                i = wordEnd;
+                continue;
+            }
+            const bool lineHoldsAWord =
+                std::any_of(g.begin() + begin, g.begin() + i, [](const Glyph& x) { return x.cp != U' '; });
+            if (lineHoldsAWord) {  // the word starts the next line
+                CloseLine(a, begin, i, size, LineEnd::Wrap);
+                begin = i;
+                continue;
+            }
+            std::size_t cut = i + 1;  // at least one glyph a line
+            while (cut < wordEnd && Fits(a, begin, cut + 1)) ++cut;
+            CloseLine(a, begin, cut, size, LineEnd::Wrap);
+            begin = i = cut;
+            a.brokeWord = true;
         }
         CloseLine(a, begin, g.size(), size, LineEnd::Break);
     }
@@ -295,12 +342,10 @@ TextLayoutResult Layouter::Finish(const Attempt& a, int size) const {
             run.y = top;
             run.ascent = static_cast<float>(TTF_FontAscent(a.glyphs[i].ttf));
             run.baseline = line.ascent;
-            while (i < line.end && a.glyphs[i].font == run.font && a.glyphs[i].pixels == run.points &&
-                   a.glyphs[i].color == run.color) {
-                run.glyphs.push_back(a.glyphs[i].cp);
-                run.width += a.glyphs[i].advance;
-                ++i;
-            }
+            const std::size_t first = i;
+            while (i < line.end && SameRun(a.glyphs[i], a.glyphs[first]))
+                run.glyphs.push_back(a.glyphs[i++].cp);
+            run.width = MeasureGlyphs(a.glyphs, first, i);
             x += run.width;
             result.runs.push_back(std::move(run));
         }

@@ -1,6 +1,8 @@
 // Text layout for labels: rich-text tags (<size=N>, <color=#rrggbb[aa]>), wrapping within the box width,
 // line spacing, alignment, best fit (measured, not searched by re-opening fonts), glyph fallback
 // (a glyph the label's font lacks is taken from the fallback font), cut at the bottom of the box.
+// Widths come from SDL_ttf's own measure of each run (HarfBuzz shaping, kerning), so a run is exactly
+// as wide as the texture the renderer draws for it.
 #pragma once
 
 #include <cstdint>

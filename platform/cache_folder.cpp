@@ -1,10 +1,10 @@
 #include "platform/cache_folder.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
+
+#include "engine/log.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -60,22 +60,9 @@ std::optional<std::string> CacheFolder::Read(std::string_view name, std::size_t 
 bool CacheFolder::Write(std::string_view name, std::string_view bytes) const {
     auto file = PathOf(name);
     if (!file) return false;
-    std::error_code ec;
-    fs::create_directories(_folder, ec);
-    fs::path temp = _folder / ("." + std::string(name) + ".part");
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    bool ok = written == bytes.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), file->c_str()) == 0;
-    if (!ok) fs::remove(temp, ec);
-    return ok;
+    const AtomicWriteResult written = WriteFileAtomically(*file, bytes);
+    if (!written) engine::LogWarning("Picture cache: " + written.error);
+    return written.ok;
 }
 
 bool CacheFolder::Remove(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/log.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace platform {
 
@@ -33,21 +34,12 @@ void DesktopGamesService::Load() {
 }
 
 void DesktopGamesService::Store() const {
-    std::error_code ec;
-    if (!_file.parent_path().empty()) std::filesystem::create_directories(_file.parent_path(), ec);
-    const auto temp = std::filesystem::path(_file.string() + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (_signedIn) out << "signed-in\n";
-        for (const auto& [id, v] : _scores) out << "score " << id << ' ' << v << '\n';
-        for (const auto& [id, v] : _achievements) out << "achievement " << id << ' ' << v << '\n';
-        out.flush();
-        if (!out) {
-            engine::LogWarning("Could not write the games service file " + temp.string());
-            return;
-        }
-    }
-    std::filesystem::rename(temp, _file, ec);
+    std::ostringstream out;
+    if (_signedIn) out << "signed-in\n";
+    for (const auto& [id, v] : _scores) out << "score " << id << ' ' << v << '\n';
+    for (const auto& [id, v] : _achievements) out << "achievement " << id << ' ' << v << '\n';
+    const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
+    if (!written) engine::LogWarning("Games service: " + written.error);
 }
 
 void DesktopGamesService::Finish(SignInStatus status, const std::function<void(SignInStatus)>& onResult) {

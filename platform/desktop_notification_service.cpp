@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/log.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace platform {
 
@@ -128,21 +129,8 @@ void DesktopNotificationService::Store() const {
             << '\t' << n.fireTime.Ticks() << '\t' << Escape(e.channelId) << '\t' << Escape(n.title) << '\t'
             << Escape(n.text) << '\t' << Escape(n.smallIcon) << '\t' << Escape(n.largeIcon) << '\n';
     }
-    // Written beside and renamed over, so a crash leaves the old schedule or the new one.
-    std::error_code ec;
-    if (!_file.parent_path().empty()) std::filesystem::create_directories(_file.parent_path(), ec);
-    const auto temp = std::filesystem::path(_file.string() + ".tmp");
-    {
-        std::ofstream file(temp, std::ios::trunc | std::ios::binary);
-        file << out.str();
-        file.flush();
-        if (!file) {
-            engine::LogWarning("Could not write the notification schedule " + temp.string());
-            return;
-        }
-    }
-    std::filesystem::rename(temp, _file, ec);
-    if (ec) engine::LogWarning("Could not replace the notification schedule: " + ec.message());
+    const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
+    if (!written) engine::LogWarning("Notification schedule: " + written.error);
 }
 
 void DesktopNotificationService::RegisterNotificationChannel(const NotificationChannel& channel) {

@@ -1,9 +1,5 @@
 #include "platform/file_preference_storage.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +7,7 @@
 #include <system_error>
 
 #include "engine/log.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace platform {
 
@@ -36,25 +33,6 @@ std::string Hex16(std::uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 std::optional<std::size_t> ReadLength(std::istringstream& in) {
@@ -169,25 +147,9 @@ void FilePreferenceStorage::Load() {
 }
 
 bool FilePreferenceStorage::WriteAtomically(const std::string& text) const {
-    const std::filesystem::path folder = _path.parent_path();
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    const std::filesystem::path temp = _path.string() + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        engine::LogError("Cannot write preferences: " + std::string(std::strerror(errno)));
-        return false;
-    }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), _path.c_str()) != 0) {
-        engine::LogError("Cannot write preferences: " + std::string(std::strerror(errno)));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename is only durable once the folder's entry is on disk.
-    SyncFolder(folder);
-    return true;
+    const AtomicWriteResult written = WriteFileAtomically(_path, text);
+    if (!written) engine::LogError("Cannot save preferences: " + written.error);
+    return written.ok;
 }
 
 }  // namespace platform

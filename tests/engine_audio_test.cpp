@@ -90,4 +90,39 @@ TEST_F(EngineAudio, OneShotsUseTheSourceVolumeAndDestructionStopsTheVoice) {
     EXPECT_EQ(silent.events().back().voice, voice);
 }
 
+// A headless run spins for hours: the record keeps the latest calls and a count of each kind, and
+// sources made and destroyed again and again reuse their voices, so its memory stays flat.
+TEST(SilentAudioRecord, KeepsTheLatestCallsAndReusesVoices) {
+    double clock = 0.0;
+    engine::SilentAudio audio(&clock, 4);
+    auto clip = std::make_shared<engine::AudioClip>("tick", std::string{}, 0.1f);
+    for (int i = 0; i < 1000; ++i) {
+        const int voice = audio.CreateVoice();
+        clock = i;
+        audio.PlayOneShot(voice, clip, 1.0f);
+        audio.Stop(voice);
+        audio.ReleaseVoice(voice);
+    }
+    EXPECT_EQ(audio.voiceCount(), 1u);
+    EXPECT_EQ(audio.recorded(), 2000u);
+    EXPECT_EQ(audio.count(AudioEvent::Kind::PlayOneShot), 1000u);
+    EXPECT_EQ(audio.count(AudioEvent::Kind::Stop), 1000u);
+    const auto kept = audio.events();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.front().kind, AudioEvent::Kind::PlayOneShot);
+    EXPECT_EQ(kept.front().clip, "tick");
+    EXPECT_EQ(kept.front().time, 998.0);
+    EXPECT_EQ(kept.back().kind, AudioEvent::Kind::Stop);
+    EXPECT_TRUE(kept.back().clip.empty());
+
+    // Reading from a mark gives only what came after it; clearing forgets the kept calls, not the counts.
+    const std::size_t mark = audio.recorded();
+    audio.PlayOneShot(0, clip, 0.5f);
+    ASSERT_EQ(audio.events(mark).size(), 1u);
+    EXPECT_FLOAT_EQ(audio.events(mark)[0].volume, 0.5f);
+    audio.ClearEvents();
+    EXPECT_TRUE(audio.events().empty());
+    EXPECT_EQ(audio.count(AudioEvent::Kind::PlayOneShot), 1001u);
+}
+
 }  // namespace

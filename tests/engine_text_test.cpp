@@ -44,6 +44,23 @@ class TextLayoutTest : public ::testing::Test {
         return tops;
     }
 
+    static std::string Utf8(const std::u32string& glyphs) {  // the basic plane is enough here
+        std::string out;
+        for (char32_t g : glyphs) {
+            if (g < 0x80) {
+                out += static_cast<char>(g);
+            } else if (g < 0x800) {
+                out += static_cast<char>(0xC0 | (g >> 6));
+                out += static_cast<char>(0x80 | (g & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | (g >> 12));
+                out += static_cast<char>(0x80 | ((g >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (g & 0x3F));
+            }
+        }
+        return out;
+    }
+
     static std::u32string Glyphs(const TextLayoutResult& r) {
         std::u32string all;
         for (auto& run : r.runs) all += run.glyphs;
@@ -240,6 +257,60 @@ TEST_F(TextLayoutTest, LabelWithoutFontDrawsWithTheFallback) {
     const TextLayoutResult r = Layout(t, {100, 100});
     ASSERT_EQ(r.runs.size(), 1u);
     EXPECT_EQ(r.runs[0].font, resources.FallbackFont().get());
+}
+
+// Overlong forms, surrogates and code points past U+10FFFF are refused byte by byte, so a hostile
+// string cannot sneak a "/" or "<" past anything that looks at the text.
+TEST_F(TextLayoutTest, Utf8DecoderRefusesOverlongAndInvalidForms) {
+    const struct {
+        const char* in;
+        std::u32string shown;
+    } cases[] = {
+        {"a\xC3\xA9", U"a\u00E9"},
+        {"\xE2\x82\xAC", U"\u20AC"},
+        {"\xF0\x9D\x84\x9E", U"\U0001D11E"},
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // "/" in two bytes
+        {"\xC0\xBC", U"\uFFFD\uFFFD"},                      // "<" in two bytes
+        {"\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},            // "/" in three
+        {"\xF0\x82\x82\xAC", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // the euro sign in four
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\xE2\x82", U"\uFFFD\uFFFD"},                      // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(Glyphs(Layout(Label(c.in, 20), {2000, 100})), c.shown) << c.in;
+}
+
+// A run's measured width is the width of the texture drawn for it, kerning and shaping included, so
+// centring is exact and best fit keeps a size that fits.
+TEST_F(TextLayoutTest, MeasuredWidthIsTheDrawnWidth) {
+    const struct {
+        const char* text;
+        int size;
+        float scale;
+        bool digitFace;
+    } cases[] = {
+        {"TOTAL BET", 25, 1.0f, false},  {"WINNER PAID", 25, 1.6875f, false},
+        {"AVATAR Ty.", 45, 1.0f, false}, {"12,345\u2605", 30, 2.0f, true},
+        {"88,888", 45, 0.9f, true},
+    };
+    for (const auto& c : cases) {
+        Text t = Label(c.text, c.size, c.digitFace ? digits : sans);
+        t.alignment = TextAnchor::MiddleCenter;
+        const engine::Vector2 box{600, 200};
+        const TextLayoutResult r = Layout(t, box, c.scale);
+        float drawn = 0;
+        for (const auto& run : r.runs) {
+            const std::string utf8 = Utf8(run.glyphs);
+            SDL_Surface* surface =
+                TTF_RenderUTF8_Blended(run.font->AtSize(run.points), utf8.c_str(), {255, 255, 255, 255});
+            ASSERT_NE(surface, nullptr) << c.text;
+            EXPECT_NEAR(run.width, surface->w, 1.0f) << c.text << " run " << utf8;
+            drawn += static_cast<float>(surface->w);
+            SDL_FreeSurface(surface);
+        }
+        EXPECT_NEAR(r.width, drawn, 1.0f) << c.text;
+        EXPECT_NEAR(r.runs.front().x, (box.x * c.scale - drawn) / 2, 1.0f) << c.text;
+    }
 }
 
 }  // namespace

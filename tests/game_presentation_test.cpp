@@ -253,7 +253,7 @@ TEST(GamePresentationTest, BetOneCyclesTheLinesAndHighlightsThem) {
     Game& g = *f.game;
     ASSERT_EQ(g._payline, 5);
     for (int expected : {1, 2, 3, 4, 5}) {
-        const std::size_t before = f.audio->events().size();
+        const std::size_t before = f.audio->recorded();
         f.Tap(spin::OnMachine(g, spin::BET_ONE_BUTTON));
         EXPECT_EQ(g._payline, expected);
         EXPECT_EQ(g._bet, 1);
@@ -285,7 +285,7 @@ TEST(GamePresentationTest, BetMaxSetsFiveLinesHighlightsAndSpins) {
     g._payline = 5;  // the spin draws with five lines
     spin::ForceNextSpin(f, [](const Outcome& o) { return o.win == 0; });
     g._payline = 2;
-    const std::size_t before = f.audio->events().size();
+    const std::size_t before = f.audio->recorded();
     f.Tap(spin::OnMachine(g, spin::BET_MAX_BUTTON));
     EXPECT_EQ(g._payline, 5);
     EXPECT_EQ(g.betNumber->text, "5");
@@ -315,7 +315,7 @@ TEST(GamePresentationTest, DelayedSoundReplacesImmediateSoundOverlaps) {
     EXPECT_TRUE(spin::Clips(f, engine::AudioEvent::Kind::Play).empty());
     f.Advance(0.2);
     // Only the second delayed clip plays, once, at its volume; the one-shot was not cut by it.
-    const auto& events = f.audio->events();
+    const auto events = f.audio->events();
     std::vector<engine::AudioEvent> plays;
     for (const auto& e : events)
         if (e.kind == engine::AudioEvent::Kind::Play) plays.push_back(e);

@@ -91,7 +91,7 @@ TEST(GameSpinTest, WholeSpinCostsCountsAndBooks) {
         1);
 
     // Both meters count the win up, one credit a step, with a tick per step.
-    const std::size_t before = f.audio->events().size();
+    const std::size_t before = f.audio->recorded();
     ASSERT_TRUE(spin::RunUntil(
         f, [&] { return !g.isSpinning; }, 10));
     f.driver.Frames(2);  // the tick of the last step sounds a frame later
@@ -123,7 +123,7 @@ TEST(GameSpinTest, WinOfThreeHundredCountsUpThenFreesTheSpinButton) {
     g.StartSpin();
     ASSERT_TRUE(spin::RunUntil(
         f, [&] { return spin::AllReelsStopped(g); }, 10));
-    const std::size_t before = f.audio->events().size();
+    const std::size_t before = f.audio->recorded();
     std::set<std::int64_t> winShown{g.winNumber->current()};
     int frames = 0;
     while (g.creditNumber_main->current() < 595 && frames++ < 60 * 20) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/log.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "support/temp_dir.hpp"
 
@@ -66,7 +67,7 @@ TEST_F(FilePreferenceStorageTest, AnyBytesSurviveASaveAndReload) {
     FilePreferenceStorage reloaded(File());
     EXPECT_TRUE(reloaded.loadedCleanly());
     EXPECT_EQ(reloaded.entries(), AWKWARD);
-    EXPECT_FALSE(fs::exists(File().string() + ".new"));
+    EXPECT_FALSE(fs::exists(platform::AtomicTemporaryPath(File())));
     EXPECT_TRUE(logged.empty());
 }
 
@@ -110,13 +111,13 @@ TEST_F(FilePreferenceStorageTest, FailedSaveKeepsTheOldFileAndReportsFalse) {
     }
     const std::string before = ReadFile(File());
     // The temporary file's name is taken by a folder, so the new file cannot be written.
-    fs::create_directory(File().string() + ".new");
+    fs::create_directory(platform::AtomicTemporaryPath(File()));
     FilePreferenceStorage storage(File());
     storage.SetString("k", "new");
     EXPECT_FALSE(storage.Save());
     EXPECT_EQ(ReadFile(File()), before);
     EXPECT_FALSE(logged.empty());
-    fs::remove(File().string() + ".new");
+    fs::remove(platform::AtomicTemporaryPath(File()));
     EXPECT_TRUE(storage.Save());  // still pending, so the next save writes it
     EXPECT_EQ(FilePreferenceStorage(File()).GetString("k"), "new");
 }
@@ -182,7 +183,8 @@ TEST_F(FilePreferenceStorageTest, KilledAtRandomMomentsLeavesOldOrNewState) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        if (fs::remove(File().string() + ".new")) ++midWrite;  // killed between creating and renaming
+        if (fs::remove(platform::AtomicTemporaryPath(File())))
+            ++midWrite;  // killed between creating and renaming
         FilePreferenceStorage loaded(File());
         ASSERT_TRUE(loaded.loadedCleanly()) << "after kill " << kills;
         const bool isA = loaded.entries() == a;

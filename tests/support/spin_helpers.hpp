@@ -103,9 +103,8 @@ inline constexpr engine::Vector2 BET_ONE_BUTTON{-10, -400};
 inline std::vector<std::string> Clips(const GameFixture& f, engine::AudioEvent::Kind kind,
                                       std::size_t from = 0) {
     std::vector<std::string> clips;
-    const auto& events = f.audio->events();
-    for (std::size_t i = from; i < events.size(); ++i)
-        if (events[i].kind == kind) clips.push_back(events[i].clip);
+    for (const auto& event : f.audio->events(from))
+        if (event.kind == kind) clips.push_back(event.clip);
     return clips;
 }
 

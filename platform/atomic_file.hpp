@@ -1,0 +1,26 @@
+// Replacing a kept file whole. Every file the game keeps (preferences, schedules, the stand-ins' state,
+// cached pictures, the window size) is written through here, so a crash or a full disk at any moment
+// leaves on disk either the old file or the new one, never a mix or a stub.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct AtomicWriteResult {
+    bool ok = true;
+    std::string error;  // what failed and on which file, when !ok
+    explicit operator bool() const { return ok; }
+};
+
+// The hidden file beside `file` that a write goes through before it is renamed over `file`.
+std::filesystem::path AtomicTemporaryPath(const std::filesystem::path& file);
+
+// Creates the folder if needed, writes `bytes` to the temporary file (mode 0600, links not followed),
+// flushes it to disk, renames it over `file` and flushes the folder so the rename itself is durable.
+// On failure the temporary file is removed and `file` is left as it was.
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using platform::AtomicTemporaryPath;
+using platform::WriteFileAtomically;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicFileTest, ReplacesTheFileWholeAndLeavesNothingBeside) {
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "sub" / "kept.dat";
+    const std::string bytes("first\0second\n", 13);
+    ASSERT_TRUE(WriteFileAtomically(file, bytes)) << "creates the missing folder";
+    EXPECT_EQ(ReadFile(file), bytes);
+    ASSERT_TRUE(WriteFileAtomically(file, "2"));
+    EXPECT_EQ(ReadFile(file), "2");
+    EXPECT_EQ(NamesIn(file.parent_path()), std::vector<std::string>{"kept.dat"});
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A temporary file left behind by a crash mid-write is simply written over.
+    std::ofstream(AtomicTemporaryPath(file)) << "stale half of a file";
+    ASSERT_TRUE(WriteFileAtomically(file, "3"));
+    EXPECT_EQ(ReadFile(file), "3");
+    EXPECT_FALSE(fs::exists(AtomicTemporaryPath(file)));
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const fs::path& file)> spoil;  // sets up the obstacle
+    const char* errorMentions;                        // the file or folder the error must name
+};
+
+// Each obstacle makes one step fail; the old file must be untouched and no temporary left behind,
+// and the error must say which file it was about.
+TEST(AtomicFileTest, EveryFailedStepKeepsTheOldFileAndNamesWhatFailed) {
+    const std::vector<FailureCase> cases = {
+        {"temporary name taken by a folder",
+         [](const fs::path& file) { fs::create_directory(AtomicTemporaryPath(file)); }, ".kept.dat.part"},
+        {"temporary name is a link",
+         [](const fs::path& file) {
+             fs::create_symlink(file.parent_path() / "elsewhere", AtomicTemporaryPath(file));
+         },
+         ".kept.dat.part"},
+        {"target is a folder that cannot be renamed over",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directories(file / "inside");
+         },
+         "kept.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir.path() / "kept.dat";
+        std::ofstream(file) << "old";
+        c.spoil(file);
+        const auto before = NamesIn(dir.path());
+        const auto result = WriteFileAtomically(file, "new");
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.errorMentions), std::string::npos) << result.error;
+        EXPECT_EQ(NamesIn(dir.path()), before) << "nothing added or removed";
+        EXPECT_FALSE(fs::exists(dir.path() / "elsewhere")) << "a link is never followed";
+        if (fs::is_regular_file(file)) {
+            EXPECT_EQ(ReadFile(file), "old");
+        }
+    }
+}
+
+TEST(AtomicFileTest, FolderThatCannotBeMadeIsReported) {
+    testing_support::TempDir dir;
+    std::ofstream(dir.path() / "plain") << "a file, not a folder";
+    const auto result = WriteFileAtomically(dir.path() / "plain" / "kept.dat", "new");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("plain"), std::string::npos) << result.error;
+}
+
+// A disk that fills up mid-write: a child process whose file size limit is below the new content.
+TEST(AtomicFileTest, ShortWriteKeepsTheOldFileAndRemovesTheTemporary) {
+    testing_support::TempDir dir;
+    const fs::path file = dir.path() / "kept.dat";
+    std::ofstream(file) << "old";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const auto result = WriteFileAtomically(file, std::string(4096, 'n'));
+        _exit(!result.ok && result.error.find(".kept.dat.part") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was refused with the temporary file named";
+    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"kept.dat"});
+}
+
+}  // namespace
