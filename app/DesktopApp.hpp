@@ -31,10 +31,16 @@ public:
     int RunHeadless();
     int RunWindow();
 
-private:
-    void BuildScene();
+    // For the browser's program, which runs the same scene in the page's own loop.
     void Frame(float dt);
     std::string State() const;
+    engine::Engine& engine() { return *_engine; }
+    platform::Services& services() { return _services; }
+    platform::FilePreferenceStorage& preferences() { return *_preferences; }
+    Game* game() { return _game; }
+
+private:
+    void BuildScene();
     engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
 
     Options _options;

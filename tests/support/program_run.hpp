@@ -44,14 +44,16 @@ struct Run {
     std::vector<std::string> lines;  // standard output, line by line
 };
 
-// Runs the program on the data folder work/data with `script`; its output is kept in a file of work.
-inline Run RunScript(const fs::path& work, const std::string& script, std::vector<std::string> extra = {}) {
+// Runs `program` (the command that starts the game, e.g. {PATH}) on the data folder work/data with
+// `script`; its output is kept in a file of work.
+inline Run RunProgramScript(const std::vector<std::string>& program, const fs::path& work,
+                            const std::string& script, std::vector<std::string> extra = {}) {
     static int count = 0;
     const fs::path scriptFile = work / ("script" + std::to_string(++count) + ".txt");
     const fs::path outFile = work / ("out" + std::to_string(count) + ".txt");
     std::ofstream(scriptFile) << script;
-    std::vector<std::string> args = {PATH,       "--headless",       "--data-dir", (work / "data").string(),
-                                     "--script", scriptFile.string()};
+    std::vector<std::string> args = program;
+    args.insert(args.end(), {"--headless", "--data-dir", (work / "data").string(), "--script", scriptFile.string()});
     args.insert(args.end(), extra.begin(), extra.end());
     if (std::find(extra.begin(), extra.end(), "--cross-url") == extra.end()) {
         args.insert(args.end(), {"--cross-url", LOOPBACK_CROSS_URL});
@@ -75,6 +77,10 @@ inline Run RunScript(const fs::path& work, const std::string& script, std::vecto
     std::ifstream out(outFile);
     for (std::string line; std::getline(out, line);) run.lines.push_back(line);
     return run;
+}
+
+inline Run RunScript(const fs::path& work, const std::string& script, std::vector<std::string> extra = {}) {
+    return RunProgramScript({PATH}, work, script, std::move(extra));
 }
 
 // The text of a key's value in a one-line JSON object: a number, a quoted text or a flat array.
