@@ -1,9 +1,6 @@
 #include "app/AppClock.hpp"
 
-AppClock::AppClock(const double* virtualTime)
-    : _virtualTime(virtualTime),
-      _startUtc(_system.UtcNow()),
-      _localOffset(_system.LocalNow().Ticks() - _system.UtcNow().Ticks()) {}
+AppClock::AppClock(const double* virtualTime) : _virtualTime(virtualTime), _startUtc(_system.UtcNow()) {}
 
 platform::DateTime AppClock::UtcNow() const {
     // Headless, each reading moves the clock on by one tick, as a real clock moves between two
@@ -14,6 +11,9 @@ platform::DateTime AppClock::UtcNow() const {
     return platform::DateTime(base.Add(_offset).Ticks(), platform::DateTimeKind::Utc);
 }
 
+// The offset is read for each reading: across a daylight saving change local time moves by an hour.
 platform::DateTime AppClock::LocalNow() const {
-    return platform::DateTime(UtcNow().Add(_localOffset).Ticks(), platform::DateTimeKind::Local);
+    const platform::DateTime utc = UtcNow();
+    return platform::DateTime(utc.Add(platform::SystemClock::LocalOffsetAt(utc)).Ticks(),
+                              platform::DateTimeKind::Local);
 }

@@ -19,7 +19,6 @@ private:
     platform::SystemClock _system;
     const double* _virtualTime;
     platform::DateTime _startUtc;
-    platform::TimeSpan _localOffset;
     platform::TimeSpan _offset;
     mutable std::int64_t _readings = 0;
 };

@@ -2,14 +2,37 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 
+#include "cli/command_line.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
 
 namespace {
+
 constexpr double FRAME = 1.0 / 60.0;
-}
+// Far outside any screen, and small enough for every later conversion.
+constexpr double MAX_COORDINATE = 100000;
+// An hour of play a line; longer runs are many lines, and no single line can keep the program busy
+// for ever.
+constexpr double MAX_WAIT_SECONDS = 3600;
+// A century over the whole script keeps every date, and the clock's tick count, far from its end.
+constexpr double MAX_CLOCK_MOVE_SECONDS = 100 * 365.25 * 24 * 3600;
+
+struct Usage {
+    std::size_t words;  // after the command
+    const char* text;
+};
+
+const std::map<std::string, Usage> USAGE = {
+    {"tap", {2, "X Y"}},         {"wait", {1, "SECONDS"}},    {"clock", {1, "+SECONDS"}},
+    {"pause", {0, "no words"}},  {"resume", {0, "no words"}}, {"screenshot", {1, "FILE"}},
+    {"state", {1, "FILE or -"}}, {"quit", {0, "no words"}},
+};
+
+}  // namespace
 
 Automation::Automation(engine::Engine& engine, engine::Renderer& renderer, AutomationHooks hooks,
                        std::ostream& out, std::ostream& err)
@@ -32,31 +55,45 @@ void Automation::Wait(double seconds) {
 
 bool Automation::Execute(const std::string& line, int lineNumber) {
     std::istringstream in(line);
-    std::string command;
-    if (!(in >> command) || command[0] == '#') return true;
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty() || words[0][0] == '#') return true;
+    const std::string& command = words[0];
     auto fail = [&](const std::string& why) {
-        _err << "script line " << lineNumber << ": " << why << "\n";
+        _err << "quorvex: script line " << lineNumber << ": " << why << "\n";
         return false;
     };
+    const auto usage = USAGE.find(command);
+    if (usage == USAGE.end()) return fail("unknown command " + command);
+    if (words.size() != usage->second.words + 1) return fail(command + " takes " + usage->second.text);
+    try {
+        return Perform(words, fail);
+    } catch (const cli::BadValue& e) {
+        return fail(command + ": " + e.what());
+    }
+}
+
+bool Automation::Perform(const std::vector<std::string>& words,
+                         const std::function<bool(const std::string&)>& fail) {
+    const std::string& command = words[0];
     if (command == "tap") {
-        float x, y;
-        if (!(in >> x >> y)) return fail("tap takes X Y");
+        const auto x = static_cast<float>(cli::ReadReal(words[1], -MAX_COORDINATE, MAX_COORDINATE));
+        const auto y = static_cast<float>(cli::ReadReal(words[2], -MAX_COORDINATE, MAX_COORDINATE));
         _engine.PointerDown({x, y});
         _hooks.frame();
         _engine.PointerUp({x, y});
         _hooks.frame();
     } else if (command == "wait") {
-        double seconds;
-        if (!(in >> seconds) || seconds < 0) return fail("wait takes SECONDS");
-        Wait(seconds);
+        Wait(cli::ReadReal(words[1], 0, MAX_WAIT_SECONDS));
     } else if (command == "clock") {
-        std::string amount;
-        if (!(in >> amount) || amount.size() < 2 || amount[0] != '+') return fail("clock takes +SECONDS");
-        try {
-            _hooks.moveClock(std::stod(amount.substr(1)));
-        } catch (...) {
-            return fail("clock takes +SECONDS");
-        }
+        if (words[1][0] != '+') return fail("clock takes +SECONDS");
+        const double seconds = cli::ReadReal(words[1].substr(1), 0, MAX_CLOCK_MOVE_SECONDS);
+        if (_clockMoved + seconds > MAX_CLOCK_MOVE_SECONDS)
+            return fail("clock moves at most " +
+                        std::to_string(static_cast<long long>(MAX_CLOCK_MOVE_SECONDS)) +
+                        " seconds (100 years) in all");
+        _clockMoved += seconds;
+        _hooks.moveClock(seconds);
     } else if (command == "pause") {
         _engine.Pause();
         _hooks.frame();
@@ -64,26 +101,20 @@ bool Automation::Execute(const std::string& line, int lineNumber) {
         _engine.Resume();
         _hooks.frame();
     } else if (command == "screenshot") {
-        std::string file;
-        if (!(in >> file)) return fail("screenshot takes FILE");
         _renderer.Invalidate();
         _renderer.Render(_engine);
-        if (!_renderer.SavePNG(file)) return fail("cannot write " + file);
+        if (!_renderer.SavePNG(words[1])) return fail("cannot write " + words[1]);
     } else if (command == "state") {
-        std::string file;
-        if (!(in >> file)) return fail("state takes FILE or -");
         const std::string json = _hooks.state();
-        if (file == "-") {
+        if (words[1] == "-") {
             _out << json << "\n" << std::flush;
         } else {
-            std::ofstream f(file);
+            std::ofstream f(words[1]);
             f << json << "\n";
-            if (!f) return fail("cannot write " + file);
+            if (!f) return fail("cannot write " + words[1]);
         }
     } else if (command == "quit") {
         _quit = true;
-    } else {
-        return fail("unknown command " + command);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Engine;
@@ -13,12 +14,12 @@ class Renderer;
 
 struct AutomationHooks {
     std::function<void(double seconds)> moveClock;  // `clock +SECONDS`
-    std::function<std::string()> state;              // `state`
-    std::function<void()> frame;                     // one 1/60 s frame of the whole program
+    std::function<std::string()> state;             // `state`
+    std::function<void()> frame;                    // one 1/60 s frame of the whole program
 };
 
 class Automation {
-public:
+  public:
     Automation(engine::Engine& engine, engine::Renderer& renderer, AutomationHooks hooks, std::ostream& out,
                std::ostream& err);
 
@@ -26,8 +27,9 @@ public:
     int Run(std::istream& script);
     bool quitRequested() const { return _quit; }
 
-private:
+  private:
     bool Execute(const std::string& line, int lineNumber);
+    bool Perform(const std::vector<std::string>& words, const std::function<bool(const std::string&)>& fail);
     void Wait(double seconds);
 
     engine::Engine& _engine;
@@ -36,4 +38,5 @@ private:
     std::ostream& _out;
     std::ostream& _err;
     bool _quit = false;
+    double _clockMoved = 0;  // seconds moved forward by the script so far
 };

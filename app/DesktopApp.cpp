@@ -8,9 +8,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "app/Automation.hpp"
+#include "app/ButtonPresser.hpp"
+#include "app/ResourceLocation.hpp"
+#include "app/StartupError.hpp"
 #include "app/StateJson.hpp"
+#include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
 #include "game/Game.hpp"
@@ -18,16 +24,14 @@
 #include "game/Logger.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
+#include "platform/desktop_overlay.hpp"
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_services.hpp"
-#include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_request.hpp"
-
-#ifndef QV_RESOURCE_DIR
-#define QV_RESOURCE_DIR "resources"
-#endif
 
 namespace {
 
@@ -41,14 +45,32 @@ std::filesystem::path DataDir(const Options& options) {
     return dir;
 }
 
-// The resources the build made: beside the program when installed, else the build's own folder.
 std::string ResourceRoot() {
-    if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path beside = std::filesystem::path(base) / "resources";
-        SDL_free(base);
-        if (std::filesystem::exists(beside / "Images")) return beside.string();
-    }
-    return QV_RESOURCE_DIR;
+    const std::filesystem::path programDir = ProgramDir();
+    if (const auto root = FindResourceRoot(programDir)) return root->string();
+    std::string looked;
+    for (const auto& folder : ResourceCandidates(programDir))
+        looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+}
+
+// Whether the data folder takes a file; the reason when it does not.
+std::optional<std::string> DataFolderFault(const std::filesystem::path& folder) {
+    const auto probe = folder / ".write-check";
+    const auto written = platform::WriteFileAtomically(probe, "");
+    if (!written) return written.error;
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return std::nullopt;
+}
+
+// SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
+// run for ever, so those count as no display unless asked for by name.
+bool HasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    return driver && (!invisible || (asked && std::string(asked) == driver));
 }
 
 // The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
@@ -93,11 +115,14 @@ private:
 }  // namespace
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(_dataDir, ignored);
-
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
+    if (auto fault = DataFolderFault(_dataDir)) {
+        // Headless runs exist to check what the game keeps, so they cannot go on without it.
+        if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
+        engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
+        _progressKept = false;
+    }
     engineOptions.seed = options.seed;
     if (!options.headless) engineOptions.audio = engine::CreateMixerAudio();
     _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
@@ -165,6 +190,9 @@ void DesktopApp::BuildScene() {
 }
 
 void DesktopApp::Frame(float dt) {
+    // In the background no frames run, as on a phone: a spin in flight, a meter counting up and every
+    // timer stand where they were until the application resumes.
+    if (_engine->application.paused) return;
     // Headless frames run faster than the network, so while a request is open each frame waits up to
     // its own length for it, as a player's frame would.
     if (_options.headless && _webRequests->ActiveCount() > 0)
@@ -172,6 +200,15 @@ void DesktopApp::Frame(float dt) {
     else
         _webRequests->Poll();
     _engine->Frame(dt);
+}
+
+void DesktopApp::TellProgressNotKept() {
+    platform::DesktopOverlay::Options notice;
+    notice.name = "progressNotKept";
+    notice.title = "PROGRESS NOT KEPT";
+    notice.body = "The data folder " + _dataDir.string() +
+                  " cannot be written. You can play, but nothing of this game will be kept.";
+    platform::DesktopOverlay::Open(*_engine, std::move(notice));
 }
 
 std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
@@ -200,43 +237,73 @@ int DesktopApp::RunHeadless() {
     return code;
 }
 
-// The window shows the phone's screen scaled to the desktop; a click is mapped back to the screen's
-// pixels before it becomes a point of the game's world.
+// The window shows the phone's whole screen at any window shape (bars where the shapes differ); a click
+// goes through the same fit back to the screen's pixels before it becomes a point of the game's world.
 engine::Vector2 DesktopApp::WindowToWorld(SDL_Window* window, int x, int y) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    const float sx = w > 0 ? static_cast<float>(_engine->screen.width) / w : 1.0f;
-    const float sy = h > 0 ? static_cast<float>(_engine->screen.height) / h : 1.0f;
-    return _engine->ScreenToWorld({x * sx, y * sy});
+    const auto fit = engine::Letterbox::Fit(float(w), float(h), float(_engine->screen.width),
+                                            float(_engine->screen.height));
+    return _engine->ScreenToWorld(fit.ToPicture({float(x), float(y)}));
 }
 
-int DesktopApp::RunWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "quorvex: no display: " << SDL_GetError() << "\n";
-        return 1;
-    }
-    // Fit the phone-shaped screen into the desktop, keeping its pixel size as the game's screen.
+// The size the window opens at: the one it had last time, else the phone's screen scaled to fit the
+// desktop.
+WindowSize DesktopApp::InitialWindowSize() const {
+    if (auto saved = WindowSize::Load(WindowSize::File(_dataDir))) return *saved;
     SDL_DisplayMode display{};
     float scale = 1.0f;
     if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.h > 0)
         scale = std::min(1.0f, 0.9f * display.h / static_cast<float>(_options.height));
-    SDL_Window* window = SDL_CreateWindow("QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(1, int(_options.width * scale)),
-                                          std::max(1, int(_options.height * scale)), SDL_WINDOW_ALLOW_HIGHDPI);
+    return {std::max(1, int(_options.width * scale)), std::max(1, int(_options.height * scale))};
+}
+
+void DesktopApp::HandleKey(KeyAction action, SDL_Window* window, bool& running) {
+    switch (action) {
+        case KeyAction::None:
+            break;
+        case KeyAction::Quit:
+            running = false;
+            break;
+        case KeyAction::ToggleFullscreen: {
+            const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+        }
+        default:
+            ButtonPresser(*_engine).Press(action);
+            break;
+    }
+}
+
+int DesktopApp::RunWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
+        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
+    WindowSize size = InitialWindowSize();
+    SDL_Window* window =
+        SDL_CreateWindow("QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                         SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::cerr << "quorvex: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
     }
+    SDL_SetWindowMinimumSize(window, WindowSize::MIN_SIDE, WindowSize::MIN_SIDE);
     if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
+    if (!_progressKept) TellProgressNotKept();
+    std::vector<SDL_GameController*> controllers;
 
     bool running = true;
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     while (running) {
-        // Wait for input until the next frame is due, so an idle machine costs next to no CPU.
+        // Wait for input until the next frame is due, so an idle machine costs next to no CPU; in the
+        // background no frame is due at all.
         const double elapsed = (SDL_GetPerformanceCounter() - last) / frequency;
-        const int waitMs = std::max(0, static_cast<int>((FRAME - elapsed) * 1000.0));
+        const int waitMs =
+            _engine->application.paused ? -1 : std::max(0, static_cast<int>((FRAME - elapsed) * 1000.0));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
@@ -251,22 +318,44 @@ int DesktopApp::RunWindow() {
                             _engine->PointerUp(WindowToWorld(window, event.button.x, event.button.y));
                         break;
                     case SDL_KEYDOWN:
-                        if (event.key.keysym.sym == SDLK_SPACE && !event.key.repeat && _game) _game->StartSpin();
+                        if (!event.key.repeat)
+                            HandleKey(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod), window,
+                                      running);
+                        break;
+                    case SDL_CONTROLLERDEVICEADDED:
+                        if (auto* pad = SDL_GameControllerOpen(event.cdevice.which))
+                            controllers.push_back(pad);
+                        break;
+                    case SDL_CONTROLLERDEVICEREMOVED:
+                        std::erase_if(controllers, [&event](SDL_GameController* pad) {
+                            const bool gone = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) ==
+                                              event.cdevice.which;
+                            if (gone) SDL_GameControllerClose(pad);
+                            return gone;
+                        });
+                        break;
+                    case SDL_CONTROLLERBUTTONDOWN:
+                        HandleKey(ControllerActionFor(event.cbutton.button), window, running);
                         break;
                     case SDL_WINDOWEVENT:
                         if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                             _engine->Pause();
-                        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                                   event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
                             _engine->Resume();
                         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                             renderer->Invalidate();
                         }
+                        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                            !(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
+                            size = {event.window.data1, event.window.data2};
                         break;
                     default: break;
                 }
             } while (SDL_PollEvent(&event));
         }
+        if (_engine->application.paused) continue;
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = (now - last) / frequency;
         if (dt + 0.0005 < FRAME) continue;
@@ -276,6 +365,9 @@ int DesktopApp::RunWindow() {
         if (_engine->application.quitRequested) running = false;
     }
     _engine->Quit();
+    if (!size.Save(WindowSize::File(_dataDir)))
+        engine::LogWarning("Cannot keep the window's size in " + WindowSize::File(_dataDir).string());
+    for (auto* pad : controllers) SDL_GameControllerClose(pad);
     renderer.reset();
     SDL_DestroyWindow(window);
     return 0;

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "app/AppClock.hpp"
+#include "app/KeyBindings.hpp"
 #include "app/Options.hpp"
+#include "app/WindowSize.hpp"
 #include "engine/engine.hpp"
 #include "platform/services.hpp"
 
@@ -22,6 +24,8 @@ class DesktopServices;
 
 class DesktopApp {
 public:
+    // Throws StartupError when the game's resources are missing, or when a headless run has no data
+    // folder it can write.
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
@@ -29,6 +33,7 @@ public:
     static std::string NotificationSchedule(const Options& options);
 
     int RunHeadless();
+    // Throws StartupError when there is no display.
     int RunWindow();
 
     // For the browser's program, which runs the same scene in the page's own loop.
@@ -41,7 +46,10 @@ public:
 
 private:
     void BuildScene();
+    void TellProgressNotKept();
     engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
+    WindowSize InitialWindowSize() const;
+    void HandleKey(KeyAction action, SDL_Window* window, bool& running);
 
     Options _options;
     std::filesystem::path _dataDir;
@@ -53,4 +61,5 @@ private:
     platform::Services _services;
     std::unique_ptr<platform::DesktopServices> _standIns;
     Game* _game = nullptr;
+    bool _progressKept = true;
 };

@@ -1,37 +1,95 @@
 #include "app/Options.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 
+#include "cli/command_line.hpp"
 #include "platform/desktop_services_options.hpp"
-
-#include <charconv>
-#include <sstream>
 
 namespace {
 
-bool ParseSize(const std::string& text, int& w, int& h) {
+constexpr int MAX_SIDE = 16384;
+constexpr double MAX_DPI = 10000;
+
+void ReadSize(const std::string& text, Options& o) {
     const auto x = text.find('x');
-    if (x == std::string::npos) return false;
-    const char* end = text.data() + text.size();
-    auto a = std::from_chars(text.data(), text.data() + x, w);
-    auto b = std::from_chars(text.data() + x + 1, end, h);
-    return a.ec == std::errc() && b.ec == std::errc() && a.ptr == text.data() + x && b.ptr == end && w > 0 &&
-           h > 0 && w <= 16384 && h <= 16384;
+    if (x == std::string::npos) throw cli::BadValue("takes WxH, e.g. 1080x2400: '" + text + "'");
+    o.width = static_cast<int>(cli::ReadWhole(text.substr(0, x), 1, MAX_SIDE));
+    o.height = static_cast<int>(cli::ReadWhole(text.substr(x + 1), 1, MAX_SIDE));
+    o.sizeGiven = true;
 }
 
-bool ParseFloats(const std::string& text, std::vector<float>& out, size_t count) {
+std::vector<float> ReadSafeArea(const std::string& text) {
+    std::vector<float> area;
     std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ',')) {
-        try {
-            size_t used = 0;
-            out.push_back(std::stof(part, &used));
-            if (used != part.size()) return false;
-        } catch (...) {
-            return false;
+    for (std::string part; std::getline(in, part, ',');)
+        area.push_back(static_cast<float>(cli::ReadReal(part, 0, MAX_SIDE)));
+    if (area.size() != 4 || text.empty() || text.back() == ',')
+        throw cli::BadValue("takes X,Y,W,H: '" + text + "'");
+    return area;
+}
+
+cli::CommandLine Declare(Options& o) {
+    cli::CommandLine line;
+    line.Flag(
+            "--help", [&] { o.help = true; }, 'h')
+        .Flag("--version", [&] { o.version = true; })
+        .Flag(
+            "--verbose", [&] { o.verbosity = 1; }, 'v')
+        .Flag(
+            "--quiet", [&] { o.verbosity = -1; }, 'q')
+        .Flag("--headless", [&] { o.headless = true; })
+        .Flag("--print-notifications", [&] { o.printNotifications = true; })
+        .Value("--data-dir", [&](const std::string& v) { o.dataDir = v; })
+        .Value("--script", [&](const std::string& v) { o.script = v; })
+        .Value("--ca-file", [&](const std::string& v) { o.caFile = v; })
+        .Value("--cross-url",
+               [&](const std::string& v) {
+                   if (v.rfind("https://", 0) != 0) throw cli::BadValue("takes an https address");
+                   o.crossUrl = v;
+               })
+        .Value("--stand-in",
+               [&](const std::string& v) {
+                   try {
+                       platform::DesktopServicesOptions{}.Set(v);
+                   } catch (const std::invalid_argument& e) {
+                       throw cli::BadValue(e.what());
+                   }
+                   o.standIn.push_back(v);
+               })
+        .Value("--size", [&](const std::string& v) { ReadSize(v, o); })
+        .Value("--safe-area", [&](const std::string& v) { o.safeArea = ReadSafeArea(v); })
+        .Value("--dpi",
+               [&](const std::string& v) { o.dpi = static_cast<float>(cli::ReadReal(v, 0, MAX_DPI)); })
+        .Value("--seed", [&](const std::string& v) {
+            o.seed = cli::ReadUnsigned(v, 0, std::numeric_limits<std::uint64_t>::max());
+        });
+    return line;
+}
+
+// What can only be judged once the whole line is read.
+void CheckTogether(const Options& o) {
+    if (o.help || o.version) return;
+    if (o.headless && o.script.empty()) throw cli::UsageError("--headless needs --script FILE");
+    if (!o.headless && !o.script.empty()) throw cli::UsageError("--script goes with --headless");
+    if (o.safeArea) {
+        const auto& a = *o.safeArea;
+        if (a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > o.width || a[1] + a[3] > o.height) {
+            std::ostringstream why;
+            why << "--safe-area: " << a[0] << "," << a[1] << "," << a[2] << "," << a[3]
+                << " is not inside the " << o.width << "x" << o.height << " screen";
+            throw cli::UsageError(why.str());
         }
     }
-    return out.size() == count;
+    if (!o.script.empty() && o.script != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(o.script, ec))
+            throw cli::UsageError("--script: '" + o.script + "' is a folder, not a script");
+        if (!std::ifstream(o.script)) throw cli::UsageError("--script: cannot read '" + o.script + "'");
+    }
 }
 
 }  // namespace
@@ -41,21 +99,24 @@ std::string HelpText() {
 
 Plays QUORVEX in a phone-shaped window, or without a display for tests and automation.
 
-Options:
+Options (a value may also be given as --option=VALUE; -- ends the options):
   --data-dir DIR        folder of the player's saved state (default: the platform's data folder)
   --size WxH            screen size in pixels (default 640x1136; the window is scaled to the desktop)
-  --safe-area X,Y,W,H   the screen's safe area in pixels, origin at the lower-left (default: all of it)
-  --dpi N               dots per inch the screen reports (default 0)
-  --seed N              seed of the shared random generator (default: from the clock)
+  --safe-area X,Y,W,H   the screen's safe area in pixels, origin at the lower-left, inside the screen
+                        (default: all of it)
+  --dpi N               dots per inch the screen reports (0 to 10000, default 0)
+  --seed N              seed of the shared random generator, 0 included (default: from the clock)
   --headless            run without a window, driven by --script
-  --script FILE         automation script ("-" for standard input); one command a line:
+  --script FILE         automation script for --headless ("-" for standard input); one command a line:
                           tap X Y            tap at design coordinates from the screen centre
-                          wait SECONDS       advance virtual time at 60 frames a second
-                          clock +SECONDS     move the UTC and local clock forward
+                          wait SECONDS       advance virtual time at 60 frames a second (at most 3600)
+                          clock +SECONDS     move the UTC and local clock forward (at most 100 years
+                                             in all)
                           pause | resume     send the game to the background and back
                           screenshot FILE    write a PNG of the screen
                           state FILE|-       write the play state and open popups as JSON
                           quit
+                        a line starting with # is a comment
   --ca-file FILE        certificate authority trusted instead of the system's, for a development
                         server such as qv-promo-server
   --cross-url URL       cross-promotion address up to its title (an https address), for a
@@ -64,10 +125,22 @@ Options:
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
-  --help                this text
+  -v, --verbose         log everything, start-up details included
+  -q, --quiet           log errors only
+  -h, --help            this text
   --version             the game's version
 
-Keys: Space spins; the mouse taps.
+Keys (each acts as a tap on its button, so whatever blocks the button blocks the key):
+  Space                 spin
+  B                     bet one (one more payline)
+  M                     bet max
+  F                     free credits
+  Escape                back: closes the topmost popup or dialog
+  F11, Alt+Enter        full screen on and off
+  Ctrl+Q                quit (saving, as closing the window does)
+  Game controller       A spins, B is back
+The window can be resized; the phone's shape is kept, with bars beside it, and its size is
+remembered in the data folder.
 
 Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, consenting, filled setup):
 )" + std::string(platform::DesktopServicesOptions::HELP);
@@ -75,83 +148,11 @@ Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, c
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--version") {
-            o.version = true;
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--print-notifications") {
-            o.printNotifications = true;
-        } else if (arg == "--data-dir") {
-            if (!value(o.dataDir)) return std::nullopt;
-        } else if (arg == "--script") {
-            if (!value(o.script)) return std::nullopt;
-        } else if (arg == "--ca-file") {
-            if (!value(o.caFile)) return std::nullopt;
-        } else if (arg == "--cross-url") {
-            if (!value(o.crossUrl)) return std::nullopt;
-            if (o.crossUrl.rfind("https://", 0) != 0) {
-                error = "--cross-url takes an https address";
-                return std::nullopt;
-            }
-        } else if (arg == "--stand-in") {
-            if (!value(v)) return std::nullopt;
-            try {
-                platform::DesktopServicesOptions{}.Set(v);
-            } catch (const std::invalid_argument& e) {
-                error = e.what();
-                return std::nullopt;
-            }
-            o.standIn.push_back(v);
-        } else if (arg == "--size") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseSize(v, o.width, o.height)) {
-                error = "--size takes WxH, e.g. 1080x2400";
-                return std::nullopt;
-            }
-            o.sizeGiven = true;
-        } else if (arg == "--safe-area") {
-            if (!value(v)) return std::nullopt;
-            std::vector<float> area;
-            if (!ParseFloats(v, area, 4) || area[2] <= 0 || area[3] <= 0) {
-                error = "--safe-area takes X,Y,W,H";
-                return std::nullopt;
-            }
-            o.safeArea = area;
-        } else if (arg == "--dpi") {
-            if (!value(v)) return std::nullopt;
-            std::vector<float> dpi;
-            if (!ParseFloats(v, dpi, 1) || dpi[0] < 0) {
-                error = "--dpi takes a number";
-                return std::nullopt;
-            }
-            o.dpi = dpi[0];
-        } else if (arg == "--seed") {
-            if (!value(v)) return std::nullopt;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), o.seed);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
-                error = "--seed takes a whole number";
-                return std::nullopt;
-            }
-        } else {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        }
-    }
-    if (o.headless && o.script.empty()) {
-        error = "--headless needs --script";
+    try {
+        cli::RefuseWords(Declare(o).Parse(argc, argv));
+        CheckTogether(o);
+    } catch (const cli::UsageError& e) {
+        error = e.what();
         return std::nullopt;
     }
     return o;

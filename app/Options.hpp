@@ -13,18 +13,20 @@ struct Options {
     bool sizeGiven = false;
     std::optional<std::vector<float>> safeArea;  // x, y, w, h in pixels, origin lower-left
     float dpi = 0.0f;
-    std::uint64_t seed = 0;            // 0: from the clock
+    std::optional<std::uint64_t> seed;  // none: from the clock
     bool headless = false;
     std::string script;                // automation script file; "-" reads standard input
     std::string caFile;                // extra certificate authority for development servers
     std::string crossUrl;              // cross-promotion server for development; empty: the build setting
     std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
     bool printNotifications = false;
+    int verbosity = 0;                 // -1 errors only (-q), 0 normal, 1 everything (-v)
     bool help = false;
     bool version = false;
 };
 
-// Parses argv; on a malformed command line returns nullopt and writes the reason to error.
+// Parses argv; on a command line that cannot be used returns nullopt and writes the reason, naming
+// the option at fault, to error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 std::string HelpText();

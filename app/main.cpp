@@ -4,9 +4,26 @@
 
 #include "app/DesktopApp.hpp"
 #include "app/Options.hpp"
+#include "app/StartupError.hpp"
 #include "build_settings.hpp"
+#include "engine/log.hpp"
+
+namespace {
+
+int Play(const Options& options) {
+    try {
+        DesktopApp app(options);
+        return options.headless ? app.RunHeadless() : app.RunWindow();
+    } catch (const StartupError& e) {
+        engine::LogError(e.what());
+        return 1;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    engine::SetLogProgram("quorvex");
     std::string error;
     const auto options = ParseOptions(argc, argv, error);
     if (!options) {
@@ -25,6 +42,10 @@ int main(int argc, char** argv) {
         std::cout << DesktopApp::NotificationSchedule(*options);
         return 0;
     }
-    DesktopApp app(*options);
-    return options->headless ? app.RunHeadless() : app.RunWindow();
+    engine::SetLogThreshold(options->verbosity > 0   ? engine::LogLevel::Verbose
+                            : options->verbosity < 0 ? engine::LogLevel::Error
+                                                     : engine::LogLevel::Info);
+    const int code = Play(*options);
+    engine::FlushLogRepeats();
+    return code;
 }

@@ -4,32 +4,37 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <utility>
 
 #include "engine/element.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/sound_mixer.hpp"
 
 namespace engine {
 namespace {
 
 constexpr double TIME_TOLERANCE = 1e-6;
 
-int MixVolume(float volume) {
-    return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f);
-}
-
-// Voices are reserved mixer channels, one per AudioSource; one-shots take any free unreserved channel.
+// SDL2_mixer opens the device and decodes the clips into its format; the mixing is ours (SoundMixer,
+// fed through the music hook), so the sum of every voice passes the limiter before the device.
+// Voices are the mixer's reserved slots, one per AudioSource; one-shots take any free slot after them.
+// The mixer's data is shared with the audio thread, so every call holds _lock; the clips a slot plays
+// are kept alive here, on the main thread, until the slot is reused or reported finished.
 class MixerAudio : public AudioBackend {
   public:
     static constexpr int VOICES = 16;
-    static constexpr int CHANNELS = 48;
+    static constexpr int ONE_SHOTS = 32;
 
-    MixerAudio() {
-        Mix_AllocateChannels(CHANNELS);
-        Mix_ReserveChannels(VOICES);
+    MixerAudio(int channels, int rate)
+        : _mixer(channels, rate, VOICES, ONE_SHOTS), _clips(static_cast<std::size_t>(VOICES + ONE_SHOTS)) {
         _used.assign(VOICES, false);
+        Mix_HookMusic(&MixerAudio::Feed, this);
     }
     ~MixerAudio() override {
+        Mix_HookMusic(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -46,33 +51,63 @@ class MixerAudio : public AudioBackend {
     }
     void ReleaseVoice(int voice) override {
         if (!Valid(voice)) return;
-        Mix_HaltChannel(voice);
+        Stop(voice);
         _used[voice] = false;
     }
     void Play(int voice, const std::shared_ptr<AudioClip>& clip, float volume, bool loop) override {
         if (!Valid(voice)) return;
-        Mix_HaltChannel(voice);
-        Mix_Chunk* chunk = clip ? clip->chunk() : nullptr;
-        if (!chunk) return;
-        Mix_Volume(voice, MixVolume(volume));
-        Mix_PlayChannel(voice, chunk, loop ? -1 : 0);
+        const SoundMixer::Pcm pcm = PcmOf(clip);
+        std::shared_ptr<AudioClip> previous;
+        {
+            std::lock_guard lock(_lock);
+            _mixer.Play(voice, pcm, Gain(volume), loop);
+            previous = std::exchange(_clips[voice], pcm.samples ? clip : nullptr);
+        }
     }
     void PlayOneShot(int, const std::shared_ptr<AudioClip>& clip, float volume) override {
-        Mix_Chunk* chunk = clip ? clip->chunk() : nullptr;
-        if (!chunk) return;
-        const int channel = Mix_PlayChannel(-1, chunk, 0);
-        if (channel >= 0) Mix_Volume(channel, MixVolume(volume));
+        const SoundMixer::Pcm pcm = PcmOf(clip);
+        if (!pcm.samples) return;
+        std::vector<std::shared_ptr<AudioClip>> released;  // let go outside the lock
+        std::lock_guard lock(_lock);
+        for (int slot : _mixer.TakeFinished()) released.push_back(std::move(_clips[slot]));
+        const int slot = _mixer.PlayOneShot(pcm, Gain(volume));
+        if (slot >= 0) _clips[slot] = clip;
     }
     void Stop(int voice) override {
-        if (Valid(voice)) Mix_HaltChannel(voice);
+        if (!Valid(voice)) return;
+        std::shared_ptr<AudioClip> previous;
+        std::lock_guard lock(_lock);
+        _mixer.Stop(voice);
+        previous = std::move(_clips[voice]);
     }
     void SetVolume(int voice, float volume) override {
-        if (Valid(voice)) Mix_Volume(voice, MixVolume(volume));
+        if (!Valid(voice)) return;
+        std::lock_guard lock(_lock);
+        _mixer.SetGain(voice, Gain(volume));
     }
-    bool IsPlaying(int voice) const override { return Valid(voice) && Mix_Playing(voice) != 0; }
+    bool IsPlaying(int voice) const override {
+        if (!Valid(voice)) return false;
+        std::lock_guard lock(_lock);
+        return _mixer.IsPlaying(voice);
+    }
 
   private:
+    static void SDLCALL Feed(void* self, Uint8* stream, int bytes) {
+        auto& audio = *static_cast<MixerAudio*>(self);
+        std::lock_guard lock(audio._lock);
+        audio._mixer.Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
+    }
+    static float Gain(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
+    static SoundMixer::Pcm PcmOf(const std::shared_ptr<AudioClip>& clip) {
+        Mix_Chunk* chunk = clip ? clip->chunk() : nullptr;
+        if (!chunk || !chunk->abuf) return {};
+        return {reinterpret_cast<const std::int16_t*>(chunk->abuf), chunk->alen / 2};
+    }
     bool Valid(int voice) const { return voice >= 0 && voice < VOICES && _used[voice]; }
+
+    mutable std::mutex _lock;
+    SoundMixer _mixer;
+    std::vector<std::shared_ptr<AudioClip>> _clips;  // what each slot plays
     std::vector<bool> _used;
 };
 
@@ -88,7 +123,15 @@ std::unique_ptr<AudioBackend> CreateMixerAudio() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    return std::make_unique<MixerAudio>();
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
+        LogWarning("audio: the device does not take 16-bit samples");
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    return std::make_unique<MixerAudio>(channels, rate);
 }
 
 // ---- SilentAudio ----

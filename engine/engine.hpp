@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,7 @@ struct Application {
 
 struct EngineOptions {
     std::string resourceRoot;             // folder holding Images/, Fonts/, Sounds/
-    std::uint64_t seed = 0;               // 0: seeded from the clock and the process
+    std::optional<std::uint64_t> seed;    // none: seeded from the clock and the process
     std::unique_ptr<AudioBackend> audio;  // nullptr: SilentAudio
 };
 

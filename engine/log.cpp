@@ -4,10 +4,12 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/console_log.hpp"
+
 namespace engine {
 namespace {
 
-std::mutex& SinkMutex() {
+std::mutex& LogMutex() {
     static std::mutex mutex;
     return mutex;
 }
@@ -17,22 +19,30 @@ LogSink& Sink() {
     return sink;
 }
 
+ConsoleLog& Console() {
+    static ConsoleLog console("",
+                              [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    return console;
+}
+
 void Write(LogLevel level, const std::string& message) {
     LogSink sink;
     {
-        std::lock_guard lock(SinkMutex());
+        std::lock_guard lock(LogMutex());
+        if (!Sink()) {
+            Console().Write(level, message);
+            return;
+        }
         sink = Sink();
     }
-    if (sink) {
-        sink(level, message);
-        return;
-    }
-    const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
-    std::fprintf(stderr, "%s%s\n", prefix, message.c_str());
+    sink(level, message);
 }
 
 }  // namespace
 
+void LogVerbose(const std::string& message) {
+    Write(LogLevel::Verbose, message);
+}
 void Log(const std::string& message) {
     Write(LogLevel::Info, message);
 }
@@ -44,8 +54,23 @@ void LogError(const std::string& message) {
 }
 
 LogSink SetLogSink(LogSink sink) {
-    std::lock_guard lock(SinkMutex());
+    std::lock_guard lock(LogMutex());
     return std::exchange(Sink(), std::move(sink));
+}
+
+void SetLogProgram(const std::string& program) {
+    std::lock_guard lock(LogMutex());
+    Console().SetProgram(program);
+}
+
+void SetLogThreshold(LogLevel lowest) {
+    std::lock_guard lock(LogMutex());
+    Console().SetThreshold(lowest);
+}
+
+void FlushLogRepeats() {
+    std::lock_guard lock(LogMutex());
+    Console().FlushRepeats();
 }
 
 }  // namespace engine

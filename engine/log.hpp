@@ -1,5 +1,5 @@
-// The engine's debug log and error log. Messages go to stderr and to an optional sink
-// (tests install one to read what was logged).
+// The engine's debug log and error log. Messages go to stderr (see ConsoleLog for how they read there)
+// and to an optional sink instead (tests install one to read what was logged).
 #pragma once
 
 #include <functional>
@@ -7,15 +7,22 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Verbose, Info, Warning, Error };
 
 using LogSink = std::function<void(LogLevel, const std::string&)>;
 
+void LogVerbose(const std::string& message);
 void Log(const std::string& message);
 void LogWarning(const std::string& message);
 void LogError(const std::string& message);
 
 // Replaces the sink; returns the previous one. An empty sink writes to stderr.
 LogSink SetLogSink(LogSink sink);
+
+// The name in front of every line on stderr, and the lowest level written there (default Info).
+void SetLogProgram(const std::string& program);
+void SetLogThreshold(LogLevel lowest);
+// Writes how often each repeated warning or error was said; the program calls it before it exits.
+void FlushLogRepeats();
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/text_layout.hpp"
 
@@ -171,7 +172,8 @@ struct ScaledTexture {
 
 class SdlRenderer : public Renderer {
   public:
-    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target) : _renderer(renderer), _target(target) {
+    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target)
+        : _renderer(renderer), _target(target), _letterbox(target == nullptr) {
         SDL_RendererInfo info{};
         _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     }
@@ -229,6 +231,16 @@ class SdlRenderer : public Renderer {
         _list.clear();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(_renderer, &w, &h);
+        if (_letterbox) {
+            // A window of any shape shows the whole screen, centred, with bars where its shape differs.
+            const Rect fit =
+                Letterbox::Fit(float(w), float(h), float(engine.screen.width), float(engine.screen.height))
+                    .picture;
+            _viewport = {int(std::lround(fit.x)), int(std::lround(fit.y)),
+                         std::max(1, int(std::lround(fit.width))), std::max(1, int(std::lround(fit.height)))};
+            w = _viewport.w;
+            h = _viewport.h;
+        }
         _width = w;
         _height = h;
         _ppu = h / (2.0f * engine.camera.orthographicSize);
@@ -573,7 +585,9 @@ class SdlRenderer : public Renderer {
     void Execute() {
         SDL_RenderSetClipRect(_renderer, nullptr);
         SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderSetViewport(_renderer, nullptr);
         SDL_RenderClear(_renderer);
+        if (_letterbox) SDL_RenderSetViewport(_renderer, &_viewport);
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
         bool clipped = false;
         SDL_Rect clip{};
@@ -618,6 +632,7 @@ class SdlRenderer : public Renderer {
         std::swap(_list, _previous);
         Execute();
         std::swap(_list, _previous);
+        SDL_RenderSetViewport(_renderer, nullptr);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(_renderer, &w, &h);
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -663,6 +678,8 @@ class SdlRenderer : public Renderer {
     SDL_Surface* _target;  // the headless surface, or nullptr for a window
     SDL_Texture* _white = nullptr;
     Resources* _resources = nullptr;
+    bool _letterbox;  // a window keeps the screen's shape; the headless surface is the screen
+    SDL_Rect _viewport{};
     int _width = 0, _height = 0;
     float _ppu = 1;
     bool _invalid = true;

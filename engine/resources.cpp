@@ -16,7 +16,8 @@ namespace engine {
 namespace {
 
 // Debian's fonts-dejavu-core puts it here; glyphs a label's own font lacks come from it.
-constexpr const char* FALLBACK_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Shipped with the other resources, so an installed game never reads a system font path.
+constexpr const char* FALLBACK_FONT = "Fonts/DejaVuSans-Bold";
 
 std::atomic<std::uint64_t> nextSpriteId{1};
 
@@ -207,11 +208,11 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& path) {
 
 std::shared_ptr<Font> Resources::FallbackFont() {
     if (!_fallback) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(FALLBACK_FONT_FILE, ec))
-            _fallback = std::make_shared<Font>(FALLBACK_FONT_FILE, "Fallback");
+        const std::string file = FirstExisting(_root + FALLBACK_FONT, {".ttf"});
+        if (!file.empty())
+            _fallback = std::make_shared<Font>(file, "Fallback");
         else
-            LogWarning(std::string("Fallback font missing: ") + FALLBACK_FONT_FILE);
+            LogWarning("Fallback font missing: " + _root + FALLBACK_FONT + ".ttf");
     }
     return _fallback;
 }

@@ -106,7 +106,8 @@ class Resources {
     std::shared_ptr<Font> LoadFont(const std::string& path);
     std::shared_ptr<AudioClip> LoadClip(const std::string& path);
 
-    // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold.
+    // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold, kept
+    // under the resource root as "Fonts/DejaVuSans-Bold".
     std::shared_ptr<Font> FallbackFont();
 
   private:

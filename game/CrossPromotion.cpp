@@ -13,7 +13,10 @@ std::optional<CrossPromotion::Answer> CrossPromotion::ParseAnswer(std::string_vi
     auto first = body.find('|');
     if (first == std::string_view::npos || first == 0) return std::nullopt;
     std::string_view rest = body.substr(first + 1);
-    return Answer{std::string(body.substr(0, first)), std::string(rest.substr(0, rest.find('|')))};
+    std::string_view link = rest.substr(0, rest.find('|'));
+    // Servers often end the answer with a line break; a link opened with it would be refused.
+    while (!link.empty() && std::isspace(static_cast<unsigned char>(link.back()))) link.remove_suffix(1);
+    return Answer{std::string(body.substr(0, first)), std::string(link)};
 }
 
 std::string CrossPromotion::FileName(std::string_view imageUrl) {

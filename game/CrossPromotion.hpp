@@ -24,7 +24,8 @@ class CrossPromotion {
     // crossUrl + "&platform=ios|android&lang=" + language.
     static std::string RequestUrl(const std::string& crossUrl, bool isIos, const std::string& language);
 
-    // Fields split at every "|"; nothing when there are fewer than two or the first is empty.
+    // Fields split at every "|"; nothing when there are fewer than two or the first is empty. White
+    // space at the end of the link is dropped.
     static std::optional<Answer> ParseAnswer(std::string_view body);
 
     // The text after the last "/" of the address (the whole address when it has none).

@@ -176,6 +176,7 @@ void Game::Update(float) {
 
 void Game::OnBannerHeight(float height) {
     BANNER_HEIGHT = WIN_SIZE.y * height / static_cast<float>(engine().screen.height);
+    FitMachineAboveBanner();
 }
 
 void Game::OnVideoAdsReady() {

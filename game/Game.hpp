@@ -236,6 +236,9 @@ class Game : public engine::Component {
 
   private:
     void Activate();
+    // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
+    void FitMachineAboveBanner();
+    engine::ElementHandle _machine;
     void LoadState();
     void RegisterNotificationChannel();
     void SignIn();

@@ -1,5 +1,7 @@
 // The main screen: background, cabinet, reel windows with their columns, lamps, payline overlays,
 // the three seven-segment meters and the buttons.
+#include <algorithm>
+
 #include "engine/engine.hpp"
 #include "game/Blink.hpp"
 #include "game/Game.hpp"
@@ -25,6 +27,7 @@ void Game::InitGameView() {
         Place(CreateImage(eng, "", "Images/pattern", WIN_SIZE, WHITE, TILED), *gameView, {0, 0});
     auto& machine =
         Place(CreateImage(eng, "", "Images/machine", NATIVE, WHITE, SLICED), background, SAFE_POSITION);
+    _machine = machine.handle();
     Place(CreateButton(
               eng, "", "Images/bt_setting", NATIVE,
               [this] {
@@ -122,4 +125,19 @@ void Game::InitGameView() {
     auto& blink = free.AddComponent<Blink>();
     freeCreditBlink = &blink;
     blink.StartBlink("Images/bt_free_fire");
+    FitMachineAboveBanner();
+}
+
+// Ad networks forbid banners over content, and a tap meant for SPIN must never land on an ad: on a
+// screen whose shape leaves less room below the machine than the banner takes (a 3:4 tablet), the
+// machine is scaled down about its top edge until its lower edge meets the banner's top.
+void Game::FitMachineAboveBanner() {
+    engine::Element* machine = _machine.Get();
+    if (!machine) return;
+    const float height = machine->size.y;
+    const float top = SAFE_POSITION.y + height * 0.5f;
+    const float bannerTop = -WIN_SIZE.y * 0.5f + BANNER_HEIGHT;
+    const float scale = height > 0 ? std::clamp((top - bannerTop) / height, 0.1f, 1.0f) : 1.0f;
+    machine->localScale = {scale, scale};
+    machine->localPosition = {SAFE_POSITION.x, top - height * scale * 0.5f};
 }

@@ -72,9 +72,9 @@ void GoogleMobileAdsScript::OnAdsInitialized(const platform::InitializationStatu
 
     for (const auto& [name, adapter] : status.adapterStatusMap) {
         if (adapter.initializationState == platform::AdapterState::NotReady)
-            engine::Log("Adapter: " + name + " not ready.");
+            engine::LogVerbose("Adapter: " + name + " not ready.");
         else
-            engine::Log("Adapter: " + name + " is initialized.");
+            engine::LogVerbose("Adapter: " + name + " is initialized.");
     }
 
     _ads->SetMediationPartnerCcpaStatus(true);

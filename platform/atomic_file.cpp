@@ -57,7 +57,13 @@ AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view byt
 
     const fs::path temp = AtomicTemporaryPath(file);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Failure("create", temp, errno);
+    if (fd < 0) {
+        // A folder that takes no files fails every file alike; saying so names the one thing to mend.
+        const int error = errno;
+        const bool folderFault =
+            error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+        return folderFault ? Failure("write in the folder", folder, error) : Failure("create", temp, error);
+    }
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && written) {

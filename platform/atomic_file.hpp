@@ -20,7 +20,8 @@ std::filesystem::path AtomicTemporaryPath(const std::filesystem::path& file);
 
 // Creates the folder if needed, writes `bytes` to the temporary file (mode 0600, links not followed),
 // flushes it to disk, renames it over `file` and flushes the folder so the rename itself is durable.
-// On failure the temporary file is removed and `file` is left as it was.
+// On failure the temporary file is removed and `file` is left as it was; the error names the folder
+// when it takes no files at all (so every file kept there fails with the same words), else the file.
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace platform

@@ -61,7 +61,7 @@ bool CacheFolder::Write(std::string_view name, std::string_view bytes) const {
     auto file = PathOf(name);
     if (!file) return false;
     const AtomicWriteResult written = WriteFileAtomically(*file, bytes);
-    if (!written) engine::LogWarning("Picture cache: " + written.error);
+    if (!written) engine::LogWarning(written.error);
     return written.ok;
 }
 

@@ -22,13 +22,16 @@ DateTime SystemClock::UtcNow() const {
 }
 
 DateTime SystemClock::LocalNow() const {
-    const std::int64_t utc = UtcTicksNow();
+    const DateTime utc = UtcNow();
+    return DateTime(utc.Ticks() + LocalOffsetAt(utc).Ticks(), DateTimeKind::Local);
+}
+
+TimeSpan SystemClock::LocalOffsetAt(DateTime utc) {
     const std::time_t seconds =
-        static_cast<std::time_t>((utc - UNIX_EPOCH_TICKS) / TimeSpan::TICKS_PER_SECOND);
+        static_cast<std::time_t>((utc.Ticks() - UNIX_EPOCH_TICKS) / TimeSpan::TICKS_PER_SECOND);
     std::tm local{};
-    localtime_r(&seconds, &local);
-    return DateTime(utc + static_cast<std::int64_t>(local.tm_gmtoff) * TimeSpan::TICKS_PER_SECOND,
-                    DateTimeKind::Local);
+    if (!localtime_r(&seconds, &local)) return TimeSpan();
+    return TimeSpan::FromSeconds(static_cast<double>(local.tm_gmtoff));
 }
 
 }  // namespace platform

@@ -17,6 +17,8 @@ class SystemClock : public Clock {
 public:
     DateTime UtcNow() const override;
     DateTime LocalNow() const override;
+    // The system time zone's offset from UTC at that moment (daylight saving time included).
+    static TimeSpan LocalOffsetAt(DateTime utc);
 };
 
 // A clock that only moves when told; local time is UTC plus a fixed offset.

@@ -43,6 +43,7 @@ bool DesktopAddressOpener::OpenURL(const std::string& url) {
         engine::LogWarning("Could not start " + _handler + " for " + address);
         return false;
     }
+    engine::Log("Opened " + address + " with " + _handler);
     _children.push_back(pid);
     _opened.push_back(address);
     return true;

@@ -39,7 +39,7 @@ void DesktopGamesService::Store() const {
     for (const auto& [id, v] : _scores) out << "score " << id << ' ' << v << '\n';
     for (const auto& [id, v] : _achievements) out << "achievement " << id << ' ' << v << '\n';
     const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
-    if (!written) engine::LogWarning("Games service: " + written.error);
+    if (!written) engine::LogWarning(written.error);
 }
 
 void DesktopGamesService::Finish(SignInStatus status, const std::function<void(SignInStatus)>& onResult) {

@@ -130,7 +130,7 @@ void DesktopNotificationService::Store() const {
             << Escape(n.text) << '\t' << Escape(n.smallIcon) << '\t' << Escape(n.largeIcon) << '\n';
     }
     const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
-    if (!written) engine::LogWarning("Notification schedule: " + written.error);
+    if (!written) engine::LogWarning(written.error);
 }
 
 void DesktopNotificationService::RegisterNotificationChannel(const NotificationChannel& channel) {

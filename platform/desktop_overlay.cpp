@@ -63,7 +63,8 @@ void DesktopOverlay::Build() {
     auto& root = element();
     const auto size = WorldSize(root.engine());
     root.size = size;
-    root.AddImage().color = engine::Color{0.05f, 0.05f, 0.08f, 0.92f};  // takes every tap
+    // Opaque, as a real ad screen is: nothing of the game shows through, and it takes every tap.
+    root.AddImage().color = engine::Color{0.05f, 0.05f, 0.08f, 1.0f};
 
     Label(root, _options.title, 48, {0, size.y * 0.3f}, {size.x * 0.9f, 90});
     Label(root, _options.body, 30, {0, size.y * 0.05f}, {size.x * 0.85f, size.y * 0.3f}).text()->lineSpacing =

@@ -148,7 +148,7 @@ void FilePreferenceStorage::Load() {
 
 bool FilePreferenceStorage::WriteAtomically(const std::string& text) const {
     const AtomicWriteResult written = WriteFileAtomically(_path, text);
-    if (!written) engine::LogError("Cannot save preferences: " + written.error);
+    if (!written) engine::LogError(written.error);
     return written.ok;
 }
 

@@ -95,12 +95,22 @@ TEST(AtomicFileTest, EveryFailedStepKeepsTheOldFileAndNamesWhatFailed) {
     }
 }
 
-TEST(AtomicFileTest, FolderThatCannotBeMadeIsReported) {
+// A folder that takes no files is named as the fault, in the same words for every file kept there,
+// whoever runs the test (a folder's permissions do not stop root, so these are made otherwise).
+TEST(AtomicFileTest, FolderThatTakesNoFilesIsNamed) {
     testing_support::TempDir dir;
     std::ofstream(dir.path() / "plain") << "a file, not a folder";
-    const auto result = WriteFileAtomically(dir.path() / "plain" / "kept.dat", "new");
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("plain"), std::string::npos) << result.error;
+    const auto first = WriteFileAtomically(dir.path() / "plain" / "kept.dat", "new");
+    EXPECT_FALSE(first.ok);
+    EXPECT_EQ(first.error,
+              "cannot create the folder " + (dir.path() / "plain").string() + ": Not a directory");
+    EXPECT_EQ(WriteFileAtomically(dir.path() / "plain" / "other.dat", "new").error, first.error);
+
+    // The kernel's own file system exists but takes no new files.
+    const auto kernel = WriteFileAtomically("/proc/kept.dat", "new");
+    EXPECT_FALSE(kernel.ok);
+    EXPECT_TRUE(kernel.error.starts_with("cannot write in the folder /proc: ")) << kernel.error;
+    EXPECT_EQ(WriteFileAtomically("/proc/other.dat", "new").error, kernel.error);
 }
 
 // A disk that fills up mid-write: a child process whose file size limit is below the new content.

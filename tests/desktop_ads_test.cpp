@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/engine.hpp"
+#include "engine/renderer.hpp"
 #include "engine/virtual_driver.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/RewardedAdsScript.hpp"
@@ -82,6 +83,22 @@ TEST_F(DesktopAdsTest, InterstitialOverlayClosesWithItsButtonAndThenRunsTheCallb
     EXPECT_FALSE(IsOpen("interstitial"));
     driver.Advance(1.0);
     EXPECT_TRUE(adMob->IsInterstitialLoaded()) << "the next one has loaded";
+}
+
+// Ad screens are opaque: a bright game behind them does not show through anywhere.
+TEST_F(DesktopAdsTest, InterstitialHidesTheGameBehindIt) {
+    auto& game = engine.CreateElement("Game");
+    game.size = {640, 1136};
+    game.AddImage().color = engine::Color{1, 1, 1, 1};
+    Start();
+    driver.Advance(2.0);
+    adMob->ShowInterstitial(nullptr);
+    driver.Frame();
+    ASSERT_TRUE(IsOpen("interstitial"));
+    auto renderer = engine::Renderer::Headless(640, 1136);
+    renderer->Render(engine);
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{5, 1130}, std::pair{320, 1000}, std::pair{634, 1130}})
+        EXPECT_EQ(renderer->ReadPixel(x, y) & 0xffffff, 0x0d0d14u) << x << "," << y;
 }
 
 TEST_F(DesktopAdsTest, RewardedOverlayRewardsOnlyWhenWatchedToTheEnd) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/log.hpp"
 #include "game/Utilities.hpp"
 #include "platform/desktop_address_opener.hpp"
 #include "platform/desktop_games_service.hpp"
@@ -135,12 +137,18 @@ TEST(DesktopOsBridge, FailsOnTheFirstCall) {
     EXPECT_THROW(Utilities::OpenNotificationSettings(bridge), platform::OsBridgeError);
 }
 
+// What it opened is logged, so a player or tester sees where a store or web button went.
 TEST(DesktopAddressOpener, StartsTheHandlerOnlyForAllowedAddresses) {
+    std::vector<std::string> logged;
+    auto previous = engine::SetLogSink([&logged](engine::LogLevel, const std::string& m) { logged.push_back(m); });
     platform::DesktopAddressOpener opener("true");
     EXPECT_TRUE(opener.OpenURL("market://search?q=pub:Morvane Interactive"));
     EXPECT_FALSE(opener.OpenURL("file:///etc/passwd"));
     EXPECT_FALSE(opener.OpenURL("https://host/;rm -rf ~\n"));
+    engine::SetLogSink(std::move(previous));
     EXPECT_EQ(opener.opened(), std::vector<std::string>{"market://search?q=pub:Morvane%20Interactive"});
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Opened market://search?q=pub:Morvane%20Interactive with true"),
+              logged.end());
 
     platform::DesktopAddressOpener missing("qv-no-such-handler-program");
     EXPECT_FALSE(missing.OpenURL("https://example.com/"));

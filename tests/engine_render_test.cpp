@@ -61,7 +61,8 @@ class RenderTest : public ::testing::Test {
         return renderer->ReadPixel(static_cast<int>(WIDTH / 2 + x), static_cast<int>(HEIGHT / 2 - y));
     }
 
-    engine::Engine engine;
+    // Text draws with the fallback font, which comes with the game's resources.
+    engine::Engine engine{engine::EngineOptions{QV_RESOURCE_DIR, 0, nullptr}};
     std::unique_ptr<engine::Renderer> renderer;
 };
 
@@ -304,6 +305,7 @@ class ResourceLoadingTest : public ::testing::Test {
                "broken x y\n";
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                    root / "Fonts/Label.ttf");
+        std::filesystem::copy_file(root / "Fonts/Label.ttf", root / "Fonts/DejaVuSans-Bold.ttf");
     }
     void TearDown() override { std::filesystem::remove_all(root); }
     std::filesystem::path root;
@@ -334,6 +336,10 @@ TEST_F(ResourceLoadingTest, LoadsByPathWithBordersAndMissingIsNull) {
     EXPECT_EQ(resources.LoadFont("Fonts/none"), nullptr);
     EXPECT_EQ(resources.LoadClip("Sounds/none"), nullptr);
     EXPECT_NE(resources.FallbackFont(), nullptr);
+
+    // The fallback is one of the resources, never a font of the system's.
+    std::filesystem::remove(root / "Fonts/DejaVuSans-Bold.ttf");
+    EXPECT_EQ(engine::Resources(root.string()).FallbackFont(), nullptr);
 }
 
 TEST_F(ResourceLoadingTest, ClipLoadsWithoutAnAudioDevice) {

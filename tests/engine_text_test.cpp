@@ -21,7 +21,7 @@ constexpr const char* DSEG7 = "/usr/share/fonts/truetype/dseg/DSEG7Classic-Bold.
 
 class TextLayoutTest : public ::testing::Test {
   protected:
-    engine::Resources resources;
+    engine::Resources resources{QV_RESOURCE_DIR};
     std::shared_ptr<Font> sans = std::make_shared<Font>(DEJAVU, "Sans");
     std::shared_ptr<Font> digits = std::make_shared<Font>(DSEG7, "Digits");
 

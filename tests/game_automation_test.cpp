@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,28 @@ TEST(GameAutomationTest, ScreenshotIsAPngOfTheScreensSize) {
         EXPECT_EQ(big(16), c.width) << c.size;
         EXPECT_EQ(big(20), c.height) << c.size;
     }
+}
+
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// In the background time stands still: a spin paused half-way is still turning after five seconds, its
+// reels exactly where they stood, and it ends once the game is back.
+TEST(GameAutomationTest, PauseStopsTimeUntilResume) {
+    TempFolder work;
+    const fs::path before = work.path / "before.png", after = work.path / "after.png";
+    const ProgramRun run = RunScript(work.path, "tap 240 -400\nwait 0.5\npause\nscreenshot " + before.string() +
+                                                    "\nwait 5\nscreenshot " + after.string() +
+                                                    "\nstate -\nresume\nwait 6\nstate -\nquit\n",
+                                     {"--seed", "7"});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 2u);
+    EXPECT_EQ(Value(run.lines[0], "isSpinning"), "true");
+    EXPECT_EQ(FileText(before), FileText(after));
+    EXPECT_EQ(Value(run.lines[1], "isSpinning"), "false");
+    EXPECT_EQ(Number(run.lines[1], "_spinCount"), 1);
 }
 
 TEST(GameAutomationTest, BadScriptLineFailsWithItsNumber) {

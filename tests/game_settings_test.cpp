@@ -179,7 +179,8 @@ TEST(GameSettingsTest, PrivacyButtonOpensTheConsentServicesForm) {
 }
 
 // The notification settings page goes through the OS bridge; a failing bridge (as on the desktop)
-// is caught at the button: every handle released, the popup still open, nothing else happens.
+// is caught at the button: every handle released, the popup still open, and an alert tells the
+// player there was nothing to open.
 TEST(GameSettingsTest, NotificationsButtonOpensTheSystemPageAndSurvivesAFailingBridge) {
     for (int failAt : {0, 1, 4}) {
         SCOPED_TRACE(failAt);
@@ -196,6 +197,12 @@ TEST(GameSettingsTest, NotificationsButtonOpensTheSystemPageAndSurvivesAFailingB
                         [](const std::string& s) { return s.find("startActivity") != std::string::npos; });
         EXPECT_EQ(started, failAt == 0);
         EXPECT_NE(Settings(*f.game), nullptr);
+        const auto alerts = Open(f.game->gameView, "alert");
+        ASSERT_EQ(alerts.size(), failAt == 0 ? 0u : 1u);
+        if (failAt != 0) {
+            EXPECT_NE(FirstWithText(alerts[0], "This device has no notification settings for the game to open."),
+                      nullptr);
+        }
     }
 }
 

@@ -139,8 +139,38 @@ TEST(GameStartupTest, ScreenMetrics) {
     }
 }
 
-// The main screen shows the loaded state, with the machine centred in the safe area and the settings
-// button 50 units in from the safe area's top-right corner, whatever the screen.
+// The banner never covers the machine: where the screen leaves too little room below it (the 3:4
+// tablet), the machine shrinks about its top edge until it clears the banner, also when the loaded
+// banner turns out taller than the estimate; where there is room it keeps its size.
+TEST(GameStartupTest, BannerNeverCoversTheMachine) {
+    for (const Screen& c : SCREENS) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GameFixture f(On(c));
+        f.StartGame();
+        Game& g = *f.game;
+        auto& resources = f.engine->resources();
+        const auto* machine = screens::WithSprite(g.gameView, resources.LoadSprite("Images/machine"));
+        const auto* spin = screens::WithSprite(g.gameView, resources.LoadSprite("Images/bt_spin"));
+        ASSERT_NE(machine, nullptr);
+        ASSERT_NE(spin, nullptr);
+        const float designTop = g.SAFE_POSITION.y + machine->size.y * 0.5f;
+        for (float bannerPixels : {0.0f, 0.12f * c.height}) {
+            if (bannerPixels > 0) g.OnBannerHeight(bannerPixels);
+            const float bannerTop = -g.WIN_SIZE.y * 0.5f + g.BANNER_HEIGHT;
+            const engine::Rect box = machine->WorldRect();
+            EXPECT_GE(box.y, bannerTop - 1e-3f);
+            EXPECT_GT(spin->WorldRect().y, bannerTop);
+            EXPECT_NEAR(box.y + box.height, designTop, 1e-3);  // the top stays where it was
+            EXPECT_NEAR(machine->WorldPosition().x, g.SAFE_POSITION.x, 1e-3);
+            const bool room = g.SAFE_POSITION.y - machine->size.y * 0.5f >= bannerTop;
+            if (room) EXPECT_FLOAT_EQ(machine->WorldScale().y, 1.0f);
+            else EXPECT_NEAR(box.y, bannerTop, 1e-3);  // no smaller than it must be
+        }
+    }
+}
+
+// The main screen shows the loaded state, with the machine centred across the safe area and the
+// settings button 50 units in from the safe area's top-right corner, whatever the screen.
 TEST(GameStartupTest, MainScreenFitsTheSafeArea) {
     for (const Screen& c : SCREENS) {
         GameFixture f(On(c));
@@ -154,11 +184,11 @@ TEST(GameStartupTest, MainScreenFitsTheSafeArea) {
         ASSERT_NE(settings->button(), nullptr);
         const engine::Vector2 corner = g.SAFE_POSITION + g.SAFE_SIZE * 0.5f - engine::Vector2{50, 50};
         EXPECT_NEAR(machine->WorldPosition().x, g.SAFE_POSITION.x, 1e-3) << c.width;
-        EXPECT_NEAR(machine->WorldPosition().y, g.SAFE_POSITION.y, 1e-3) << c.width;
         EXPECT_NEAR(settings->WorldPosition().x, corner.x, 1e-3) << c.width;
         EXPECT_NEAR(settings->WorldPosition().y, corner.y, 1e-3) << c.width;
         // The spin button sits at (240, -400) from the machine's centre: a tap there spins.
-        f.Tap(g.SAFE_POSITION + engine::Vector2{240, -400});
+        const float scale = machine->WorldScale().y;
+        f.Tap(machine->WorldPosition() + engine::Vector2{240 * scale, -400 * scale});
         EXPECT_TRUE(g.isSpinning) << c.width;
     }
 }

@@ -296,6 +296,15 @@ TEST(SoundClips, NoClickAtTheEndsOrAtTheLoopSeam) {
         EXPECT_LE(std::abs(int(samples.back())), CLICK);
         if (c.loops) {
             EXPECT_LE(std::abs(int(samples.back()) - int(samples.front())), CLICK);
+            // Nor does the seam bend the wave more sharply than anywhere inside the loop.
+            auto bend = [&](std::size_t a, std::size_t b, std::size_t n) {
+                return std::abs(int(samples[a]) - 2 * int(samples[b]) + int(samples[n]));
+            };
+            const std::size_t last = samples.size() - 1;
+            int inside = 0;
+            for (std::size_t i = 1; i < last; ++i) inside = std::max(inside, bend(i - 1, i, i + 1));
+            EXPECT_LE(bend(last - 1, last, 0), inside);
+            EXPECT_LE(bend(last, 0, 1), inside);
         }
     }
 }

@@ -27,6 +27,10 @@ TEST(CrossPromotionTest, AnswerNeedsAPictureAndALink) {
          "https://store/app"},
         {"https://h/promo.png|", true, "https://h/promo.png", ""},
         {"https://h/promo.png||x", true, "https://h/promo.png", ""},
+        // A server that ends its answer with a line break or a space: the link is opened without it.
+        {"https://h/promo.png|https://store/app\n", true, "https://h/promo.png", "https://store/app"},
+        {"https://h/promo.png|https://store/app \r\n", true, "https://h/promo.png", "https://store/app"},
+        {"https://h/promo.png|https://store/app\t", true, "https://h/promo.png", "https://store/app"},
         {"|https://store/app", false, "", ""},
         {"https://h/promo.png", false, "", ""},
         {"", false, "", ""},

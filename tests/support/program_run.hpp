@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ namespace program {
 namespace fs = std::filesystem;
 
 inline const std::string PATH = std::string(QV_BINARY_DIR) + "/app/quorvex";
+inline const std::string PAR_PATH = std::string(QV_BINARY_DIR) + "/tools/qv-par/qv-par";
+inline const std::string PROMO_SERVER_PATH =
+    std::string(QV_BINARY_DIR) + "/tools/promo-server/qv-promo-server";
 
 // The promotion address every run is given unless a test names its own: a closed port on loopback, so
 // that a start that asks for a promotion is refused at once and nothing is looked up by name.
@@ -81,6 +86,53 @@ inline Run RunProgramScript(const std::vector<std::string>& program, const fs::p
 
 inline Run RunScript(const fs::path& work, const std::string& script, std::vector<std::string> extra = {}) {
     return RunProgramScript({PATH}, work, script, std::move(extra));
+}
+
+// A program run with its own arguments and environment, its standard error kept apart.
+struct Command {
+    std::vector<std::string> args;   // the program first
+    std::vector<std::string> unset;  // environment variables removed for this run
+    std::function<bool()> inChild;   // runs in the child before the program; false: exit 125
+};
+
+struct Output {
+    int status = -1;  // exit code; -1 when killed by a signal
+    std::string out, err;
+};
+
+inline std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the command with the headless drivers chosen and a minute's alarm, so a program that would run
+// for ever ends as a failed test instead of a hung one.
+inline Output Execute(const fs::path& work, const Command& command) {
+    static int count = 0;
+    const fs::path outFile = work / ("stdout" + std::to_string(++count) + ".txt");
+    const fs::path errFile = work / ("stderr" + std::to_string(count) + ".txt");
+    std::vector<std::string> args = command.args;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(126);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const auto& name : command.unset) unsetenv(name.c_str());
+        if (command.inChild && !command.inChild()) _exit(125);
+        alarm(60);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(outFile), ReadAll(errFile)};
+}
+
+inline Output Execute(const fs::path& work, const std::vector<std::string>& args) {
+    return Execute(work, Command{args, {}, nullptr});
 }
 
 // The text of a key's value in a one-line JSON object: a number, a quoted text or a flat array.

@@ -91,9 +91,25 @@ inline bool AllReelsStopped(const Game& g) {
     return true;
 }
 
-// Design position of a button on the machine, which is centred in the safe area.
+// The machine's frame on the main screen.
+inline const engine::Element* Machine(const Game& g) {
+    std::vector<const engine::Element*> open{g.gameView};
+    while (!open.empty()) {
+        const engine::Element* e = open.back();
+        open.pop_back();
+        if (e->image() && e->image()->sprite && e->image()->sprite->name() == "Images/machine") return e;
+        for (const auto& child : e->children()) open.push_back(child.get());
+    }
+    return nullptr;
+}
+
+// Design position of a button on the machine from its offset to the machine's centre. The machine is
+// centred across the safe area, and shrunk about its top where the banner would cover it.
 inline engine::Vector2 OnMachine(const Game& g, engine::Vector2 offset) {
-    return g.SAFE_POSITION + offset;
+    const engine::Element* machine = Machine(g);
+    if (!machine) return g.SAFE_POSITION + offset;
+    const engine::Vector2 scale = machine->WorldScale();
+    return machine->WorldPosition() + engine::Vector2{offset.x * scale.x, offset.y * scale.y};
 }
 inline constexpr engine::Vector2 SPIN_BUTTON{240, -400};
 inline constexpr engine::Vector2 BET_MAX_BUTTON{110, -400};

@@ -31,12 +31,16 @@
 #include <string>
 #include <thread>
 
+#include "build_settings.hpp"
+#include "cli/command_line.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const char* USAGE =
     "usage: qv-promo-server --cert FILE --key FILE [options]\n"
+    "  (a value may also be given as --option=VALUE)\n"
     "  --port N            port on 127.0.0.1 (0, the default, picks a free one)\n"
     "  --pictures DIR      folder of the pictures served under /pictures/\n"
     "  --answer TEXT       body of the /cross/ answer; {base} becomes https://127.0.0.1:PORT\n"
@@ -48,8 +52,13 @@ const char* USAGE =
     "  --max-requests N    stop after N connections (default 100)\n"
     "  --timeout SECONDS   stop after this long (default 60)\n"
     "  --log FILE          append each request line to FILE\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n"
     "The first line on standard output is \"port N\". tools/promo-server/make-dev-certs makes a\n"
     "certificate authority and a server certificate for development.\n";
+
+constexpr long MAX_OVERSIZE = 1L << 31;
+constexpr double MAX_TIMEOUT = 24 * 3600;
 
 struct Config {
     std::string cert, key, pictures, logFile;
@@ -61,28 +70,36 @@ struct Config {
     double timeout = 60;
 };
 
-bool ParseArgs(int argc, char** argv, Config& c) {
-    std::map<std::string, std::string*> text{
-        {"--cert", &c.cert},     {"--key", &c.key},     {"--pictures", &c.pictures},   {"--log", &c.logFile},
-        {"--answer", &c.answer}, {"--fault", &c.fault}, {"--fault-path", &c.faultPath}};
-    std::map<std::string, long*> numbers{
-        {"--port", &c.port}, {"--oversize", &c.oversize}, {"--max-requests", &c.maxRequests}};
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help") return false;
-        if (i + 1 >= argc) return false;
-        std::string v = argv[++i];
-        if (auto t = text.find(a); t != text.end()) {
-            *t->second = v;
-        } else if (auto n = numbers.find(a); n != numbers.end()) {
-            *n->second = std::strtol(v.c_str(), nullptr, 10);
-        } else if (a == "--timeout") {
-            c.timeout = std::strtod(v.c_str(), nullptr);
-        } else {
-            return false;
-        }
-    }
-    return !c.cert.empty() && !c.key.empty();
+struct Command {
+    Config config;
+    bool help = false;
+    bool version = false;
+};
+
+// Throws cli::UsageError naming the option at fault.
+Command ParseArgs(int argc, char** argv) {
+    Command command;
+    Config& c = command.config;
+    auto text = [](std::string& field) { return [&field](const std::string& v) { field = v; }; };
+    cli::CommandLine line;
+    line.Flag(
+            "--help", [&] { command.help = true; }, 'h')
+        .Flag("--version", [&] { command.version = true; })
+        .Value("--cert", text(c.cert))
+        .Value("--key", text(c.key))
+        .Value("--pictures", text(c.pictures))
+        .Value("--log", text(c.logFile))
+        .Value("--answer", text(c.answer))
+        .Value("--fault", text(c.fault))
+        .Value("--fault-path", text(c.faultPath))
+        .Value("--port", [&](const std::string& v) { c.port = cli::ReadWhole(v, 0, 65535); })
+        .Value("--oversize", [&](const std::string& v) { c.oversize = cli::ReadWhole(v, 0, MAX_OVERSIZE); })
+        .Value("--max-requests", [&](const std::string& v) { c.maxRequests = cli::ReadWhole(v, 1, 1000000); })
+        .Value("--timeout", [&](const std::string& v) { c.timeout = cli::ReadReal(v, 0.001, MAX_TIMEOUT); });
+    cli::RefuseWords(line.Parse(argc, argv));
+    if (command.help || command.version) return command;
+    if (c.cert.empty() || c.key.empty()) throw cli::UsageError("--cert FILE and --key FILE are needed");
+    return command;
 }
 
 class Connection {
@@ -348,11 +365,22 @@ void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point de
 }  // namespace
 
 int main(int argc, char** argv) {
-    Config config;
-    if (!ParseArgs(argc, argv, config)) {
-        std::cerr << USAGE;
+    Command command;
+    try {
+        command = ParseArgs(argc, argv);
+    } catch (const cli::UsageError& e) {
+        std::cerr << "qv-promo-server: " << e.what() << "\nTry 'qv-promo-server --help'.\n";
         return 2;
     }
+    if (command.help) {
+        std::cout << USAGE;
+        return 0;
+    }
+    if (command.version) {
+        std::cout << "qv-promo-server " << settings::VERSION << "\n";
+        return 0;
+    }
+    const Config& config = command.config;
     std::signal(SIGPIPE, SIG_IGN);
     SSL_CTX* ctx = MakeContext(config);
     if (!ctx) return 1;

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "build_settings.hpp"
 #include "par_options.hpp"
 #include "par_report.hpp"
 
@@ -9,11 +10,15 @@ int main(int argc, char** argv) {
     par::Options options;
     std::string error;
     if (!par::ParseOptions(argc, argv, options, error)) {
-        std::cerr << "qv-par: " << error << "\n\n" << par::Usage();
+        std::cerr << "qv-par: " << error << "\nTry 'qv-par --help'.\n";
         return 2;
     }
     if (options.help) {
         std::cout << par::Usage();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "qv-par " << settings::VERSION << "\n";
         return 0;
     }
     const par::ParSheet sheet = par::ComputeParSheet();

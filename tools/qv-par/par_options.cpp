@@ -1,9 +1,9 @@
 #include "par_options.hpp"
 
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "cli/command_line.hpp"
 
 namespace par {
 
@@ -13,52 +13,34 @@ constexpr std::uint64_t MAX_THREADS = 1024;
 // Far beyond what anyone runs, and low enough that the simulation's 64-bit sums cannot overflow.
 constexpr std::uint64_t MAX_SPINS = 1'000'000'000'000;
 
-bool ParseUnsigned(const char* text, std::uint64_t& value) {
-    const char* end = text + std::strlen(text);
-    if (text == end) return false;
-    const auto [last, fault] = std::from_chars(text, end, value);
-    return fault == std::errc() && last == end;
-}
-
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     bool threadsGiven = false, seedGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&](std::uint64_t& out, std::uint64_t low, std::uint64_t high) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            if (!ParseUnsigned(argv[++i], out) || out < low || out > high) {
-                error = arg + ": not a whole number in " + std::to_string(low) + ".." + std::to_string(high) +
-                        ": '" + argv[i] + "'";
-                return false;
-            }
-            return true;
-        };
-        std::uint64_t number = 0;
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--simulate") {
-            if (!value(number, 1, MAX_SPINS)) return false;
-            options.simulate = true;
-            options.simulation.spins = number;
-        } else if (arg == "--threads") {
-            if (!value(number, 1, MAX_THREADS)) return false;
-            options.simulation.threads = static_cast<unsigned>(number);
-            threadsGiven = true;
-        } else if (arg == "--seed") {
-            if (!value(number, 0, std::numeric_limits<std::uint64_t>::max())) return false;
-            options.simulation.seed = number;
+    cli::CommandLine line;
+    line.Flag(
+            "--help", [&] { options.help = true; }, 'h')
+        .Flag("--version", [&] { options.version = true; })
+        .Flag("--json", [&] { options.json = true; })
+        .Value("--simulate",
+               [&](const std::string& v) {
+                   options.simulation.spins = cli::ReadUnsigned(v, 1, MAX_SPINS);
+                   options.simulate = true;
+               })
+        .Value("--threads",
+               [&](const std::string& v) {
+                   options.simulation.threads = static_cast<unsigned>(cli::ReadUnsigned(v, 1, MAX_THREADS));
+                   threadsGiven = true;
+               })
+        .Value("--seed", [&](const std::string& v) {
+            options.simulation.seed = cli::ReadUnsigned(v, 0, std::numeric_limits<std::uint64_t>::max());
             seedGiven = true;
-        } else {
-            error = "unknown option '" + arg + "'";
-            return false;
-        }
+        });
+    try {
+        cli::RefuseWords(line.Parse(argc, argv));
+    } catch (const cli::UsageError& e) {
+        error = e.what();
+        return false;
     }
     if ((threadsGiven || seedGiven) && !options.simulate && !options.help) {
         error = "--threads and --seed go with --simulate";
@@ -69,6 +51,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 std::string Usage() {
     return "Usage: qv-par [--json] [--simulate N [--threads T] [--seed S]]\n"
+           "       a value may also be given as --option=VALUE\n"
            "\n"
            "Prints the machine's PAR sheet for 1 to 5 lines at 1 credit per line: return to player\n"
            "(expected win / bet), hit frequency (probability that a spin wins anything), standard\n"
@@ -88,7 +71,8 @@ std::string Usage() {
            "; default: every core)\n"
            "  --seed S        seed of the simulation (default 1); thread t's generator is seeded from\n"
            "                  S and t, so the same N, T and S give the same figures\n"
-           "  --help          show this text\n";
+           "  -h, --help      show this text\n"
+           "  --version       show the version\n";
 }
 
 }  // namespace par

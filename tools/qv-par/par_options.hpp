@@ -9,6 +9,7 @@ namespace par {
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool json = false;
     bool simulate = false;
     SimulationOptions simulation;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Installs the game from a build tree and plays a spin from the installed program with the build and
+# source trees out of its reach.
+#   install_test.sh install BUILD_DIR SOURCE_DIR   cmake --install into a temporary prefix, then move it
+#   install_test.sh deb BUILD_DIR SOURCE_DIR       the .deb CPack makes: its contents, unpacked and run
+set -euo pipefail
+
+mode=$1
+build=$(realpath "$2")
+source=$(realpath "$3")
+work=$(mktemp -d -t qv-install-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs the program headless with a spin, in a mount namespace where empty folders hide the build and
+# source trees, so the program can only use what was installed. Without namespaces (not root) the
+# installed program still runs from a moved prefix, where no path back to the build tree is left.
+play_spin() {
+    local program=$1
+    printf 'tap 240 -400\nwait 6\nstate -\nscreenshot %s\nquit\n' "$work/spin.png" >"$work/spin.txt"
+    local run=("$program" --headless --data-dir "$work/data" --seed 7 --script "$work/spin.txt"
+        --cross-url 'https://127.0.0.1:9/cross/?title=morvane.qv')
+    local hide="mount -t tmpfs qv-hidden \"\$2\" && mount -t tmpfs qv-hidden \"\$1\" && shift 2 && exec \"\$@\""
+    if unshare --mount true 2>/dev/null; then
+        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy unshare --mount sh -c "$hide" sh "$source" "$build" \
+            "${run[@]}" >"$work/out.txt" 2>"$work/err.txt" || fail "the installed program failed: $(cat "$work/err.txt")"
+        [ -z "$(ls -A "$build" 2>/dev/null)" ] && fail "the build tree was hidden outside the test's namespace"
+    else
+        echo "note: no mount namespace; the build tree stays in place" >&2
+        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${run[@]}" >"$work/out.txt" 2>"$work/err.txt" ||
+            fail "the installed program failed: $(cat "$work/err.txt")"
+    fi
+    grep -q '"_spinCount":1,' "$work/out.txt" || fail "no spin was played: $(cat "$work/out.txt")"
+    grep -q '"isSpinning":false' "$work/out.txt" || fail "the spin did not end"
+    grep -qi 'missing' "$work/err.txt" && fail "a resource was missing: $(cat "$work/err.txt")"
+    # The machine's pictures make a screenshot of a few hundred kilobytes; without resources it is a
+    # plain colour of a few.
+    [ "$(stat -c %s "$work/spin.png" 2>/dev/null || echo 0)" -gt 100000 ] || fail "the screenshot shows no machine"
+    rm -rf "$work/data" "$work/spin.png"
+}
+
+check_desktop_files() {
+    local share=$1
+    desktop-file-validate "$share/applications/com.morvane.qv.desktop" || fail "desktop entry"
+    appstreamcli validate --no-net "$share/metainfo/com.morvane.qv.metainfo.xml" || fail "AppStream metainfo"
+    for size in 16 22 24 32 48 64 128 256 512; do
+        local icon="$share/icons/hicolor/${size}x$size/apps/quorvex.png"
+        [ -f "$icon" ] || fail "no ${size}x$size icon"
+        file "$icon" | grep -q "$size x $size" || fail "$icon is not ${size}x$size"
+    done
+    [ -f "$share/icons/hicolor/scalable/apps/quorvex.svg" ] || fail "no scalable icon"
+    local man=$share/man/man6/quorvex.6
+    [ -f "$man.gz" ] && man=$man.gz
+    zcat -f "$man" | grep -q '^\.TH QUORVEX "6"' || fail "the man page is not in section 6"
+    zcat -f "$man" | grep -q 'Escape' || fail "the man page does not list the keys"
+    [ -f "$share/quorvex/Fonts/DejaVuSans-Bold.ttf" ] || fail "no fallback font among the resources"
+}
+
+case $mode in
+install)
+    cmake --install "$build" --prefix "$work/first" >/dev/null
+    mv "$work/first" "$work/moved"
+    check_desktop_files "$work/moved/share"
+    play_spin "$work/moved/bin/quorvex"
+    ;;
+deb)
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >/dev/null) ||
+        fail "cpack could not make the package"
+    deb=$(ls "$work"/cpack/quorvex_*.deb)
+    dpkg-deb -c "$deb" >"$work/contents.txt"
+    for path in ./usr/bin/quorvex ./usr/share/quorvex/Images/bt_spin.png ./usr/share/quorvex/Fonts/Exo2-Bold.ttf \
+        ./usr/share/quorvex/Sounds/win.wav ./usr/share/applications/com.morvane.qv.desktop \
+        ./usr/share/metainfo/com.morvane.qv.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/quorvex.png; do
+        grep -q " $path\$" "$work/contents.txt" || fail "the package lacks $path"
+    done
+    dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package does not depend on SDL"
+    dpkg-deb -f "$deb" Section | grep -qx 'games' || fail "the package is not in section games"
+    dpkg-deb -x "$deb" "$work/root"
+    check_desktop_files "$work/root/usr/share"
+    play_spin "$work/root/usr/bin/quorvex"
+    ;;
+*) fail "unknown mode $mode" ;;
+esac
+echo "ok: $mode"
