@@ -100,6 +100,10 @@ class GamePage {
     this.requests = [];
     page.on("Runtime.exceptionThrown", (p) => this.errors.push(p.exceptionDetails.exception
       ? p.exceptionDetails.exception.description : p.exceptionDetails.text));
+    page.on("Runtime.consoleAPICalled", (p) => {
+      if (p.type === "error" || p.type === "assert")
+        this.errors.push("console: " + p.args.map((a) => a.value !== undefined ? a.value : a.description).join(" "));
+    });
     page.on("Log.entryAdded", (p) => {
       // A refused promotion request is the game's own expected outcome, not a page error.
       if (p.entry.level === "error" && !/127\.0\.0\.1:9\//.test(p.entry.url || p.entry.text))
