@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -90,11 +91,19 @@ class MixerAudio : public AudioBackend {
         std::lock_guard lock(_lock);
         return _mixer.IsPlaying(voice);
     }
+    void SetPaused(bool paused) override {
+        std::lock_guard lock(_lock);
+        _paused = paused;
+    }
 
   private:
     static void SDLCALL Feed(void* self, Uint8* stream, int bytes) {
         auto& audio = *static_cast<MixerAudio*>(self);
         std::lock_guard lock(audio._lock);
+        if (audio._paused) {
+            std::memset(stream, 0, static_cast<std::size_t>(bytes));
+            return;
+        }
         audio._mixer.Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
     }
     static float Gain(float volume) { return std::clamp(volume, 0.0f, 1.0f); }
@@ -109,6 +118,7 @@ class MixerAudio : public AudioBackend {
     SoundMixer _mixer;
     std::vector<std::shared_ptr<AudioClip>> _clips;  // what each slot plays
     std::vector<bool> _used;
+    bool _paused = false;  // the device is fed silence and no voice moves on
 };
 
 }  // namespace

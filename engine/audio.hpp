@@ -25,6 +25,8 @@ class AudioBackend {
     virtual void Stop(int voice) = 0;
     virtual void SetVolume(int voice, float volume) = 0;
     virtual bool IsPlaying(int voice) const = 0;
+    // In the background nothing sounds, and every voice resumes where it stood when the game comes back.
+    virtual void SetPaused(bool) {}
 };
 
 struct AudioEvent {
@@ -62,6 +64,8 @@ class SilentAudio : public AudioBackend {
     // Forgets the kept calls; the counts stay.
     void ClearEvents() { _keptFrom = _recorded; }
     void SetClock(const double* clock) { _clock = clock; }
+    void SetPaused(bool paused) override { _paused = paused; }
+    bool paused() const { return _paused; }
 
   private:
     void Record(AudioEvent::Kind kind, int voice, const std::shared_ptr<AudioClip>& clip, float volume,
@@ -77,6 +81,7 @@ class SilentAudio : public AudioBackend {
     std::vector<bool> _playing;
     std::vector<bool> _inUse;
     std::vector<double> _endTime;  // when a one-time play ends by itself; < 0 while looping
+    bool _paused = false;
 };
 
 // Opens SDL2_mixer; Create returns nullptr when no audio device is available.

@@ -435,12 +435,14 @@ void Engine::ForEachComponent(const char* what, const std::function<void(Compone
 void Engine::Pause() {
     if (application.paused) return;
     application.paused = true;
+    _audio->SetPaused(true);
     ForEachComponent("OnApplicationPause", [](Component& c) { c.OnApplicationPause(true); });
 }
 
 void Engine::Resume() {
     if (!application.paused) return;
     application.paused = false;
+    _audio->SetPaused(false);
     ForEachComponent("OnApplicationPause", [](Component& c) { c.OnApplicationPause(false); });
 }
 

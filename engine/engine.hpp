@@ -49,7 +49,8 @@ struct Camera {
     float PixelsPerUnit(const Screen& screen) const { return screen.height / (2.0f * orthographicSize); }
 };
 
-enum class RuntimePlatform { Desktop, Android, IPhone };
+// Web: a browser page.
+enum class RuntimePlatform { Desktop, Android, IPhone, Web };
 
 struct Application {
     RuntimePlatform platform = RuntimePlatform::Desktop;

@@ -5,8 +5,9 @@
 
 #include "platform/picture_codec.hpp"
 
-std::string CrossPromotion::RequestUrl(const std::string& crossUrl, bool isIos, const std::string& language) {
-    return crossUrl + "&platform=" + (isIos ? "ios" : "android") + "&lang=" + language;
+std::string CrossPromotion::RequestUrl(const std::string& crossUrl, std::string_view platform,
+                                       const std::string& language) {
+    return crossUrl + "&platform=" + std::string(platform) + "&lang=" + language;
 }
 
 std::optional<CrossPromotion::Answer> CrossPromotion::ParseAnswer(std::string_view body) {

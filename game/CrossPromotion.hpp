@@ -21,8 +21,9 @@ class CrossPromotion {
         std::string bannerLink;
     };
 
-    // crossUrl + "&platform=ios|android&lang=" + language.
-    static std::string RequestUrl(const std::string& crossUrl, bool isIos, const std::string& language);
+    // crossUrl + "&platform=" + platform + "&lang=" + language.
+    static std::string RequestUrl(const std::string& crossUrl, std::string_view platform,
+                                  const std::string& language);
 
     // Fields split at every "|"; nothing when there are fewer than two or the first is empty. White
     // space at the end of the link is dropped.

@@ -24,14 +24,25 @@ namespace {
 constexpr const char* BACKDROP_NAME = "crossPromotion";
 constexpr double BANNER_INTERVAL_HOURS = 4;
 
+// "ios" on iOS, "web" in a browser page (whose links are web pages), "android" everywhere else.
+const char* PlatformName(engine::RuntimePlatform platform) {
+    switch (platform) {
+        case engine::RuntimePlatform::IPhone:
+            return "ios";
+        case engine::RuntimePlatform::Web:
+            return "web";
+        default:
+            return "android";
+    }
+}
+
 }  // namespace
 
 engine::Routine Game::WWWBannerInfo() {
     platform::WebRequests* web = _services.webRequests;
     if (!web || crossUrl.empty()) co_return;  // a build without a promotion server asks nobody
-    const bool ios = engine().application.platform == engine::RuntimePlatform::IPhone;
-    std::shared_ptr<platform::WebRequest> request =
-        web->GetText(CrossPromotion::RequestUrl(crossUrl, ios, Language()));
+    std::shared_ptr<platform::WebRequest> request = web->GetText(
+        CrossPromotion::RequestUrl(crossUrl, PlatformName(engine().application.platform), Language()));
     co_await request->Wait();
     if (request->result() != platform::WebResult::Success) co_return;
     const std::optional<CrossPromotion::Answer> answer = CrossPromotion::ParseAnswer(request->text());

@@ -8,11 +8,13 @@ namespace platform {
 namespace {
 
 // noopener: the store page gets no handle back to the game's page.
+// clang-format off
 EM_JS(int, qv_open_window, (const char* url), {
     if (typeof window === "undefined" || !window.open) return 0;
     window.open(UTF8ToString(url), "_blank", "noopener");
     return 1;
 });
+// clang-format on
 
 }  // namespace
 

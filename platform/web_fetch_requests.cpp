@@ -12,9 +12,13 @@
 namespace platform {
 namespace {
 
+// clang-format off
 EM_JS(int, qv_can_fetch, (), { return typeof XMLHttpRequest !== "undefined" ? 1 : 0; });
+// clang-format on
 
-bool IsHttps(const std::string& url) { return url.rfind("https://", 0) == 0; }
+bool IsHttps(const std::string& url) {
+    return url.rfind("https://", 0) == 0;
+}
 
 }  // namespace
 
@@ -43,7 +47,9 @@ WebRequest::~WebRequest() {
     if (_picture) SDL_FreeSurface(_picture);
 }
 
-SDL_Surface* WebRequest::TakePicture() { return std::exchange(_picture, nullptr); }
+SDL_Surface* WebRequest::TakePicture() {
+    return std::exchange(_picture, nullptr);
+}
 
 engine::WaitUntil WebRequest::Wait() {
     return engine::WaitUntil{[self = shared_from_this()] { return self->IsDone(); }};
@@ -70,8 +76,12 @@ namespace {
 // The browser calls this between frames, on success and on failure alike; the transfer is marked
 // ended and finished in the next Poll.
 char transferEnded;
-void OnTransferEnded(emscripten_fetch_t* fetch) { fetch->userData = &transferEnded; }
-bool HasEnded(const emscripten_fetch_t* fetch) { return fetch->userData == &transferEnded; }
+void OnTransferEnded(emscripten_fetch_t* fetch) {
+    fetch->userData = &transferEnded;
+}
+bool HasEnded(const emscripten_fetch_t* fetch) {
+    return fetch->userData == &transferEnded;
+}
 
 }  // namespace
 
@@ -96,7 +106,8 @@ std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
 }
 
 std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
-    const std::size_t limit = kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
+    const std::size_t limit =
+        kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
     auto request = std::make_shared<WebRequest>(url, kind, limit);
     if (!IsHttps(url)) {
         request->Finish(WebResult::ProtocolError, "address refused");
@@ -123,7 +134,9 @@ std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebReques
     return request;
 }
 
-bool WebRequests::Configure(void*, WebRequest&, std::size_t) const { return true; }
+bool WebRequests::Configure(void*, WebRequest&, std::size_t) const {
+    return true;
+}
 
 void WebRequests::Poll() {
     for (auto it = _active.begin(); it != _active.end();) {
@@ -140,7 +153,9 @@ void WebRequests::Poll() {
 }
 
 // A page cannot wait for the network: the answers come between frames.
-void WebRequests::PollWaiting(int) { Poll(); }
+void WebRequests::PollWaiting(int) {
+    Poll();
+}
 
 void WebRequests::Complete(void* handle, int) {
     auto it = _active.find(handle);

@@ -8,9 +8,11 @@ namespace platform {
 namespace {
 
 // Module.qvSyncDataFolder is set by the page's start-up script once it has mounted the folder.
+// clang-format off
 EM_JS(void, qv_sync_data_folder, (), {
     if (Module["qvSyncDataFolder"]) Module["qvSyncDataFolder"]();
 });
+// clang-format on
 
 }  // namespace
 
@@ -22,11 +24,17 @@ void WebPreferenceStorage::SetString(const std::string& key, const std::string& 
     _file.SetString(key, value);
 }
 
-bool WebPreferenceStorage::HasKey(const std::string& key) const { return _file.HasKey(key); }
+bool WebPreferenceStorage::HasKey(const std::string& key) const {
+    return _file.HasKey(key);
+}
 
-void WebPreferenceStorage::DeleteKey(const std::string& key) { _file.DeleteKey(key); }
+void WebPreferenceStorage::DeleteKey(const std::string& key) {
+    _file.DeleteKey(key);
+}
 
-void WebPreferenceStorage::DeleteAll() { _file.DeleteAll(); }
+void WebPreferenceStorage::DeleteAll() {
+    _file.DeleteAll();
+}
 
 bool WebPreferenceStorage::Save() {
     const bool saved = _file.Save();
@@ -39,6 +47,8 @@ void WebPreferenceStorage::SaveOnPause() {
     SyncDataFolder();
 }
 
-void WebPreferenceStorage::SyncDataFolder() { qv_sync_data_folder(); }
+void WebPreferenceStorage::SyncDataFolder() {
+    qv_sync_data_folder();
+}
 
 }  // namespace platform

@@ -92,6 +92,16 @@ TEST_F(EngineAudio, OneShotsUseTheSourceVolumeAndDestructionStopsTheVoice) {
 
 // A headless run spins for hours: the record keeps the latest calls and a count of each kind, and
 // sources made and destroyed again and again reuse their voices, so its memory stays flat.
+// A looping reel sound must not go on in the background: the backend is told when the game pauses.
+TEST_F(EngineAudio, TheBackendFallsSilentInTheBackgroundAndComesBack) {
+    Source().Play();
+    EXPECT_FALSE(silent.paused());
+    engine.Pause();
+    EXPECT_TRUE(silent.paused());
+    engine.Resume();
+    EXPECT_FALSE(silent.paused());
+}
+
 TEST(SilentAudioRecord, KeepsTheLatestCallsAndReusesVoices) {
     double clock = 0.0;
     engine::SilentAudio audio(&clock, 4);

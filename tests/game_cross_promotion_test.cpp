@@ -187,6 +187,7 @@ TEST_F(GameCrossPromotionTest, RequestCarriesThePlatformAndTheLanguage) {
         {engine::RuntimePlatform::Android, "French", "title=morvane.qv&platform=android&lang=fr"},
         {engine::RuntimePlatform::IPhone, "Japanese", "title=morvane.qv&platform=ios&lang=ja"},
         {engine::RuntimePlatform::Desktop, "Klingon", "title=morvane.qv&platform=android&lang=en"},
+        {engine::RuntimePlatform::Web, "German", "title=morvane.qv&platform=web&lang=de"},
     };
     auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
     for (const Case& c : cases) {

@@ -8,9 +8,9 @@ namespace {
 
 TEST(CrossPromotionTest, RequestUrlCarriesPlatformAndLanguage) {
     const std::string cross = "https://promo.example/cross/?title=morvane.qv";
-    EXPECT_EQ(CrossPromotion::RequestUrl(cross, false, "fr"),
+    EXPECT_EQ(CrossPromotion::RequestUrl(cross, "android", "fr"),
               "https://promo.example/cross/?title=morvane.qv&platform=android&lang=fr");
-    EXPECT_EQ(CrossPromotion::RequestUrl(cross, true, "ja"),
+    EXPECT_EQ(CrossPromotion::RequestUrl(cross, "ios", "ja"),
               "https://promo.example/cross/?title=morvane.qv&platform=ios&lang=ja");
 }
 

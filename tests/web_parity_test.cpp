@@ -30,7 +30,8 @@ std::vector<std::string> States(const ProgramRun& run) {
     static const std::regex CLOCK_FIELD(R"re("(hourly|daily)":"[^"]*")re");
     std::vector<std::string> states;
     for (const auto& line : run.lines)
-        if (!line.empty() && line[0] == '{') states.push_back(std::regex_replace(line, CLOCK_FIELD, "\"$1\":\"\""));
+        if (!line.empty() && line[0] == '{')
+            states.push_back(std::regex_replace(line, CLOCK_FIELD, "\"$1\":\"\""));
     return states;
 }
 
@@ -69,7 +70,8 @@ PictureDifference Compare(const fs::path& a, const fs::path& b, int tolerance) {
 class WebParity : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(WEB_PROGRAM)) GTEST_SKIP() << "no web build at " << WEB_PROGRAM << " (scripts/build-web)";
+        if (!fs::exists(WEB_PROGRAM))
+            GTEST_SKIP() << "no web build at " << WEB_PROGRAM << " (scripts/build-web)";
     }
 };
 
@@ -97,6 +99,7 @@ TEST_F(WebParity, SameScriptGivesTheSameStateAndPictures) {
         SCOPED_TRACE(name);
         const PictureDifference d = Compare(native.path / name, web.path / name, 8);
         ASSERT_TRUE(d.sameSize);
+        RecordProperty(std::string(name) + " largest channel difference", d.largest);
         EXPECT_LE(d.differing, 1080L * 2400 / 1000) << "largest channel difference " << d.largest;
     }
 }
@@ -113,7 +116,8 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
         const auto writer = c.nativeWrites ? std::vector<std::string>{program::PATH} : WebCommand();
         const auto reader = c.nativeWrites ? WebCommand() : std::vector<std::string>{program::PATH};
         const std::vector<std::string> extra = {"--seed", "11"};
-        const ProgramRun written = program::RunProgramScript(writer, work.path, "tap 240 -400\nwait 6\nstate -\nquit\n", extra);
+        const ProgramRun written =
+            program::RunProgramScript(writer, work.path, "tap 240 -400\nwait 6\nstate -\nquit\n", extra);
         const ProgramRun read = program::RunProgramScript(reader, work.path, "state -\nquit\n", extra);
         ASSERT_EQ(written.status, 0);
         ASSERT_EQ(read.status, 0);
@@ -124,6 +128,19 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
         for (const char* key : {"_credit", "_spinCount", "_reelIndex", "_payline", "isSound"})
             EXPECT_EQ(program::Value(after[0], key), program::Value(before[0], key)) << key;
     }
+}
+
+// The toolchain's libc++ lacks <coroutine> and floating-point <charconv>; the build's own headers stand
+// in, and must give what the standard library gives here.
+TEST_F(WebParity, CompatibilityHeadersAgreeWithTheStandardLibrary) {
+    TempFolder work;
+    const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "app" / "web" / "qv-compat-check.js";
+    const fs::path out = work.path / "out.txt";
+    const std::string command = "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream text(out);
+    const std::string report((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << report;
 }
 
 }  // namespace

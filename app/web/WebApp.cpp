@@ -23,36 +23,44 @@ struct PageMetrics {
     bool operator==(const PageMetrics&) const = default;
 };
 
-// The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*).
+// The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*);
+// the size is the layout viewport's, which the full-page canvas fills (the page turns pinch zoom off).
+// clang-format off
 EM_JS(void, qv_page_metrics, (double* out), {
     var probe = document.getElementById("qv-safe-area");
     if (!probe) {
         probe = document.createElement("div");
         probe.id = "qv-safe-area";
-        probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;" +
+        probe.style.cssText =
+            "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;" +
             "pointer-events:none;padding:env(safe-area-inset-top) env(safe-area-inset-right) " +
             "env(safe-area-inset-bottom) env(safe-area-inset-left)";
         document.body.appendChild(probe);
     }
     var style = getComputedStyle(probe);
-    var view = window.visualViewport;
-    var values = [view ? view.width : window.innerWidth, view ? view.height : window.innerHeight,
-                  window.devicePixelRatio || 1, parseFloat(style.paddingTop) || 0,
-                  parseFloat(style.paddingRight) || 0, parseFloat(style.paddingBottom) || 0,
-                  parseFloat(style.paddingLeft) || 0];
+    var values = [
+        window.innerWidth, window.innerHeight, window.devicePixelRatio || 1,
+        parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0,
+        parseFloat(style.paddingBottom) || 0, parseFloat(style.paddingLeft) || 0
+    ];
     for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
 });
+// clang-format on
 
 // Browsers start audio only from a gesture; Safari takes touchend and click, not touchstart alone.
+// clang-format off
 EM_JS(void, qv_unlock_audio, (), {
     var sdl = Module["SDL2"];
     if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, qv_announce_ready, (), {
     if (Module["quorvex"]) Module["quorvex"].ready = true;
     if (typeof window !== "undefined") window.dispatchEvent(new Event("quorvex-ready"));
 });
+// clang-format on
 
 PageMetrics ReadPage() {
     double values[7] = {};
@@ -62,17 +70,18 @@ PageMetrics ReadPage() {
     return m;
 }
 
-int Pixels(double css, double ratio) { return std::max(1, static_cast<int>(std::lround(css * ratio))); }
+int Pixels(double css, double ratio) {
+    return std::max(1, static_cast<int>(std::lround(css * ratio)));
+}
 
 // The screen in device pixels, the safe area with its origin at the lower left.
 void ApplyPage(Options& options, const PageMetrics& page) {
     options.width = Pixels(page.width, page.pixelRatio);
     options.height = Pixels(page.height, page.pixelRatio);
     const float r = static_cast<float>(page.pixelRatio);
-    options.safeArea = std::vector<float>{
-        float(page.left) * r, float(page.bottom) * r,
-        std::max(1.0f, options.width - float(page.left + page.right) * r),
-        std::max(1.0f, options.height - float(page.top + page.bottom) * r)};
+    options.safeArea = std::vector<float>{float(page.left) * r, float(page.bottom) * r,
+                                          std::max(1.0f, options.width - float(page.left + page.right) * r),
+                                          std::max(1.0f, options.height - float(page.top + page.bottom) * r)};
     // A CSS pixel is a density-independent one: 160 of them to the inch.
     options.dpi = 160.0f * r;
 }
@@ -92,6 +101,7 @@ WebApp::WebApp(const Options& options) : _options(options), _app(std::make_uniqu
     SecurityPlayerPrefs::SetBackingStore(_preferences.get());
     _app->services().preferences = _preferences.get();
     _app->services().addressOpener = &_addressOpener;
+    _app->engine().application.platform = engine::RuntimePlatform::Web;
 }
 
 WebApp::~WebApp() {
@@ -128,7 +138,9 @@ bool WebApp::Start() {
     return true;
 }
 
-void WebApp::TickThunk(void* self) { static_cast<WebApp*>(self)->Tick(); }
+void WebApp::TickThunk(void* self) {
+    static_cast<WebApp*>(self)->Tick();
+}
 
 void WebApp::Tick() {
     const double now = emscripten_get_now();
@@ -172,7 +184,8 @@ int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
     for (int i = 0; i < event->numTouches; ++i) {
         const EmscriptenTouchPoint& touch = event->touches[i];
         if (!touch.isChanged) continue;
-        static_cast<WebApp*>(self)->Pointer(type == EMSCRIPTEN_EVENT_TOUCHSTART, touch.targetX, touch.targetY);
+        static_cast<WebApp*>(self)->Pointer(type == EMSCRIPTEN_EVENT_TOUCHSTART, touch.targetX,
+                                            touch.targetY);
         break;
     }
     return 1;

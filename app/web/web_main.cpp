@@ -19,7 +19,9 @@ EMSCRIPTEN_KEEPALIVE const char* qv_state() {
     state = page ? page->State() : std::string("{}");
     return state.c_str();
 }
-EMSCRIPTEN_KEEPALIVE long qv_frames() { return page ? page->frameCount() : 0; }
+EMSCRIPTEN_KEEPALIVE long qv_frames() {
+    return page ? page->frameCount() : 0;
+}
 }
 
 int main(int argc, char** argv) {

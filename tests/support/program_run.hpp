@@ -58,7 +58,8 @@ inline Run RunProgramScript(const std::vector<std::string>& program, const fs::p
     const fs::path outFile = work / ("out" + std::to_string(count) + ".txt");
     std::ofstream(scriptFile) << script;
     std::vector<std::string> args = program;
-    args.insert(args.end(), {"--headless", "--data-dir", (work / "data").string(), "--script", scriptFile.string()});
+    args.insert(args.end(),
+                {"--headless", "--data-dir", (work / "data").string(), "--script", scriptFile.string()});
     args.insert(args.end(), extra.begin(), extra.end());
     if (std::find(extra.begin(), extra.end(), "--cross-url") == extra.end()) {
         args.insert(args.end(), {"--cross-url", LOOPBACK_CROSS_URL});
