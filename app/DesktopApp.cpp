@@ -23,6 +23,7 @@
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Logger.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/SpinHistory.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
@@ -161,6 +162,14 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
 std::string DesktopApp::NotificationSchedule(const Options& options) {
     return platform::DesktopNotificationService::DescribeFile(
         platform::DesktopServices::NotificationFile(DataDir(options)));
+}
+
+std::string DesktopApp::SpinHistoryText(const Options& options) {
+    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
+    SecurityPlayerPrefs::SetBackingStore(&preferences);
+    const std::string text = SpinHistory::Load().Describe();
+    SecurityPlayerPrefs::SetBackingStore(nullptr);
+    return text;
 }
 
 DesktopApp::~DesktopApp() {

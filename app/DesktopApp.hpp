@@ -31,6 +31,8 @@ public:
 
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
+    // The recall of the last spins kept in the data folder, one line a spin.
+    static std::string SpinHistoryText(const Options& options);
 
     int RunHeadless();
     // Throws StartupError when there is no display.

@@ -43,6 +43,7 @@ cli::CommandLine Declare(Options& o) {
             "--quiet", [&] { o.verbosity = -1; }, 'q')
         .Flag("--headless", [&] { o.headless = true; })
         .Flag("--print-notifications", [&] { o.printNotifications = true; })
+        .Flag("--history", [&] { o.history = true; })
         .Value("--data-dir", [&](const std::string& v) { o.dataDir = v; })
         .Value("--script", [&](const std::string& v) { o.script = v; })
         .Value("--ca-file", [&](const std::string& v) { o.caFile = v; })
@@ -125,6 +126,8 @@ Options (a value may also be given as --option=VALUE; -- ends the options):
   --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
+  --history             print the last spins kept in the data folder (newest first: number, UTC
+                        time, lines, bet, the middle row's symbols, win, credit after) and exit
   -v, --verbose         log everything, start-up details included
   -q, --quiet           log errors only
   -h, --help            this text

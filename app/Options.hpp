@@ -20,6 +20,7 @@ struct Options {
     std::string crossUrl;              // cross-promotion server for development; empty: the build setting
     std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
     bool printNotifications = false;
+    bool history = false;  // print the recall of the last spins kept in the data folder
     int verbosity = 0;                 // -1 errors only (-q), 0 normal, 1 everything (-v)
     bool help = false;
     bool version = false;

@@ -82,6 +82,10 @@ std::string StateJson(const engine::Engine& engine, const Game* game) {
           << ",\"WIN_SIZE\":" << Vec(g.WIN_SIZE) << ",\"SAFE_SIZE\":" << Vec(g.SAFE_SIZE)
           << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION)
           << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
+        const Ledger& ledger = g.ledger();
+        j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
+          << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
+          << ",\"credit\":" << g.BookedCredit() << "},";
     }
     std::vector<std::string> popups;
     for (const auto& root : engine.roots()) CollectPopups(*root, popups);

@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
         std::cout << "QUORVEX " << settings::VERSION << "\n";
         return 0;
     }
+    if (options->history) {
+        std::cout << DesktopApp::SpinHistoryText(*options);
+        return 0;
+    }
     if (options->printNotifications) {
         std::cout << DesktopApp::NotificationSchedule(*options);
         return 0;

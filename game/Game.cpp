@@ -10,6 +10,7 @@
 #include "game/Blink.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
+#include "game/Saturating.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
@@ -112,6 +113,7 @@ void Game::Activate() {
 
 void Game::Start() {
     LoadState();
+    LoadPendingSpin();
     gameView = engine().Find("GameView");
     freeView = engine().Find("FreeView");
     bannerView = engine().Find("BannerView");
@@ -119,12 +121,14 @@ void Game::Start() {
 
     const int count = SecurityPlayerPrefs::GetInt("OpenCount", 0);
     if (count > 0) StartRoutine(WWWBannerInfo());
-    SecurityPlayerPrefs::SetInt("OpenCount", count + 1);
+    SecurityPlayerPrefs::SetInt("OpenCount", SaturatingAdd(count, 1));
 
     SignIn();
     StartRoutine(RequestNotificationPermission());
     SendNotifications();
     if (_videoAds) _videoAds->InitializeAds([this] { OnVideoAdsReady(); });
+    // Last, so that the games service has been asked to sign in before the result is reported.
+    FinishRecoveredSpin();
 }
 
 void Game::LoadState() {
@@ -139,6 +143,7 @@ void Game::LoadState() {
 
     _spinCount = SecurityPlayerPrefs::GetInt("PlayCount", 0);
     _credit = ReadLong("Credit", CREDITS);
+    _ledger = Ledger::Load(_credit);
     _bet = 1;
     _payline = SecurityPlayerPrefs::GetInt("Payline", PAYLINES);
     // A stored line count outside 1..5 would index past the paylines.

@@ -11,6 +11,8 @@
 //   GameSettings.cpp        ShowSettings, OnReview, OnCompany
 //   GameReview.cpp          Language, ShowReviewAlert
 //   GameServices.cpp        games service, notifications, pause and resume
+//   GameRecovery.cpp        the spin booked when it starts, its recovery after a crash, the ledger
+//   GameRecall.cpp          ShowRecall: the last spins
 //   GameCrossPromotion.cpp  WWWBannerInfo, WWWBannerImage, ShowBanner, the check on resume
 //   GameAds.cpp             ShowInterstitial
 //   GameConstants.cpp       the constants taken from the build settings
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,8 @@
 #include "engine/element.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
+#include "game/Ledger.hpp"
+#include "game/SpinRecord.hpp"
 #include "game/rules/Machine.hpp"
 #include "platform/date_time.hpp"
 
@@ -234,6 +239,14 @@ class Game : public engine::Component {
 
     platform::Services& services() const { return _services; }
 
+    // The recall of the last spins, over the machine.
+    void ShowRecall();
+    // The books as they stand, the spin under way included.
+    const Ledger& ledger() const { return _ledger; }
+    // The credit as booked: `_credit`, plus the win of a spin under way that the meter has not been
+    // paid yet.
+    std::int64_t BookedCredit() const;
+
   private:
     void Activate();
     // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
@@ -278,6 +291,20 @@ class Game : public engine::Component {
     static std::int64_t ReadLong(const std::string& key, std::int64_t fallback);
     platform::DateTime ReadDateTime(const std::string& key, platform::DateTime fallback) const;
 
+    // A spin is booked when it starts: the pending record, the keys as they will stand at its end,
+    // the recall and the ledger, in one save. Its end only marks it complete.
+    void BookSpinAtStart();
+    void MarkSpinComplete();
+    // A result that no spin booked at its start (the operation called on its own) is booked whole.
+    void BookResultAtEnd();
+    // A start that finds a spin not marked complete puts its stops and win back...
+    void LoadPendingSpin();
+    // ...and, once the screen stands, presents it as its end would have.
+    void FinishRecoveredSpin();
+    void BookReward(int credits);
+
     platform::Services& _services;
     bool _activated = false;
+    Ledger _ledger;
+    std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
 };

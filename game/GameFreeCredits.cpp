@@ -167,10 +167,9 @@ void Game::CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const
     const platform::DateTime now = UtcNow();
     this->*reward.next = now.AddHours(reward.hours);
     SecurityPlayerPrefs::SetString(reward.key, culture().FormatDateTime(this->*reward.next));
-    _credit += reward.credits;
+    BookReward(reward.credits);
     ShowCreditAtOnce();
     if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
-    SecurityPlayerPrefs::SetLong("Credit", _credit);
     this->*reward.ready = false;
     SetInteractable(screen.get()->*reward.button, false);
     if (auto* label = (this->*reward.timerText).Get())
@@ -203,8 +202,7 @@ void Game::OnVideo(const std::shared_ptr<FreeCreditsScreen>& screen) {
 void Game::OnVideoReward(bool completed) {
     if (!completed) return;
     PlaySound(creditSound, 0.1f, 1);
-    _credit += AD_REWARD;
-    SecurityPlayerPrefs::SetLong("Credit", _credit);
+    BookReward(AD_REWARD);
     isAdShown = true;
     ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!",
               "COLLECT", [this] {

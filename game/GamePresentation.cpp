@@ -7,6 +7,7 @@
 #include "game/Game.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
+#include "game/Saturating.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 
 namespace {
@@ -23,19 +24,16 @@ void SetLineColor(engine::Element* line, engine::Color color) {
 }  // namespace
 
 void Game::UpdateResult() {
-    _credit += _win;
+    _credit = SaturatingAdd(_credit, static_cast<std::int64_t>(_win));
     if (creditNumber_main) creditNumber_main->SetNumberWithAnimation(_credit, [this] { CountFinished(); });
     if (winNumber) winNumber->SetNumberWithAnimation(_win, nullptr);
 
-    const std::int64_t previous = ReadLong("WinAll", 0);
-    SecurityPlayerPrefs::SetLong("Credit", _credit);
-    SecurityPlayerPrefs::SetLong("WinAll", previous + _win);
-    SecurityPlayerPrefs::SetInt("Bet", _bet);
-    SecurityPlayerPrefs::SetInt("PlayCount", SecurityPlayerPrefs::GetInt("PlayCount", 0) + 1);
-    SecurityPlayerPrefs::SetString("Reel", std::to_string(_reelIndex[0]) + "|" + std::to_string(_reelIndex[1]) + "|" +
-                                               std::to_string(_reelIndex[2]));
+    if (_bookedSpin)
+        MarkSpinComplete();
+    else
+        BookResultAtEnd();
     SecurityPlayerPrefs::Save();
-    ReportWin(previous + _win);
+    ReportWin(_ledger.wins);
 }
 
 void Game::ShowCreditAtOnce() {

@@ -3,6 +3,7 @@
 #include "game/Game.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
+#include "game/Saturating.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ void Game::StartSpin() {
     isRunningEffect = false;
     _credit -= static_cast<std::int64_t>(_bet) * _payline;
     _win = 0;
-    _spinCount += 1;
+    _spinCount = SaturatingAdd(_spinCount, 1);
     if (creditNumber_main) creditNumber_main->SetNumber(_credit);
     if (winNumber) winNumber->SetNumber(0);
 
@@ -35,6 +36,7 @@ void Game::StartSpin() {
         _reelItem[r] = rules::ColumnAt(REEL[r], stops[r]);
     }
     GetWin();
+    BookSpinAtStart();
     SpinReels();
 }
 

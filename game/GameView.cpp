@@ -36,6 +36,10 @@ void Game::InitGameView() {
               },
               "", ""),
           background, SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50});
+    // The recall of the last spins, in the corner opposite the options.
+    Place(CreateButton(
+              eng, "RecallButton", "Images/bt_recall", NATIVE, [this] { ShowRecall(); }, "", ""),
+          background, SAFE_POSITION + engine::Vector2{-SAFE_SIZE.x * 0.5f + 50, SAFE_SIZE.y * 0.5f - 50});
 
     auto& reelArea = Place(eng.CreateElement(), machine, {0, -120});
 

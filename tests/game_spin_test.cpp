@@ -8,6 +8,7 @@
 #include "game/GPGSIds.hpp"
 #include "game/Item.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/SpinRecord.hpp"
 #include "support/spin_helpers.hpp"
 
 namespace {
@@ -56,7 +57,19 @@ TEST(GameSpinTest, WholeSpinCostsCountsAndBooks) {
     ASSERT_GE(first, 0);
     EXPECT_NEAR(second - first, 12, 1);
     EXPECT_NEAR(third - second, 12, 1);
-    EXPECT_EQ(f.storage->saveCount(), 0);
+    // The spin was booked before the reels moved, in one save: the keys as they will stand at its
+    // end, and its record still pending.
+    EXPECT_EQ(f.storage->saveCount(), 1);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", -1), 295 + outcome.win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), outcome.win);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), 1);
+    const auto pending = SpinRecord::Parse(SecurityPlayerPrefs::GetString("PendingSpin", ""));
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(pending->complete);
+    EXPECT_EQ(pending->stops, outcome.stops);
+    EXPECT_EQ(pending->win, outcome.win);
+    EXPECT_EQ(pending->creditBefore, 300);
+    EXPECT_EQ(pending->creditAfter, 295 + outcome.win);
 
     ASSERT_TRUE(spin::RunUntil(
         f, [&] { return log.stopped.size() == 3; }, 10));
@@ -72,8 +85,9 @@ TEST(GameSpinTest, WholeSpinCostsCountsAndBooks) {
     const auto played = f.PlayedClips();
     EXPECT_EQ(std::count(played.begin(), played.end(), g.stopSound->name()), 3);
 
-    // Booked at the last stop and saved once.
+    // Paid at the last stop, and marked complete in a second save; nothing is counted twice.
     EXPECT_EQ(g._credit, 295 + outcome.win);
+    EXPECT_TRUE(SpinRecord::Parse(SecurityPlayerPrefs::GetString("PendingSpin", ""))->complete);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", -1), 295 + outcome.win);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), outcome.win);
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), 1);
@@ -81,7 +95,7 @@ TEST(GameSpinTest, WholeSpinCostsCountsAndBooks) {
     EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), std::to_string(outcome.stops[0]) + "|" +
                                                               std::to_string(outcome.stops[1]) + "|" +
                                                               std::to_string(outcome.stops[2]));
-    EXPECT_EQ(f.storage->saveCount(), 1);
+    EXPECT_EQ(f.storage->saveCount(), 2);
     EXPECT_TRUE(g.isSpinning);  // until the credit meter has counted the win
     EXPECT_TRUE(g.isRunningEffect);
     // The games service hears the total winnings once.
@@ -99,7 +113,7 @@ TEST(GameSpinTest, WholeSpinCostsCountsAndBooks) {
     EXPECT_EQ(g.winNumber->current(), outcome.win);
     const auto ticks = spin::Clips(f, engine::AudioEvent::Kind::PlayOneShot, before);
     EXPECT_EQ(std::count(ticks.begin(), ticks.end(), g.creditSound->name()), outcome.win);
-    EXPECT_EQ(f.storage->saveCount(), 1);
+    EXPECT_EQ(f.storage->saveCount(), 2);
 
     // After the presentation the reels still show the drawn stops; the cells stand in their slots.
     ASSERT_TRUE(spin::RunUntil(
@@ -182,7 +196,7 @@ TEST(GameSpinTest, LosingSpinEndsIdleAtTheLastStop) {
     EXPECT_FALSE(g.isRunningEffect);
     EXPECT_EQ(g._credit, 295);
     EXPECT_EQ(g.winNumber->current(), 0);
-    EXPECT_EQ(f.storage->saveCount(), 1);
+    EXPECT_EQ(f.storage->saveCount(), 2);
     EXPECT_EQ(SecurityPlayerPrefs::GetLong("WinAll", -1), 0);
     // Nothing was won, so nothing is reported.
     for (const auto& call : f.games.calls) EXPECT_EQ(call.rfind("Report", 0), std::string::npos) << call;
@@ -230,12 +244,12 @@ TEST(GameSpinTest, StopOfTheLastReelAloneDoesNotEndTheSpin) {
     g.OnReelStopped(2);
     EXPECT_TRUE(g.isSpinning);
     EXPECT_EQ(g._reelStatus, (std::array<int, 3>{1, 1, 0}));
-    EXPECT_EQ(f.storage->saveCount(), 0);
+    EXPECT_EQ(f.storage->saveCount(), 1);  // the booking at the press
     ASSERT_TRUE(spin::RunUntil(
         f, [&] { return !g.isSpinning; }, 10));
     EXPECT_FALSE(g.reels[0]->isSpinning);
     EXPECT_FALSE(g.reels[1]->isSpinning);
-    EXPECT_EQ(f.storage->saveCount(), 1);
+    EXPECT_EQ(f.storage->saveCount(), 2);
 }
 
 TEST(GameSpinTest, TooFewCreditsOpensFreeCreditsAndDeductsNothing) {
@@ -312,7 +326,7 @@ TEST(GameSpinTest, RepeatedSpinsKeepTheWildRules) {
         for (int r = 0; r < 3; ++r) EXPECT_EQ(g.reels[r]->CentreIndex(), k[r]) << i;
     }
     EXPECT_EQ(SecurityPlayerPrefs::GetInt("PlayCount", -1), 40);
-    EXPECT_EQ(f.storage->saveCount(), 40);
+    EXPECT_EQ(f.storage->saveCount(), 80);
 }
 
 }  // namespace

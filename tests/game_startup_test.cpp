@@ -36,6 +36,8 @@ TEST(GameStartupTest, FirstStartLoadsTheDefaultsAndFixesThem) {
     EXPECT_EQ(g.lightImages[6]->name(), "Light_20");
     // The start writes but does not save: the values reach storage at the next save.
     EXPECT_EQ(f.storage->saveCount(), 0);
+    // Nothing but the keys a first start always wrote: no spin record, recall or books yet.
+    EXPECT_EQ(f.storage->entries().size(), 4u);  // hourly, daily, OpenCount, Authenticated
 }
 
 TEST(GameStartupTest, SecondStartFindsTheFirstStartsValues) {
