@@ -40,17 +40,18 @@ float CrossPromotion::FitScale(int width, int height, engine::Vector2 winSize, f
     return 1.0f;
 }
 
-SDL_Surface* CrossPromotion::ReadCached(const platform::CacheFolder& cache, const std::string& fileName) {
-    if (!cache.Exists(fileName)) return nullptr;
+std::optional<std::string> CrossPromotion::ReadCached(const platform::CacheFolder& cache,
+                                                      const std::string& fileName) {
+    if (!cache.Exists(fileName)) return std::nullopt;
     auto bytes = cache.Read(fileName, MAX_CACHED_BYTES);
-    SDL_Surface* picture = bytes ? platform::DecodePicture(*bytes, MAX_PICTURE_SIDE) : nullptr;
-    if (!picture) cache.Remove(fileName);
-    return picture;
+    if (bytes && platform::SniffPictureFormat(*bytes) != platform::PictureFormat::Unknown) return bytes;
+    cache.Remove(fileName);
+    return std::nullopt;
 }
 
 bool CrossPromotion::WriteCached(const platform::CacheFolder& cache, const std::string& fileName,
-                                 SDL_Surface* picture) {
+                                 std::string_view bytes) {
     if (!platform::CacheFolder::IsUsableName(fileName)) return false;
-    std::string bytes = IsPngName(fileName) ? platform::EncodePng(picture) : platform::EncodeJpeg(picture);
-    return !bytes.empty() && cache.Write(fileName, bytes);
+    if (platform::SniffPictureFormat(bytes) == platform::PictureFormat::Unknown) return false;
+    return cache.Write(fileName, bytes);
 }

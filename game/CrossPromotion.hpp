@@ -2,8 +2,6 @@
 // the request address, the server's answer, the picture's cache name, format and file, and the fit.
 #pragma once
 
-#include <SDL.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +34,14 @@ class CrossPromotion {
     // to test and is treated as JPEG, like any other name.
     static bool IsPngName(std::string_view fileName);
 
-    // The cached picture decoded (the caller frees it), or nullptr when there is none. A cached file
-    // that does not decode is removed, so the next fetch downloads the picture again.
-    static SDL_Surface* ReadCached(const platform::CacheFolder& cache, const std::string& fileName);
-    // Writes the picture as PNG or JPEG by its name; false (and nothing written) for a name that is not
-    // usable as a file name.
+    // The cached picture's bytes, or nothing when there is none. A cached file that is not a PNG or
+    // JPEG is removed, so the next fetch downloads the picture again.
+    static std::optional<std::string> ReadCached(const platform::CacheFolder& cache,
+                                                 const std::string& fileName);
+    // Keeps a downloaded picture's bytes as they came (they decoded, so they are a valid PNG or JPEG);
+    // false (and nothing written) for a name that is not usable as a file name or bytes that are neither.
     static bool WriteCached(const platform::CacheFolder& cache, const std::string& fileName,
-                            SDL_Surface* picture);
+                            std::string_view bytes);
 
     // The picture's scale: 1 when it fits beside the banner strip with a tenth to spare in width,
     // else shrunk so that it does; never enlarged.

@@ -1,11 +1,13 @@
 // The cross-promotion popup: ask the maker's server which game to promote, fetch its picture (or take
 // it from the cache folder) and show it over the machine until the player taps one of its buttons.
-// Every failure on the way simply means no popup.
+// Every failure on the way means no popup and one warning in the log. Pictures are decoded off the
+// main thread while the routine waits, so the frames keep coming.
 #include <SDL.h>
 
 #include <utility>
 
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
 #include "game/CrossPromotion.hpp"
 #include "game/Game.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -36,6 +38,12 @@ const char* PlatformName(engine::RuntimePlatform platform) {
     }
 }
 
+// One line per failed fetch, naming the step that failed (connect, TLS, status, size, picture refused).
+void WarnFetchFailed(const std::string& what, const platform::WebRequest& request) {
+    engine::LogWarning("Cross-promotion: " + what + " not fetched, " + request.failedStep() +
+                       " failed: " + request.error() + " (" + request.url() + ")");
+}
+
 }  // namespace
 
 engine::Routine Game::WWWBannerInfo() {
@@ -44,21 +52,34 @@ engine::Routine Game::WWWBannerInfo() {
     std::shared_ptr<platform::WebRequest> request = web->GetText(
         CrossPromotion::RequestUrl(crossUrl, PlatformName(engine().application.platform), Language()));
     co_await request->Wait();
-    if (request->result() != platform::WebResult::Success) co_return;
+    if (request->result() != platform::WebResult::Success) {
+        WarnFetchFailed("answer", *request);
+        co_return;
+    }
     const std::optional<CrossPromotion::Answer> answer = CrossPromotion::ParseAnswer(request->text());
     request.reset();
-    if (!answer) co_return;
-
-    // A cached file that does not decode is dropped by ReadCached, so it is downloaded again below.
-    const std::string fileName = CrossPromotion::FileName(answer->imageUrl);
-    SDL_Surface* cached =
-        _services.cacheFolder ? CrossPromotion::ReadCached(*_services.cacheFolder, fileName) : nullptr;
-    if (cached) {
-        std::shared_ptr<engine::Sprite> picture = engine::Sprite::FromSurface(cached, fileName);
-        if (!isBanner) ShowBanner(picture, answer->bannerLink);
-    } else {
-        StartRoutine(WWWBannerImage(answer->imageUrl, answer->bannerLink));
+    if (!answer) {
+        engine::LogWarning("Cross-promotion: the server's answer names no picture");
+        co_return;
     }
+
+    const std::string fileName = CrossPromotion::FileName(answer->imageUrl);
+    std::optional<std::string> cached =
+        _services.cacheFolder ? CrossPromotion::ReadCached(*_services.cacheFolder, fileName) : std::nullopt;
+    if (cached) {
+        std::shared_ptr<platform::WebRequest> decode = web->DecodePicture(std::move(*cached), fileName);
+        cached.reset();
+        co_await decode->Wait();
+        std::shared_ptr<engine::Sprite> picture = decode->TakeSprite();
+        if (picture) {
+            if (!isBanner) ShowBanner(picture, answer->bannerLink);
+            co_return;
+        }
+        // A cached file that does not decode is dropped and the picture downloaded again.
+        engine::Log("Cross-promotion: cached " + fileName + " dropped: " + decode->error());
+        _services.cacheFolder->Remove(fileName);
+    }
+    StartRoutine(WWWBannerImage(answer->imageUrl, answer->bannerLink));
 }
 
 engine::Routine Game::WWWBannerImage(std::string imageUrl, std::string bannerLink) {
@@ -66,15 +87,17 @@ engine::Routine Game::WWWBannerImage(std::string imageUrl, std::string bannerLin
     if (!web || crossUrl.empty()) co_return;  // a build without a promotion server asks nobody
     std::shared_ptr<platform::WebRequest> request = web->GetPicture(imageUrl);
     co_await request->Wait();
-    if (request->result() != platform::WebResult::Success) co_return;
+    if (request->result() != platform::WebResult::Success) {
+        WarnFetchFailed("picture", *request);
+        co_return;
+    }
     const std::string fileName = CrossPromotion::FileName(imageUrl);
     std::shared_ptr<engine::Sprite> picture = request->TakeSprite();
+    // The bytes decoded, so they are kept as they came, without encoding the picture again. A name the
+    // cache folder will not take is not written; the picture is shown all the same.
+    if (_services.cacheFolder) CrossPromotion::WriteCached(*_services.cacheFolder, fileName, request->text());
     request.reset();
-    if (!picture) co_return;
-    // A name the cache folder will not take is not written; the picture is shown all the same.
-    if (_services.cacheFolder)
-        CrossPromotion::WriteCached(*_services.cacheFolder, fileName, picture->surface());
-    if (!isBanner) ShowBanner(picture, bannerLink);
+    if (picture && !isBanner) ShowBanner(picture, bannerLink);
 }
 
 void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string bannerLink) {

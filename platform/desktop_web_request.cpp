@@ -35,6 +35,36 @@ WebResult ResultOfCurlCode(CURLcode code) {
     }
 }
 
+const char* FailedStepOfCurlCode(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return "connect";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_USE_SSL_FAILED:
+            return "TLS";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "timeout";
+        case CURLE_HTTP_RETURNED_ERROR:
+            return "status";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_TOO_MANY_REDIRECTS:
+            return "redirect";
+        case CURLE_FILESIZE_EXCEEDED:
+            return "size";
+        default:
+            return "connect";
+    }
+}
+
 }  // namespace
 
 const char* WebResultName(WebResult result) {
@@ -79,9 +109,10 @@ bool WebRequest::AppendFromCurl(const char* data, std::size_t size) {
     return true;
 }
 
-void WebRequest::Finish(WebResult result, std::string error) {
+void WebRequest::Finish(WebResult result, std::string error, std::string failedStep) {
     _result = result;
     _error = std::move(error);
+    _failedStep = std::move(failedStep);
 }
 
 // ---- WebRequests
@@ -91,12 +122,21 @@ WebRequests::WebRequests() : WebRequests(Options{}) {}
 WebRequests::WebRequests(Options options) : _options(std::move(options)) {
     InitCurlOnce();
     _multi = curl_multi_init();
+    _pictures = std::make_unique<PictureWorker>(_options.beforeDecode, [multi = _multi] {
+        if (multi) curl_multi_wakeup(static_cast<CURLM*>(multi));
+    });
 }
 
 WebRequests::~WebRequests() {
+    _pictures.reset();
+    for (auto& request : _decoding) {
+        request->_decode.reset();
+        request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+    }
+    _decoding.clear();
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->Finish(WebResult::ConnectionError, "aborted");
+        it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
         Remove(it->first);
     }
     curl_multi_cleanup(static_cast<CURLM*>(_multi));
@@ -110,23 +150,30 @@ std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
     return Start(url, WebRequest::Kind::Picture);
 }
 
+std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
+    auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
+    request->_body = std::move(bytes);
+    StartDecode(request);
+    return request;
+}
+
 std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
     std::size_t limit = kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
     auto request = std::make_shared<WebRequest>(url, kind, limit);
     CURL* easy = curl_easy_init();
     if (!easy || !_multi) {
         if (easy) curl_easy_cleanup(easy);
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer");
+        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
         return request;
     }
     if (!Configure(easy, *request, limit)) {
         curl_easy_cleanup(easy);
-        request->Finish(WebResult::ProtocolError, "address refused");
+        request->Finish(WebResult::ProtocolError, "address refused", "address");
         return request;
     }
     if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer");
+        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
         return request;
     }
     _active.emplace(easy, request);
@@ -162,6 +209,7 @@ bool WebRequests::Configure(void* easy, WebRequest& request, std::size_t limit) 
 }
 
 void WebRequests::Poll() {
+    FinishDecodes();
     CURLM* multi = static_cast<CURLM*>(_multi);
     if (!multi || _active.empty()) return;
     // A request nobody waits for any more (its routine was cancelled) is not worth finishing.
@@ -180,7 +228,7 @@ void WebRequests::Poll() {
 }
 
 void WebRequests::PollWaiting(int timeoutMs) {
-    if (_multi && !_active.empty())
+    if (_multi && ActiveCount() > 0)
         curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, timeoutMs, nullptr);
     Poll();
 }
@@ -196,23 +244,42 @@ void WebRequests::Complete(void* easy, int curlCode) {
     Remove(easy);
 
     if (request->_overLimit) {
-        request->Finish(WebResult::DataProcessingError, "body over the size limit");
+        request->Finish(WebResult::DataProcessingError, "body over the size limit", "size");
     } else if (code != CURLE_OK) {
         const char* detail =
             request->_transferError[0] ? request->_transferError.data() : curl_easy_strerror(code);
-        request->Finish(ResultOfCurlCode(code), detail);
+        request->Finish(ResultOfCurlCode(code), detail, FailedStepOfCurlCode(code));
     } else if (status < 200 || status >= 300) {
-        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status));
+        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
     } else if (request->_kind == WebRequest::Kind::Picture) {
-        std::string error;
-        request->_picture = DecodePicture(request->_body, _options.maxPictureSide, &error);
-        if (request->_picture)
-            request->Finish(WebResult::Success, {});
-        else
-            request->Finish(WebResult::DataProcessingError, error);
+        StartDecode(request);
     } else {
         request->Finish(WebResult::Success, {});
     }
+}
+
+void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
+    request->_decode = std::make_shared<PictureJob>();
+    request->_decode->bytes = request->_body;
+    request->_decode->maxSide = _options.maxPictureSide;
+    _pictures->Submit(request->_decode);
+    _decoding.push_back(request);
+}
+
+void WebRequests::FinishDecodes() {
+    // A request nobody holds any more is dropped; its job is skipped or its picture freed with it.
+    std::erase_if(_decoding, [](const std::shared_ptr<WebRequest>& request) {
+        if (request.use_count() == 1) return true;
+        PictureJob& job = *request->_decode;
+        if (!job.done.load(std::memory_order_acquire)) return false;
+        request->_picture = std::exchange(job.picture, nullptr);
+        if (request->_picture)
+            request->Finish(WebResult::Success, {});
+        else
+            request->Finish(WebResult::DataProcessingError, job.error, "picture refused");
+        request->_decode.reset();
+        return true;
+    });
 }
 
 void WebRequests::Remove(void* easy) {

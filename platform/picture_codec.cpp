@@ -1,12 +1,26 @@
 #include "platform/picture_codec.hpp"
 
 #include <SDL_image.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
+
+constexpr std::string_view PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+// Text and colour-profile chunks are inflated into memory by libpng; a small file must not make a
+// large buffer that way.
+constexpr png_alloc_size_t PNG_CHUNK_MEMORY_LIMIT = 1024 * 1024;
+// A progressive JPEG decodes every scan over the whole picture; ordinary encoders write about ten.
+constexpr int JPEG_SCAN_LIMIT = 100;
+constexpr long JPEG_WORK_MEMORY_LIMIT = 256L * 1024 * 1024;
 
 std::uint32_t BigEndian(std::string_view b, std::size_t at, int count) {
     std::uint32_t v = 0;
@@ -16,7 +30,7 @@ std::uint32_t BigEndian(std::string_view b, std::size_t at, int count) {
 
 bool ReadPngSize(std::string_view b, int& width, int& height) {
     // Signature (8), IHDR length (4), "IHDR" (4), width (4), height (4).
-    if (b.size() < 24 || b.substr(12, 4) != "IHDR") return false;
+    if (b.size() < 24 || BigEndian(b, 8, 4) != 13 || b.substr(12, 4) != "IHDR") return false;
     std::uint32_t w = BigEndian(b, 16, 4), h = BigEndian(b, 20, 4);
     if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff) return false;
     width = static_cast<int>(w);
@@ -24,35 +38,190 @@ bool ReadPngSize(std::string_view b, int& width, int& height) {
     return true;
 }
 
-bool IsStartOfFrame(unsigned char marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+// The chunk layout of a whole PNG file, so that libpng never reads past the data: every chunk lies
+// inside the file with the right CRC, IHDR comes first, there is picture data, and IEND ends the file.
+// Returns what is wrong, or nullptr.
+const char* PngStructureFault(std::string_view b) {
+    std::size_t at = PNG_SIGNATURE.size();
+    bool first = true, sawData = false;
+    while (true) {
+        if (at == b.size()) return "IEND missing";
+        const std::size_t left = b.size() - at;
+        if (left < 8) return "chunk cut short";
+        std::uint32_t length = BigEndian(b, at, 4);
+        if (length > 0x7fffffff || left < 12 || length > left - 12) return "chunk outside the file";
+        std::string_view type = b.substr(at + 4, 4);
+        auto crc = crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), length + 4);
+        if (crc != BigEndian(b, at + 8 + length, 4)) return "chunk CRC wrong";
+        if (first && type != "IHDR") return "IHDR not first";
+        first = false;
+        sawData = sawData || type == "IDAT";
+        at += 12 + length;
+        if (type == "IEND") {
+            if (!sawData) return "no picture data";
+            return at == b.size() ? nullptr : "data after IEND";
+        }
+    }
 }
 
-bool ReadJpegSize(std::string_view b, int& width, int& height) {
-    std::size_t at = 2;
-    while (at + 4 <= b.size()) {
-        if (static_cast<unsigned char>(b[at]) != 0xFF) return false;
-        auto marker = static_cast<unsigned char>(b[at + 1]);
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            at += 2;
-            continue;
-        }
-        std::uint32_t length = BigEndian(b, at + 2, 2);
-        if (length < 2) return false;
-        if (IsStartOfFrame(marker)) {
-            if (at + 9 > b.size()) return false;
-            height = static_cast<int>(BigEndian(b, at + 5, 2));
-            width = static_cast<int>(BigEndian(b, at + 7, 2));
-            return width > 0 && height > 0;
-        }
-        at += 2 + length;
-    }
-    return false;
+// ---- JPEG through libjpeg, whose own header read gives the size of the frame it will decode.
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    cinfo->err->format_message(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
 }
+
+// Warnings about damaged data are not worth a line each; the picture decodes as well as it can.
+void OnJpegMessage(j_common_ptr, int) {}
+
+void OnJpegProgress(j_common_ptr cinfo) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->progressive_mode && decompress->input_scan_number > JPEG_SCAN_LIMIT) {
+        std::strcpy(reinterpret_cast<JpegErrors*>(cinfo->err)->message, "too many scans");
+        std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+    }
+}
+
+struct JpegDecode {
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    jpeg_progress_mgr progress{};
+    SDL_Surface* surface = nullptr;
+};
+
+// Runs the steps between setjmp and the end; kept free of objects with destructors, since an error
+// jumps out of it.
+bool RunJpegDecode(JpegDecode& d, std::string_view bytes, int maxSide, bool headerOnly, std::string& why) {
+    d.cinfo.err = jpeg_std_error(&d.errors.manager);
+    d.errors.manager.error_exit = OnJpegError;
+    d.errors.manager.emit_message = OnJpegMessage;
+    if (setjmp(d.errors.jump)) {
+        why = d.errors.message;
+        return false;
+    }
+    jpeg_create_decompress(&d.cinfo);
+    d.progress.progress_monitor = OnJpegProgress;
+    d.cinfo.progress = &d.progress;
+    d.cinfo.mem->max_memory_to_use = JPEG_WORK_MEMORY_LIMIT;
+    jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d.cinfo, TRUE);
+    if (headerOnly) return true;
+    if (d.cinfo.image_width > static_cast<unsigned>(maxSide) ||
+        d.cinfo.image_height > static_cast<unsigned>(maxSide)) {
+        why = "too large";
+        return false;
+    }
+    d.cinfo.out_color_space = JCS_EXT_BGRA;  // ARGB8888's byte order on a little-endian machine
+    jpeg_start_decompress(&d.cinfo);
+    d.surface =
+        SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(d.cinfo.output_width),
+                                       static_cast<int>(d.cinfo.output_height), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!d.surface) {
+        why = "out of memory";
+        return false;
+    }
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW row = static_cast<JSAMPROW>(d.surface->pixels) + d.cinfo.output_scanline * d.surface->pitch;
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+    return true;
+}
+
+bool ReadJpegSize(std::string_view bytes, int& width, int& height) {
+    JpegDecode d;
+    std::string why;
+    bool ok = RunJpegDecode(d, bytes, 0, true, why);
+    jpeg_destroy_decompress(&d.cinfo);
+    if (!ok || d.cinfo.image_width == 0 || d.cinfo.image_height == 0) return false;
+    width = static_cast<int>(d.cinfo.image_width);
+    height = static_cast<int>(d.cinfo.image_height);
+    return true;
+}
+
+SDL_Surface* DecodeJpeg(std::string_view bytes, int maxSide, std::string& why) {
+    JpegDecode d;
+    bool ok = RunJpegDecode(d, bytes, maxSide, false, why);
+    jpeg_destroy_decompress(&d.cinfo);
+    if (!ok && d.surface) SDL_FreeSurface(std::exchange(d.surface, nullptr));
+    return d.surface;
+}
+
+// ---- PNG through libpng, reading from memory with a reader that fails at the end of the data.
+
+struct PngDecode {
+    std::string_view bytes;
+    std::size_t at = 0;
+    std::string* why = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    SDL_Surface* surface = nullptr;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* d = static_cast<PngDecode*>(png_get_io_ptr(png));
+    if (count > d->bytes.size() - d->at) png_error(png, "unexpected end of data");
+    std::memcpy(out, d->bytes.data() + d->at, count);
+    d->at += count;
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    *static_cast<PngDecode*>(png_get_error_ptr(png))->why = message;
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Asks libpng for 8-bit B, G, R, A bytes whatever the stored colour type.
+void RequestArgb8888(png_structp png, png_infop info) {
+    png_byte colourType = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+bool RunPngDecode(PngDecode& d) {
+    if (setjmp(png_jmpbuf(d.png))) return false;
+    png_set_read_fn(d.png, &d, ReadPngBytes);
+    png_set_chunk_malloc_max(d.png, PNG_CHUNK_MEMORY_LIMIT);
+    png_read_info(d.png, d.info);
+    RequestArgb8888(d.png, d.info);
+    png_uint_32 w = png_get_image_width(d.png, d.info), h = png_get_image_height(d.png, d.info);
+    if (png_get_rowbytes(d.png, d.info) != w * 4) png_error(d.png, "unexpected row layout");
+    d.surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32,
+                                               SDL_PIXELFORMAT_ARGB8888);
+    if (!d.surface) png_error(d.png, "out of memory");
+    int passes = png_set_interlace_handling(d.png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(d.png, static_cast<png_bytep>(d.surface->pixels) + y * d.surface->pitch, nullptr);
+    return true;
+}
+
+SDL_Surface* DecodePng(std::string_view bytes, std::string& why) {
+    PngDecode d{bytes, 0, &why};
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnPngError, OnPngWarning);
+    d.info = d.png ? png_create_info_struct(d.png) : nullptr;
+    bool ok = d.info && RunPngDecode(d);
+    png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
+    if (!ok && d.surface) SDL_FreeSurface(std::exchange(d.surface, nullptr));
+    if (!ok && why.empty()) why = "out of memory";
+    return d.surface;
+}
+
+// ---- Encoding, through SDL2_image.
 
 void InitImageOnce() {
     static std::once_flag once;
@@ -120,8 +289,7 @@ std::string Encode(SDL_Surface* surface, Save save) {
 }  // namespace
 
 PictureFormat SniffPictureFormat(std::string_view b) {
-    if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8))
-        return PictureFormat::Png;
+    if (b.size() >= 8 && b.substr(0, 8) == PNG_SIGNATURE) return PictureFormat::Png;
     if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return PictureFormat::Jpeg;
     return PictureFormat::Unknown;
 }
@@ -139,8 +307,9 @@ bool ReadPictureSize(std::string_view bytes, int& width, int& height) {
 }
 
 SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error) {
-    auto fail = [error](std::string why) -> SDL_Surface* {
-        if (error) *error = std::move(why);
+    std::string why;
+    auto fail = [error](std::string reason) -> SDL_Surface* {
+        if (error) *error = std::move(reason);
         return nullptr;
     };
     PictureFormat format = SniffPictureFormat(bytes);
@@ -148,17 +317,14 @@ SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* err
     int w = 0, h = 0;
     if (!ReadPictureSize(bytes, w, h)) return fail("picture header unreadable");
     if (w > maxSide || h > maxSide) return fail("picture too large");
-
-    InitImageOnce();
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return fail(SDL_GetError());
-    SDL_Surface* decoded = format == PictureFormat::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
-    SDL_RWclose(rw);
-    if (!decoded) return fail(std::string("picture not decodable: ") + IMG_GetError());
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!argb) return fail(SDL_GetError());
-    return argb;
+    if (format == PictureFormat::Png) {
+        if (const char* fault = PngStructureFault(bytes))
+            return fail(std::string("picture not decodable: ") + fault);
+    }
+    SDL_Surface* decoded =
+        format == PictureFormat::Png ? DecodePng(bytes, why) : DecodeJpeg(bytes, maxSide, why);
+    if (!decoded) return fail(why == "too large" ? "picture too large" : "picture not decodable: " + why);
+    return decoded;
 }
 
 std::string EncodePng(SDL_Surface* surface) {

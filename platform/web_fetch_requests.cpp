@@ -64,9 +64,10 @@ bool WebRequest::AppendFromCurl(const char* data, std::size_t size) {
     return true;
 }
 
-void WebRequest::Finish(WebResult result, std::string error) {
+void WebRequest::Finish(WebResult result, std::string error, std::string failedStep) {
     _result = result;
     _error = std::move(error);
+    _failedStep = std::move(failedStep);
 }
 
 // ---- WebRequests
@@ -92,7 +93,7 @@ WebRequests::WebRequests(Options options) : _options(std::move(options)) {}
 WebRequests::~WebRequests() {
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->Finish(WebResult::ConnectionError, "aborted");
+        it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
         Remove(it->first);
     }
 }
@@ -105,16 +106,28 @@ std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
     return Start(url, WebRequest::Kind::Picture);
 }
 
+// The browser build has no threads: a cached picture is decoded at once, on the main thread.
+std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
+    auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
+    std::string error;
+    request->_picture = platform::DecodePicture(bytes, _options.maxPictureSide, &error);
+    if (request->_picture)
+        request->Finish(WebResult::Success, {});
+    else
+        request->Finish(WebResult::DataProcessingError, error, "picture refused");
+    return request;
+}
+
 std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
     const std::size_t limit =
         kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
     auto request = std::make_shared<WebRequest>(url, kind, limit);
     if (!IsHttps(url)) {
-        request->Finish(WebResult::ProtocolError, "address refused");
+        request->Finish(WebResult::ProtocolError, "address refused", "address");
         return request;
     }
     if (!qv_can_fetch()) {
-        request->Finish(WebResult::ConnectionError, "no network in this environment");
+        request->Finish(WebResult::ConnectionError, "no network in this environment", "connect");
         return request;
     }
     emscripten_fetch_attr_t attributes;
@@ -127,7 +140,7 @@ std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebReques
     attributes.userData = nullptr;
     emscripten_fetch_t* fetch = emscripten_fetch(&attributes, url.c_str());
     if (!fetch) {
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer");
+        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
         return request;
     }
     _active.emplace(fetch, request);
@@ -170,18 +183,18 @@ void WebRequests::Complete(void* handle, int) {
 
     if (overLimit) {
         request->_body.clear();
-        request->Finish(WebResult::DataProcessingError, "body over the size limit");
+        request->Finish(WebResult::DataProcessingError, "body over the size limit", "size");
     } else if (status == 0) {
-        request->Finish(WebResult::ConnectionError, "no answer");
+        request->Finish(WebResult::ConnectionError, "no answer", "connect");
     } else if (status < 200 || status >= 300) {
-        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status));
+        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
     } else if (request->_kind == WebRequest::Kind::Picture) {
         std::string error;
-        request->_picture = DecodePicture(request->_body, _options.maxPictureSide, &error);
+        request->_picture = platform::DecodePicture(request->_body, _options.maxPictureSide, &error);
         if (request->_picture)
             request->Finish(WebResult::Success, {});
         else
-            request->Finish(WebResult::DataProcessingError, error);
+            request->Finish(WebResult::DataProcessingError, error, "picture refused");
     } else {
         request->Finish(WebResult::Success, {});
     }

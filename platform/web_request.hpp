@@ -6,14 +6,17 @@
 //   if (request->result() == platform::WebResult::Success) ...
 //
 // Only https is spoken, for the first address and for every redirect; the peer's certificate and host
-// name are always verified; every request has a connect timeout, a total timeout and a low-speed limit;
-// a body over the size limit fails the request while it is being received.
+// name are always verified; every request has a connect timeout and a low-speed limit (which end a
+// silent or dripping server) and a total timeout of minutes (a slow transfer that still moves is let
+// finish); a body over the size limit fails the request while it is being received. Pictures are
+// decoded on a background thread; the request is done once its picture is.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +24,7 @@
 
 #include "engine/resources.hpp"
 #include "engine/routine.hpp"
+#include "platform/picture_worker.hpp"
 
 namespace platform {
 
@@ -51,6 +55,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     long responseCode() const { return _responseCode; }
     // What went wrong, for logs; empty on success.
     const std::string& error() const { return _error; }
+    // Which step failed, in a word or two: "connect", "TLS", "timeout", "status", "redirect", "size",
+    // "picture refused", "address", "aborted"; empty on success.
+    const std::string& failedStep() const { return _failedStep; }
     // The body as received (also kept for pictures).
     const std::string& text() const { return _body; }
 
@@ -72,7 +79,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   private:
     friend class WebRequests;
-    void Finish(WebResult result, std::string error);
+    void Finish(WebResult result, std::string error, std::string failedStep = {});
 
     std::string _url;
     Kind _kind;
@@ -81,9 +88,11 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     WebResult _result = WebResult::InProgress;
     long _responseCode = 0;
     std::string _error;
+    std::string _failedStep;
     std::array<char, 256> _transferError{};  // curl's own wording of a failure
     std::string _body;
     SDL_Surface* _picture = nullptr;
+    std::shared_ptr<PictureJob> _decode;  // while the picture is being decoded
 };
 
 class WebRequests {
@@ -93,7 +102,7 @@ class WebRequests {
         // against a local server). Empty: the system's authorities.
         std::string caFile;
         long connectTimeoutMs = 10000;
-        long totalTimeoutMs = 30000;
+        long totalTimeoutMs = 10 * 60 * 1000;
         // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds is ended.
         long lowSpeedBytesPerSecond = 64;
         long lowSpeedSeconds = 10;
@@ -102,6 +111,8 @@ class WebRequests {
         // Decoded pictures larger than this in either direction are refused.
         int maxPictureSide = 4096;
         int maxRedirects = 5;
+        // Runs on the decoding thread before each picture is decoded; tests hold decoding with it.
+        std::function<void()> beforeDecode;
     };
 
     WebRequests();
@@ -115,23 +126,31 @@ class WebRequests {
     std::shared_ptr<WebRequest> GetText(const std::string& url);
     // The body is decoded as a PNG or JPEG picture.
     std::shared_ptr<WebRequest> GetPicture(const std::string& url);
+    // A picture received earlier (from the cache folder) decoded the same way, off the main thread;
+    // name stands for the address in logs.
+    std::shared_ptr<WebRequest> DecodePicture(std::string bytes, const std::string& name);
 
     // Moves every transfer on as far as it can without waiting and finishes those that ended.
     // Requests nobody holds any more are dropped.
     void Poll();
     // Waits up to timeoutMs for network activity, then polls. For headless runs and tests.
     void PollWaiting(int timeoutMs);
-    std::size_t ActiveCount() const { return _active.size(); }
+    // Transfers and decodes not finished yet.
+    std::size_t ActiveCount() const { return _active.size() + _decoding.size(); }
 
   private:
     std::shared_ptr<WebRequest> Start(const std::string& url, WebRequest::Kind kind);
     bool Configure(void* easy, WebRequest& request, std::size_t limit) const;
     void Complete(void* easy, int curlCode);
     void Remove(void* easy);
+    void StartDecode(const std::shared_ptr<WebRequest>& request);
+    void FinishDecodes();
 
     Options _options;
     void* _multi = nullptr;
     std::unordered_map<void*, std::shared_ptr<WebRequest>> _active;
+    std::vector<std::shared_ptr<WebRequest>> _decoding;
+    std::unique_ptr<PictureWorker> _pictures;
 };
 
 }  // namespace platform

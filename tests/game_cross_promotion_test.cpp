@@ -2,11 +2,15 @@
 // 127.0.0.1 over TLS, trusted through the test authority), downloads or reuses the cached picture and
 // shows it over the machine; the triggers at start and resume; and the server's faults and hostile
 // answers, which must leave no popup and nothing written outside the cache folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
+#include "engine/log.hpp"
 #include "engine/renderer.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/cache_folder.hpp"
@@ -14,11 +18,13 @@
 #include "platform/picture_codec.hpp"
 #include "platform/web_request.hpp"
 #include "support/game_fixture.hpp"
+#include "support/hostile_pictures.hpp"
 #include "support/promo_server.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 using testing_support::KeyPair;
 using testing_support::PromoServer;
 using testing_support::TestCertificates;
@@ -48,6 +54,21 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// The warnings logged while it lives.
+class WarningCapture {
+  public:
+    WarningCapture() {
+        _previous = engine::SetLogSink([this](engine::LogLevel level, const std::string& line) {
+            if (level == engine::LogLevel::Warning) lines.push_back(line);
+        });
+    }
+    ~WarningCapture() { engine::SetLogSink(std::move(_previous)); }
+    std::vector<std::string> lines;
+
+  private:
+    engine::LogSink _previous;
+};
 
 class GameCrossPromotionTest : public ::testing::Test {
   protected:
@@ -432,34 +453,66 @@ TEST_F(GameCrossPromotionTest, DamagedCachedPictureIsDownloadedAgain) {
               platform::PictureFormat::Png);
 }
 
-// Each fault of the server or the network: no popup, no crash, nothing cached or written elsewhere.
+// Each fault of the server or the network: no popup, no crash, nothing cached or written elsewhere, and
+// one warning that says which step failed.
 TEST_F(GameCrossPromotionTest, ServerFaultsShowNothing) {
     const auto& certs = TestCertificates::Get();
     struct Case {
         const char* name;
         std::vector<std::string> args;
         const KeyPair* pair;
+        const char* warning;
     };
     const std::vector<Case> cases = {
-        {"answer not found", {"--fault", "notfound"}, nullptr},
-        {"picture not found", {"--fault", "notfound", "--fault-path", "/pictures/"}, nullptr},
-        {"answer never comes", {"--fault", "silent"}, nullptr},
-        {"picture never comes", {"--fault", "silent", "--fault-path", "/pictures/"}, nullptr},
-        {"answer trickles", {"--fault", "trickle"}, nullptr},
-        {"answer over the limit", {"--fault", "oversized-unsized"}, nullptr},
-        {"picture over the limit", {"--fault", "oversized", "--fault-path", "/pictures/"}, nullptr},
-        {"picture does not decode", {"--fault", "badpicture"}, nullptr},
-        {"answer redirected to http", {"--fault", "redirect-http"}, nullptr},
-        {"picture redirected to http", {"--fault", "redirect-http", "--fault-path", "/pictures/"}, nullptr},
-        {"picture redirected to a file", {"--fault", "redirect-file", "--fault-path", "/pictures/"}, nullptr},
-        {"self-signed certificate", {}, &certs.selfSigned},
-        {"certificate for another host", {}, &certs.wrongHost},
+        {"answer not found",
+         {"--fault", "notfound"},
+         nullptr,
+         "answer not fetched, status failed: HTTP status 404"},
+        {"picture not found",
+         {"--fault", "notfound", "--fault-path", "/pictures/"},
+         nullptr,
+         "picture not fetched, status failed"},
+        {"answer never comes", {"--fault", "silent"}, nullptr, "answer not fetched, timeout failed"},
+        {"picture never comes",
+         {"--fault", "silent", "--fault-path", "/pictures/"},
+         nullptr,
+         "picture not fetched, timeout failed"},
+        {"answer trickles", {"--fault", "trickle"}, nullptr, "answer not fetched, timeout failed"},
+        {"answer over the limit",
+         {"--fault", "oversized-unsized"},
+         nullptr,
+         "answer not fetched, size failed"},
+        {"picture over the limit",
+         {"--fault", "oversized", "--fault-path", "/pictures/"},
+         nullptr,
+         "picture not fetched, size failed"},
+        {"picture does not decode",
+         {"--fault", "badpicture"},
+         nullptr,
+         "picture not fetched, picture refused failed: picture not decodable"},
+        {"answer redirected to http",
+         {"--fault", "redirect-http"},
+         nullptr,
+         "answer not fetched, redirect failed"},
+        {"picture redirected to http",
+         {"--fault", "redirect-http", "--fault-path", "/pictures/"},
+         nullptr,
+         "picture not fetched, redirect failed"},
+        {"picture redirected to a file",
+         {"--fault", "redirect-file", "--fault-path", "/pictures/"},
+         nullptr,
+         "picture not fetched, redirect failed"},
+        {"self-signed certificate", {}, &certs.selfSigned, "answer not fetched, TLS failed"},
+        {"certificate for another host", {}, &certs.wrongHost, "answer not fetched, TLS failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto server = Serve("{base}/pictures/promo.png|" + std::string(STORE_LINK), c.args, c.pair);
         auto f = Machine(server.get());
+        WarningCapture warnings;
         Fetch(*f);
+        ASSERT_EQ(warnings.lines.size(), 1u);
+        EXPECT_THAT(warnings.lines[0], HasSubstr(c.warning));
         EXPECT_TRUE(Popups(*f).empty());
         EXPECT_FALSE(f->game->isBanner);
         EXPECT_EQ(_web->ActiveCount(), 0u);
@@ -472,9 +525,78 @@ TEST_F(GameCrossPromotionTest, ServerDownShowsNothing) {
     auto f = Machine(nullptr);
     f->game->crossUrl =
         "https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + "/cross/?title=morvane.qv";
+    WarningCapture warnings;
     Fetch(*f);
+    ASSERT_EQ(warnings.lines.size(), 1u);
+    EXPECT_THAT(warnings.lines[0], HasSubstr("answer not fetched, connect failed"));
     EXPECT_TRUE(Popups(*f).empty());
     ExpectOnlyCacheWritten({});
+}
+
+// Each hostile picture from the server is refused with one warning, or shown and cached as it came;
+// the game never hangs on one.
+TEST_F(GameCrossPromotionTest, HostilePicturesAreRefusedOrShown) {
+    _web = std::make_unique<platform::WebRequests>(testing_support::TestWebOptions());
+    for (const auto& c : testing_support::HostilePictures()) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(_pictures / c.name, std::ios::binary) << c.bytes;
+        auto server = Serve("{base}/pictures/" + c.name + "|" + STORE_LINK);
+        auto f = Machine(server.get());
+        WarningCapture warnings;
+        Fetch(*f);
+        EXPECT_EQ(Popups(*f).size(), c.decodes ? 1u : 0u);
+        if (c.decodes) {
+            EXPECT_TRUE(warnings.lines.empty());
+            ASSERT_NE(Banner(*f), nullptr);
+            EXPECT_EQ(Banner(*f)->size, (engine::Vector2{float(c.width), float(c.height)}));
+            EXPECT_EQ(ReadFile(_root / "cache" / c.name), c.bytes) << "cached as downloaded";
+        } else {
+            ASSERT_EQ(warnings.lines.size(), 1u);
+            EXPECT_THAT(warnings.lines[0], HasSubstr("picture refused failed"));
+            EXPECT_THAT(warnings.lines[0], HasSubstr(c.error));
+            EXPECT_FALSE(_cache.Exists(c.name));
+        }
+        fs::remove(_root / "cache" / c.name);
+    }
+}
+
+// The largest picture allowed is decoded on another thread while the frames go on; the test holds the
+// decoding until it has driven two seconds of frames, then lets it finish.
+TEST_F(GameCrossPromotionTest, FramesKeepComingWhileALargePictureDecodes) {
+    const auto& largest = testing_support::HostilePictures();
+    auto picture =
+        std::find_if(largest.begin(), largest.end(), [](const auto& c) { return c.name == "largest.png"; });
+    ASSERT_NE(picture, largest.end());
+    std::ofstream(_pictures / "largest.png", std::ios::binary) << picture->bytes;
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<std::thread::id> decoder;
+    auto options = testing_support::TestWebOptions();
+    options.beforeDecode = [released, &decoder] {
+        decoder.set_value(std::this_thread::get_id());
+        released.wait();
+    };
+    _web = std::make_unique<platform::WebRequests>(options);
+    auto server = Serve("{base}/pictures/largest.png|" + std::string(STORE_LINK));
+    auto f = Machine(server.get());
+    f->game->StartRoutine(f->game->WWWBannerInfo());
+    std::future<std::thread::id> decoding = decoder.get_future();
+    // The transfer runs until the picture is handed to the decoder.
+    ASSERT_TRUE(f->RunUntil(
+        [&] { return decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 100000));
+    ASSERT_NE(decoding.get(), std::this_thread::get_id());
+
+    const double start = f->engine->time.time;
+    for (int frame = 0; frame < 120; ++frame) f->driver.Frame();
+    EXPECT_NEAR(f->engine->time.time - start, 2.0, 1e-6);
+    EXPECT_TRUE(Popups(*f).empty()) << "still decoding";
+    EXPECT_EQ(_web->ActiveCount(), 1u);
+
+    release.set_value();
+    ASSERT_TRUE(f->SettleWeb());
+    ASSERT_NE(Banner(*f), nullptr);
+    EXPECT_EQ(Banner(*f)->size, (engine::Vector2{4096, 4096}));
 }
 
 // The cache file's name comes from the server: names that are not plain file names are never used as

@@ -2,6 +2,7 @@
 
 #include "game/CrossPromotion.hpp"
 #include "platform/picture_codec.hpp"
+#include "support/hostile_pictures.hpp"
 #include "support/promo_server.hpp"
 
 namespace {
@@ -90,50 +91,43 @@ TEST(CrossPromotionTest, FitScaleShrinksButNeverEnlarges) {
     }
 }
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-TEST(CrossPromotionTest, CachedPictureFormatFollowsTheName) {
-    struct Case {
-        const char* name;
-        platform::PictureFormat format;
-    };
+TEST(CrossPromotionTest, CachedPictureIsKeptAsDownloaded) {
     testing_support::TempDir dir;
     platform::CacheFolder cache(dir.path() / "cache");
-    Surface picture(SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 32, SDL_PIXELFORMAT_ARGB8888));
-    for (Case c :
-         {Case{"promo.png", platform::PictureFormat::Png}, Case{"promo.PNG", platform::PictureFormat::Png},
-          Case{"promo.jpeg", platform::PictureFormat::Jpeg}, Case{"ab", platform::PictureFormat::Jpeg}}) {
+    const std::string png = testing_support::SolidPng(30, 20), jpeg = testing_support::SolidJpeg(30, 20);
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+    };
+    // The name's extension does not matter: the bytes are read back as they came and told apart by
+    // their own signature.
+    for (Case c : {Case{"promo.png", png}, Case{"promo.PNG", png}, Case{"promo.jpeg", jpeg}, Case{"ab", jpeg},
+                   Case{"named.png", jpeg}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(CrossPromotion::WriteCached(cache, c.name, picture.get()));
-        EXPECT_EQ(platform::SniffPictureFormat(cache.Read(c.name, 1 << 20).value_or("")), c.format);
-        Surface back(CrossPromotion::ReadCached(cache, c.name));
-        ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->w, 30);
-        EXPECT_EQ(back->h, 20);
+        ASSERT_TRUE(CrossPromotion::WriteCached(cache, c.name, c.bytes));
+        EXPECT_EQ(CrossPromotion::ReadCached(cache, c.name), c.bytes);
     }
 }
 
 TEST(CrossPromotionTest, CacheFaultsMeanNoCachedPicture) {
     testing_support::TempDir dir;
     platform::CacheFolder cache(dir.path() / "cache");
-    Surface picture(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888));
+    const std::string picture = testing_support::SolidPng(8, 8);
 
-    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), nullptr) << "nothing cached yet";
+    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), std::nullopt) << "nothing cached yet";
 
     // A damaged file is dropped so the picture is downloaded again.
     ASSERT_TRUE(cache.Write("promo.png", "not a picture"));
-    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), nullptr);
+    EXPECT_EQ(CrossPromotion::ReadCached(cache, "promo.png"), std::nullopt);
     EXPECT_FALSE(cache.Exists("promo.png"));
+    EXPECT_FALSE(CrossPromotion::WriteCached(cache, "promo.png", "not a picture either"));
 
     for (const char* hostile : {"..", "%2e%2e", "a\\b", ""}) {
         SCOPED_TRACE(hostile);
-        EXPECT_FALSE(CrossPromotion::WriteCached(cache, hostile, picture.get()));
-        EXPECT_EQ(CrossPromotion::ReadCached(cache, hostile), nullptr);
+        EXPECT_FALSE(CrossPromotion::WriteCached(cache, hostile, picture));
+        EXPECT_EQ(CrossPromotion::ReadCached(cache, hostile), std::nullopt);
     }
-    EXPECT_FALSE(CrossPromotion::WriteCached(cache, std::string(300, 'a') + ".png", picture.get()));
+    EXPECT_FALSE(CrossPromotion::WriteCached(cache, std::string(300, 'a') + ".png", picture));
     // Nothing left in the cache folder, and nothing beside it.
     EXPECT_TRUE(std::filesystem::is_empty(cache.path()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/picture_codec.hpp"
+#include "support/hostile_pictures.hpp"
 
 namespace {
 
@@ -88,6 +91,54 @@ TEST(WebPictureTest, BadPicturesAreRefusedWithoutDecoding) {
         std::string error;
         EXPECT_EQ(DecodePicture(c.bytes, c.maxSide, &error), nullptr);
         EXPECT_THAT(error, HasSubstr(c.error));
+    }
+}
+
+// The process's resident memory now and at its peak since the last ResetPeakResident, in MB.
+long StatusMb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1)) / 1024;
+    return -1;
+}
+
+void ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Each hostile picture is refused before any large allocation or decoded at its size; none hangs. The
+// largest picture allowed (4096 × 4096, 64 MB of pixels) is decoded straight into its one surface, so
+// decoding the whole table adds under 100 MB at its peak, where a 16000 × 16000 frame that slipped
+// through would need 1 GB.
+TEST(WebPictureTest, HostilePicturesAreRefusedOrShownWithinBoundedMemory) {
+    constexpr long PEAK_GROWTH_MB = 100;
+    const auto& table = testing_support::HostilePictures();
+    ResetPeakResident();
+    const long before = StatusMb("VmRSS");
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        Surface decoded(DecodePicture(c.bytes, 4096, &error));
+        ASSERT_EQ(decoded != nullptr, c.decodes) << error;
+        EXPECT_THAT(error, HasSubstr(c.error));
+        if (!decoded) continue;
+        EXPECT_EQ(decoded->w, c.width);
+        EXPECT_EQ(decoded->h, c.height);
+        EXPECT_EQ(decoded->format->format, SDL_PIXELFORMAT_ARGB8888);
+    }
+    const long peak = StatusMb("VmHWM");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, PEAK_GROWTH_MB) << "from " << before << " MB to " << peak << " MB";
+}
+
+// The size the decoder acts on is the one libjpeg reads, however the header is dressed.
+TEST(WebPictureTest, JpegSizeComesFromTheFrameTheDecoderReads) {
+    for (const auto& c : testing_support::HostilePictures()) {
+        if (c.name != "huge-dressed.jpg") continue;
+        int w = 0, h = 0;
+        ASSERT_TRUE(platform::ReadPictureSize(c.bytes, w, h));
+        EXPECT_EQ(w, 16000);
+        EXPECT_EQ(h, 16000);
     }
 }
 
