@@ -24,6 +24,11 @@ foreach(_sdl SDL2 SDL2_image SDL2_ttf SDL2_mixer)
   endif()
 endforeach()
 
+# The picture codec reads and writes PNG and JPEG itself.
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
 # The libraries SDL2's satellites were built over; their configs name them only by file.
 foreach(_lib harfbuzz freetype png16 jpeg vorbisfile vorbis ogg z)
   find_library(QV_WEB_LIB_${_lib} NAMES ${_lib} PATHS "${QV_WEB_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)

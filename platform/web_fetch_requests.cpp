@@ -1,12 +1,14 @@
 // WebRequests in the browser, over emscripten_fetch (the page's XMLHttpRequest). The browser verifies
 // certificates and follows redirects itself, and a page served over https cannot fall back to plain
 // http; the first address is refused unless it is https, and the size limits are those of the desktop.
+// A page has no threads: pictures are decoded at once, in the frame that receives them.
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <cstring>
 
 #include "platform/picture_codec.hpp"
+#include "platform/picture_worker.hpp"
 #include "platform/web_request.hpp"
 
 namespace platform {
@@ -106,15 +108,10 @@ std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
     return Start(url, WebRequest::Kind::Picture);
 }
 
-// The browser build has no threads: a cached picture is decoded at once, on the main thread.
 std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
     auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
-    std::string error;
-    request->_picture = platform::DecodePicture(bytes, _options.maxPictureSide, &error);
-    if (request->_picture)
-        request->Finish(WebResult::Success, {});
-    else
-        request->Finish(WebResult::DataProcessingError, error, "picture refused");
+    request->_body = std::move(bytes);
+    StartDecode(request);
     return request;
 }
 
@@ -189,16 +186,22 @@ void WebRequests::Complete(void* handle, int) {
     } else if (status < 200 || status >= 300) {
         request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
     } else if (request->_kind == WebRequest::Kind::Picture) {
-        std::string error;
-        request->_picture = platform::DecodePicture(request->_body, _options.maxPictureSide, &error);
-        if (request->_picture)
-            request->Finish(WebResult::Success, {});
-        else
-            request->Finish(WebResult::DataProcessingError, error, "picture refused");
+        StartDecode(request);
     } else {
         request->Finish(WebResult::Success, {});
     }
 }
+
+void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
+    std::string error;
+    request->_picture = platform::DecodePicture(request->_body, _options.maxPictureSide, &error);
+    if (request->_picture)
+        request->Finish(WebResult::Success, {});
+    else
+        request->Finish(WebResult::DataProcessingError, error, "picture refused");
+}
+
+void WebRequests::FinishDecodes() {}
 
 void WebRequests::Remove(void* fetch) {
     emscripten_fetch_close(static_cast<emscripten_fetch_t*>(fetch));
