@@ -144,8 +144,10 @@ void SecurityPlayerPrefs::Save() {
 
 std::string SecurityPlayerPrefs::MakeHash(const std::string& original) {
     static constexpr char HEX[] = "0123456789abcdef";
+    const auto digest = CurrentCrypto().Md5(original);
+    if (!digest) return {};
     std::string out;
-    for (const unsigned char byte : CurrentCrypto().Md5(original)) {
+    for (const unsigned char byte : *digest) {
         out += HEX[byte >> 4];
         out += HEX[byte & 0xF];
     }

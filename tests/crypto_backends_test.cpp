@@ -57,7 +57,8 @@ TEST_P(CryptoBackendTest, PublishedVectors) {
                                        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"}}) {
         SCOPED_TRACE(text);
         const auto md5 = crypto().Md5(text);
-        EXPECT_EQ(ToHex(Bytes(md5.begin(), md5.end())), digest);
+        ASSERT_TRUE(md5);
+        EXPECT_EQ(ToHex(Bytes(md5->begin(), md5->end())), digest);
     }
 
     // PBKDF2-HMAC-SHA1 (RFC 6070), including NUL bytes inside the password and the salt.

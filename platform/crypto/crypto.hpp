@@ -27,7 +27,8 @@ class Crypto {
     static const Crypto& Default();
 
     virtual const char* Name() const = 0;
-    virtual Md5Digest Md5(std::string_view data) const = 0;
+    // Nothing when the library fails.
+    virtual std::optional<Md5Digest> Md5(std::string_view data) const = 0;
     // Empty bytes when the library fails or the request is out of range (no iterations, no length).
     Bytes Pbkdf2HmacSha1(std::string_view password, const Bytes& salt, unsigned iterations,
                          std::size_t length) const;

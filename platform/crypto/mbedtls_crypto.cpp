@@ -44,9 +44,9 @@ struct CipherContext {
 
 }  // namespace
 
-Crypto::Md5Digest MbedTlsCrypto::Md5(std::string_view data) const {
+std::optional<Crypto::Md5Digest> MbedTlsCrypto::Md5(std::string_view data) const {
     Md5Digest digest{};
-    if (Md5Of(AsBytes(data), data.size(), digest.data()) != 0) return {};
+    if (Md5Of(AsBytes(data), data.size(), digest.data()) != 0) return std::nullopt;
     return digest;
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 class MbedTlsCrypto final : public Crypto {
   public:
     const char* Name() const override { return "mbedtls"; }
-    Md5Digest Md5(std::string_view data) const override;
+    std::optional<Md5Digest> Md5(std::string_view data) const override;
     std::string Base64Encode(const Bytes& bytes) const override;
 
   protected:

@@ -6,10 +6,11 @@
 
 namespace platform {
 
-Crypto::Md5Digest OpenSslCrypto::Md5(std::string_view data) const {
+std::optional<Crypto::Md5Digest> OpenSslCrypto::Md5(std::string_view data) const {
     Md5Digest digest{};
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1) return {};
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+        return std::nullopt;
     return digest;
 }
 

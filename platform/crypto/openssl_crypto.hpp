@@ -8,7 +8,7 @@ namespace platform {
 class OpenSslCrypto final : public Crypto {
   public:
     const char* Name() const override { return "OpenSSL"; }
-    Md5Digest Md5(std::string_view data) const override;
+    std::optional<Md5Digest> Md5(std::string_view data) const override;
     std::string Base64Encode(const Bytes& bytes) const override;
 
   protected:

@@ -5,6 +5,9 @@
 //   GET /cross/?title=...&platform=...&lang=...   ->  the answer text ("picture address|link|...")
 //   GET /pictures/NAME                             ->  the file NAME from the --pictures folder
 //
+// Every answer allows any origin (CORS), so the game's page in a browser, served from another origin,
+// may read it; a preflight OPTIONS request is answered for GET.
+//
 // Fault modes (--fault) make it misbehave on the paths starting with --fault-path, for tests.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -139,14 +144,46 @@ class Connection {
     Clock::time_point _deadline;
 };
 
+// The answers are public and carry no cookies, so any origin may read them.
+const char* const CORS_HEADERS = "Access-Control-Allow-Origin: *\r\n";
+
 std::string Response(int status, const std::string& reason, const std::string& type, const std::string& body,
                      const std::string& extraHeaders = {}) {
     std::ostringstream out;
     out << "HTTP/1.1 " << status << ' ' << reason << "\r\nContent-Type: " << type
         << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n"
-        << extraHeaders << "\r\n"
+        << CORS_HEADERS << extraHeaders << "\r\n"
         << body;
     return out.str();
+}
+
+std::string HeaderValue(const std::string& head, const std::string& name) {
+    std::istringstream in(head);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon != name.size()) continue;
+        if (!std::equal(name.begin(), name.end(), line.begin(),
+                        [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            continue;
+        const auto begin = line.find_first_not_of(" \t", colon + 1);
+        const auto end = line.find_last_not_of(" \t\r");
+        return begin == std::string::npos ? std::string{} : line.substr(begin, end - begin + 1);
+    }
+    return {};
+}
+
+bool IsHeaderListChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ',' || c == ' ';
+}
+
+// The answer to a browser's preflight: GET from any origin, with the headers it asked for (names only).
+std::string Preflight(const std::string& head) {
+    std::string headers = "Access-Control-Allow-Methods: GET\r\nAccess-Control-Max-Age: 600\r\n";
+    const std::string asked = HeaderValue(head, "Access-Control-Request-Headers");
+    if (!asked.empty() && std::all_of(asked.begin(), asked.end(), IsHeaderListChar))
+        headers += "Access-Control-Allow-Headers: " + asked + "\r\n";
+    return Response(204, "No Content", "text/plain", "", headers);
 }
 
 std::string NotFound() {
@@ -242,7 +279,7 @@ class Server {
     void Trickle(Connection& conn) {
         const std::size_t length = 200;
         if (!conn.Write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                        std::to_string(length) + "\r\nConnection: close\r\n\r\n"))
+                        std::to_string(length) + "\r\nConnection: close\r\n" + CORS_HEADERS + "\r\n"))
             return;
         for (std::size_t i = 0; i < length && !conn.PastDeadline(); ++i) {
             if (!conn.Write("x")) return;
@@ -252,7 +289,9 @@ class Server {
 
     void Oversized(Connection& conn, bool announced) {
         std::string head =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+            std::string(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n") +
+            CORS_HEADERS;
         if (announced) head += "Content-Length: " + std::to_string(_c.oversize) + "\r\n";
         if (!conn.Write(head + "\r\n")) return;
         std::string chunk(16384, 'z');
@@ -313,6 +352,8 @@ void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point de
         line >> method >> target;
         if (method == "GET" && !target.empty() && target[0] == '/')
             server.Serve(conn, target);
+        else if (method == "OPTIONS")
+            conn.Write(Preflight(head));
         else if (!head.empty())
             conn.Write(Response(405, "Method Not Allowed", "text/plain", "GET only\n"));
         SSL_shutdown(ssl);

@@ -1,0 +1,29 @@
+// Keeps the game's own files so it starts and plays offline after the first visit. Every file is
+// served from the cache first; the build names the cache after the files' hash, so a new build
+// installs a new cache and the old one is dropped. Requests to other origins (the promotion server,
+// the links a player opens) are left to the network.
+"use strict";
+const CACHE = "quorvex-" + "@VERSION@";
+const FILES = ["./", "index.html", "quorvex.js", "quorvex.wasm", "quorvex.data", "manifest.webmanifest",
+               "icons/icon-180.png", "icons/icon-192.png", "icons/icon-512.png", "icons/icon-maskable-512.png"];
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(caches.keys()
+    .then((keys) => Promise.all(keys.filter((k) => k.startsWith("quorvex-") && k !== CACHE)
+                                    .map((k) => caches.delete(k))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  const request = event.request;
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith(caches.open(CACHE).then(async (cache) => {
+    // A page address may carry a query (a seed); the page itself is the same file.
+    const hit = await cache.match(request, {ignoreSearch: request.mode === "navigate"});
+    return hit || fetch(request);
+  }));
+});
