@@ -7,6 +7,7 @@
 
 #include "engine/log.hpp"
 #include "engine/render_kernels.hpp"
+#include "engine/text_layout.hpp"
 
 namespace engine {
 
@@ -19,28 +20,6 @@ constexpr std::uint64_t SHORT_IDLE_FRAMES = 2;
 
 std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-}
-
-std::string EncodeUtf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 SDL_Surface* NewSurface(int w, int h) {
@@ -280,7 +259,8 @@ void PieceCache::Compose(LabelEntry& label, const Element& e, const Text& text, 
     const TextLayoutResult layout = LayoutText(text, e.size, pixelScale, resources);
     for (const TextRun& run : layout.runs) {
         TTF_Font* font = run.font ? run.font->AtSize(run.points) : nullptr;
-        const std::string utf8 = EncodeUtf8(run.glyphs);
+        std::string utf8;
+        for (char32_t c : run.glyphs) AppendUtf8(utf8, c);
         SDL_Surface* glyphs = RenderRun(font, utf8, run.color);
         if (!glyphs) continue;
         const float x = run.x, y = run.y + run.baseline - run.ascent;

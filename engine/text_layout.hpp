@@ -16,6 +16,9 @@ namespace engine {
 
 class Resources;
 
+// The UTF-8 form of one code point, appended to out; SDL_ttf takes a run's glyphs in this form.
+void AppendUtf8(std::string& out, char32_t c);
+
 // One run of glyphs drawn with one font, size and colour, at a position inside the box
 // (pixels of the layout's scale, origin at the box's top-left, y down).
 struct TextRun {
