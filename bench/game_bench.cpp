@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_scene.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
 #include "game/Game.hpp"
@@ -40,19 +41,8 @@ class Machine {
         engine = std::make_unique<engine::Engine>(std::move(options));
         engine->screen = {width, height, {0, 0, float(width), float(height)}, 420};
 
-        auto& main = engine->CreateElement("Main");
-        engine->CreateElement("GameView");
-        engine->CreateElement("FreeView");
-        engine->CreateElement("BannerView");
-        auto& resources = engine->resources();
-        Game::SceneSetup setup;
-        setup.buttonSound = resources.LoadClip("Sounds/button");
-        setup.stopSound = resources.LoadClip("Sounds/stop");
-        setup.winSound = resources.LoadClip("Sounds/win");
-        setup.creditSound = resources.LoadClip("Sounds/credit");
-        for (int i = 0; i < 4; ++i)
-            setup.reelSound.push_back(resources.LoadClip("Sounds/reel_" + std::to_string(i)));
-        game = &main.AddComponent<Game>(_services, std::move(setup));
+        auto& main = bench::CreateSceneRoots(*engine);
+        game = &main.AddComponent<Game>(_services, bench::LoadSceneSetup(engine->resources()));
         engine->Frame(FRAME);
     }
     ~Machine() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_scene.hpp"
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -45,19 +46,8 @@ class Session {
         _engine =
             std::make_unique<engine::Engine>(std::move(options));  // no audio given: the silent back-end
         _engine->screen = {640, 1136, {0, 0, 640, 1136}, 320};
-        auto& main = _engine->CreateElement("Main");
-        _engine->CreateElement("GameView");
-        _engine->CreateElement("FreeView");
-        _engine->CreateElement("BannerView");
-        auto& resources = _engine->resources();
-        Game::SceneSetup setup;
-        setup.buttonSound = resources.LoadClip("Sounds/button");
-        setup.stopSound = resources.LoadClip("Sounds/stop");
-        setup.winSound = resources.LoadClip("Sounds/win");
-        setup.creditSound = resources.LoadClip("Sounds/credit");
-        for (int i = 0; i < 4; ++i)
-            setup.reelSound.push_back(resources.LoadClip("Sounds/reel_" + std::to_string(i)));
-        game = &main.AddComponent<Game>(_services, std::move(setup));
+        auto& main = bench::CreateSceneRoots(*_engine);
+        game = &main.AddComponent<Game>(_services, bench::LoadSceneSetup(_engine->resources()));
         _engine->Frame(FRAME);
         game->isSound = true;  // every spin plays its sounds
         start = game->_credit;
