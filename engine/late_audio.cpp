@@ -6,6 +6,7 @@ void LateAudio::Open(std::unique_ptr<AudioBackend> backend) {
     if (_opened) return;
     _opened = true;
     _backend = std::move(backend);
+    if (_backend && _paused) _backend->SetPaused(true);
     for (Voice& v : _voices) {
         if (!v.live) continue;
         if (_backend) {
@@ -14,6 +15,11 @@ void LateAudio::Open(std::unique_ptr<AudioBackend> backend) {
         }
         v.loop.reset();
     }
+}
+
+void LateAudio::SetPaused(bool paused) {
+    _paused = paused;
+    if (_backend) _backend->SetPaused(paused);
 }
 
 LateAudio::Voice* LateAudio::Find(int voice) {

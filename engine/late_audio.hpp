@@ -24,6 +24,8 @@ class LateAudio : public AudioBackend {
     void Stop(int voice) override;
     void SetVolume(int voice, float volume) override;
     bool IsPlaying(int voice) const override;
+    // Passed on, and kept for a device that opens while the game is in the background.
+    void SetPaused(bool paused) override;
 
   private:
     struct Voice {
@@ -37,6 +39,7 @@ class LateAudio : public AudioBackend {
 
     std::unique_ptr<AudioBackend> _backend;
     bool _opened = false;
+    bool _paused = false;
     std::vector<Voice> _voices;
 };
 

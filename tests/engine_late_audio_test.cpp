@@ -55,6 +55,19 @@ TEST_F(LateAudioTest, LoopsAskedForBeforeTheDeviceStartOnItAndOneShotsAreDropped
     EXPECT_FALSE(audio.IsPlaying(released));
 }
 
+// The background silences the device, also one that opens while the game is already in the background.
+TEST_F(LateAudioTest, PauseReachesTheDeviceWhenEverItOpens) {
+    audio.SetPaused(true);
+    auto device = std::make_unique<engine::SilentAudio>();
+    engine::SilentAudio& silent = *device;
+    audio.Open(std::move(device));
+    EXPECT_TRUE(silent.paused());
+    audio.SetPaused(false);
+    EXPECT_FALSE(silent.paused());
+    audio.SetPaused(true);
+    EXPECT_TRUE(silent.paused());
+}
+
 TEST_F(LateAudioTest, NoDeviceKeepsTheSoundOffForGood) {
     const int voice = audio.CreateVoice();
     audio.Play(voice, reel, 1.0f, true);
