@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/DesktopApp.hpp"
-#include "platform/web_address_opener.hpp"
-#include "platform/web_preference_storage.hpp"
+#include "app/desktop/DesktopApp.hpp"
+#include "platform/browser/web_address_opener.hpp"
+#include "platform/browser/web_preference_storage.hpp"
 
 namespace engine {
 class Renderer;

@@ -1,4 +1,4 @@
-#include "platform/web_preference_storage.hpp"
+#include "platform/browser/web_preference_storage.hpp"
 
 #include <emscripten.h>
 

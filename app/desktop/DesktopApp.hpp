@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/AppClock.hpp"
-#include "app/KeyBindings.hpp"
-#include "app/Options.hpp"
-#include "app/WindowSize.hpp"
+#include "app/core/AppClock.hpp"
+#include "app/core/KeyBindings.hpp"
+#include "app/core/Options.hpp"
+#include "app/desktop/WindowSize.hpp"
 #include "engine/engine.hpp"
 #include "engine/late_audio.hpp"
 #include "platform/services.hpp"

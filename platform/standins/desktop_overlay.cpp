@@ -1,4 +1,4 @@
-#include "platform/desktop_overlay.hpp"
+#include "platform/standins/desktop_overlay.hpp"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ads_service.hpp"
-#include "platform/desktop_services_options.hpp"
+#include "platform/standins/desktop_services_options.hpp"
 
 namespace engine {
 class Engine;

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/desktop_services_options.hpp"
+#include "platform/standins/desktop_services_options.hpp"
 #include "platform/video_ads_network.hpp"
 
 namespace engine {

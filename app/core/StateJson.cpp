@@ -1,4 +1,4 @@
-#include "app/StateJson.hpp"
+#include "app/core/StateJson.hpp"
 
 #include <cstdio>
 #include <sstream>

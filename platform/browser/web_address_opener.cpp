@@ -1,4 +1,4 @@
-#include "platform/web_address_opener.hpp"
+#include "platform/browser/web_address_opener.hpp"
 
 #include <emscripten.h>
 

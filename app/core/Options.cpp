@@ -1,4 +1,4 @@
-#include "app/Options.hpp"
+#include "app/core/Options.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "cli/command_line.hpp"
-#include "platform/desktop_services_options.hpp"
+#include "platform/standins/desktop_services_options.hpp"
 
 namespace {
 

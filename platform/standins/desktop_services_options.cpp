@@ -1,4 +1,4 @@
-#include "platform/desktop_services_options.hpp"
+#include "platform/standins/desktop_services_options.hpp"
 
 #include <stdexcept>
 

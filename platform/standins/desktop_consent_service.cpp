@@ -1,7 +1,7 @@
-#include "platform/desktop_consent_service.hpp"
+#include "platform/standins/desktop_consent_service.hpp"
 
-#include "platform/desktop_overlay.hpp"
-#include "platform/desktop_ticker.hpp"
+#include "platform/standins/desktop_overlay.hpp"
+#include "platform/standins/desktop_ticker.hpp"
 
 namespace platform {
 

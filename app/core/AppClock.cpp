@@ -1,4 +1,4 @@
-#include "app/AppClock.hpp"
+#include "app/core/AppClock.hpp"
 
 AppClock::AppClock(const double* virtualTime) : _virtualTime(virtualTime), _startUtc(_system.UtcNow()) {}
 

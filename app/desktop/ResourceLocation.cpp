@@ -1,4 +1,4 @@
-#include "app/ResourceLocation.hpp"
+#include "app/desktop/ResourceLocation.hpp"
 
 #include <SDL.h>
 

@@ -1,15 +1,15 @@
-#include "platform/desktop_services.hpp"
+#include "platform/standins/desktop_services.hpp"
 
 #include "engine/engine.hpp"
-#include "platform/desktop_address_opener.hpp"
-#include "platform/desktop_ads_service.hpp"
-#include "platform/desktop_consent_service.hpp"
-#include "platform/desktop_games_service.hpp"
-#include "platform/desktop_notification_service.hpp"
-#include "platform/desktop_os_bridge.hpp"
-#include "platform/desktop_overlay.hpp"
-#include "platform/desktop_ticker.hpp"
-#include "platform/desktop_video_ads_network.hpp"
+#include "platform/linux/desktop_address_opener.hpp"
+#include "platform/standins/desktop_ads_service.hpp"
+#include "platform/standins/desktop_consent_service.hpp"
+#include "platform/standins/desktop_games_service.hpp"
+#include "platform/standins/desktop_notification_service.hpp"
+#include "platform/standins/desktop_os_bridge.hpp"
+#include "platform/standins/desktop_overlay.hpp"
+#include "platform/standins/desktop_ticker.hpp"
+#include "platform/standins/desktop_video_ads_network.hpp"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // dialog's dismissing one); with nothing open it does nothing.
 #pragma once
 
-#include "app/KeyBindings.hpp"
+#include "app/core/KeyBindings.hpp"
 
 namespace engine {
 class Engine;

@@ -1,4 +1,4 @@
-#include "platform/desktop_ticker.hpp"
+#include "platform/standins/desktop_ticker.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_games_service.hpp"
+#include "platform/standins/desktop_games_service.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/consent_service.hpp"
-#include "platform/desktop_services_options.hpp"
+#include "platform/standins/desktop_services_options.hpp"
 
 namespace engine {
 class Engine;

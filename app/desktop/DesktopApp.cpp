@@ -1,4 +1,4 @@
-#include "app/DesktopApp.hpp"
+#include "app/desktop/DesktopApp.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,11 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/Automation.hpp"
-#include "app/ButtonPresser.hpp"
-#include "app/ResourceLocation.hpp"
-#include "app/StartupError.hpp"
-#include "app/StateJson.hpp"
+#include "app/desktop/Automation.hpp"
+#include "app/core/ButtonPresser.hpp"
+#include "app/desktop/ResourceLocation.hpp"
+#include "app/core/StartupError.hpp"
+#include "app/core/StateJson.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -28,9 +28,9 @@
 #include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
-#include "platform/desktop_overlay.hpp"
-#include "platform/desktop_notification_service.hpp"
-#include "platform/desktop_services.hpp"
+#include "platform/standins/desktop_overlay.hpp"
+#include "platform/standins/desktop_notification_service.hpp"
+#include "platform/standins/desktop_services.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_request.hpp"
 

@@ -1,12 +1,12 @@
-#include "platform/desktop_ads_service.hpp"
+#include "platform/standins/desktop_ads_service.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
-#include "platform/desktop_overlay.hpp"
-#include "platform/desktop_ticker.hpp"
+#include "platform/standins/desktop_overlay.hpp"
+#include "platform/standins/desktop_ticker.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_os_bridge.hpp"
+#include "platform/standins/desktop_os_bridge.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "app/KeyBindings.hpp"
+#include "app/core/KeyBindings.hpp"
 
 KeyAction KeyActionFor(SDL_Keycode key, Uint16 modifiers) {
     const bool ctrl = modifiers & KMOD_CTRL, alt = modifiers & KMOD_ALT;

@@ -1,4 +1,4 @@
-#include "app/Automation.hpp"
+#include "app/desktop/Automation.hpp"
 
 #include <cmath>
 #include <fstream>

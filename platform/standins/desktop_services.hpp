@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/desktop_services_options.hpp"
+#include "platform/standins/desktop_services_options.hpp"
 #include "platform/services.hpp"
 
 namespace engine {

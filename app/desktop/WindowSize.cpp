@@ -1,4 +1,4 @@
-#include "app/WindowSize.hpp"
+#include "app/desktop/WindowSize.hpp"
 
 #include <fstream>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "app/DesktopApp.hpp"
-#include "app/Options.hpp"
-#include "app/StartupError.hpp"
+#include "app/desktop/DesktopApp.hpp"
+#include "app/core/Options.hpp"
+#include "app/core/StartupError.hpp"
 #include "build_settings.hpp"
 #include "engine/log.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_address_opener.hpp"
+#include "platform/linux/desktop_address_opener.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,9 +1,9 @@
-#include "app/ButtonPresser.hpp"
+#include "app/core/ButtonPresser.hpp"
 
 #include <functional>
 #include <string_view>
 
-#include "app/StateJson.hpp"
+#include "app/core/StateJson.hpp"
 #include "engine/engine.hpp"
 
 namespace {
