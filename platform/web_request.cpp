@@ -1,6 +1,9 @@
 // What a request is in every home: its state, its body within the size limit, its picture, and the
-// result it ends with. Each home (libcurl on the desktop, the browser's fetch) drives it to its end.
+// result it ends with, and the calls that start one. Each home's transport (libcurl on the desktop,
+// the browser's fetch) drives it to its end.
 #include "platform/web_request.hpp"
+
+#include "platform/web_transport.hpp"
 
 #include <SDL.h>
 
@@ -41,7 +44,7 @@ engine::WaitUntil WebRequest::Wait() {
     return engine::WaitUntil{[self = shared_from_this()] { return self->IsDone(); }};
 }
 
-bool WebRequest::AppendFromCurl(const char* data, std::size_t size) {
+bool WebRequest::AppendBody(const char* data, std::size_t size) {
     if (size > _bodyLimit - _body.size()) {
         _overLimit = true;
         return false;
@@ -54,6 +57,78 @@ void WebRequest::Finish(WebResult result, std::string error, std::string failedS
     _result = result;
     _error = std::move(error);
     _failedStep = std::move(failedStep);
+}
+
+bool WebRequest::TakeAnswer(long status) {
+    _responseCode = status;
+    if (_overLimit) {
+        _body.clear();
+        Finish(WebResult::DataProcessingError, "body over the size limit", "size");
+        return false;
+    }
+    if (status < 200 || status >= 300) {
+        Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
+        return false;
+    }
+    return true;
+}
+
+// ---- WebTransport
+
+void WebTransport::Answered(const std::shared_ptr<WebRequest>& request, long status) {
+    if (!request->TakeAnswer(status)) return;
+    if (request->_kind == WebRequest::Kind::Picture)
+        Decode(request);
+    else
+        request->Finish(WebResult::Success, {});
+}
+
+// ---- WebRequests
+
+WebRequests::WebRequests() : WebRequests(Options{}) {}
+
+WebRequests::WebRequests(Options options)
+    : _options(std::move(options)), _transport(WebTransport::Make(_options)) {}
+
+WebRequests::~WebRequests() = default;
+
+std::shared_ptr<WebRequest> WebRequests::GetText(const std::string& url) {
+    return Start(url, WebRequest::Kind::Text);
+}
+
+std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
+    return Start(url, WebRequest::Kind::Picture);
+}
+
+std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
+    auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
+    request->_body = std::move(bytes);
+    StartDecode(request);
+    return request;
+}
+
+std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
+    const std::size_t limit =
+        kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
+    auto request = std::make_shared<WebRequest>(url, kind, limit);
+    _transport->Start(request, limit);
+    return request;
+}
+
+void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
+    _transport->Decode(request);
+}
+
+void WebRequests::Poll() {
+    _transport->Poll();
+}
+
+void WebRequests::PollWaiting(int timeoutMs) {
+    _transport->PollWaiting(timeoutMs);
+}
+
+std::size_t WebRequests::ActiveCount() const {
+    return _transport->ActiveCount();
 }
 
 }  // namespace platform

@@ -14,13 +14,10 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/resources.hpp"
 #include "engine/routine.hpp"
@@ -75,11 +72,15 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     engine::WaitUntil Wait();
 
     // Called by the transfer as body bytes arrive; false once the size limit is passed.
-    bool AppendFromCurl(const char* data, std::size_t size);
+    bool AppendBody(const char* data, std::size_t size);
 
   private:
     friend class WebRequests;
+    friend class WebTransport;
     void Finish(WebResult result, std::string error, std::string failedStep = {});
+    // The transfer ended with an answer of this status. Finishes the request unless its body is usable,
+    // and says whether it is (a text is then done, a picture still to be decoded).
+    bool TakeAnswer(long status);
 
     std::string _url;
     Kind _kind;
@@ -89,11 +90,14 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     long _responseCode = 0;
     std::string _error;
     std::string _failedStep;
-    std::array<char, 256> _transferError{};  // curl's own wording of a failure
     std::string _body;
     SDL_Surface* _picture = nullptr;
     std::shared_ptr<PictureJob> _decode;  // while the picture is being decoded
 };
+
+// How requests travel in one home: libcurl on the desktop (platform/linux), the browser's fetch in a
+// page (platform/browser). Each home defines it in its own file; nothing of it shows here.
+class WebTransport;
 
 class WebRequests {
   public:
@@ -136,21 +140,14 @@ class WebRequests {
     // Waits up to timeoutMs for network activity, then polls. For headless runs and tests.
     void PollWaiting(int timeoutMs);
     // Transfers and decodes not finished yet.
-    std::size_t ActiveCount() const { return _active.size() + _decoding.size(); }
+    std::size_t ActiveCount() const;
 
   private:
     std::shared_ptr<WebRequest> Start(const std::string& url, WebRequest::Kind kind);
-    bool Configure(void* easy, WebRequest& request, std::size_t limit) const;
-    void Complete(void* easy, int curlCode);
-    void Remove(void* easy);
     void StartDecode(const std::shared_ptr<WebRequest>& request);
-    void FinishDecodes();
 
     Options _options;
-    void* _multi = nullptr;
-    std::unordered_map<void*, std::shared_ptr<WebRequest>> _active;
-    std::vector<std::shared_ptr<WebRequest>> _decoding;
-    std::unique_ptr<PictureWorker> _pictures;
+    std::unique_ptr<WebTransport> _transport;
 };
 
 }  // namespace platform

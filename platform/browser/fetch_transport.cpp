@@ -1,4 +1,4 @@
-// WebRequests in the browser, over emscripten_fetch (the page's XMLHttpRequest). The browser verifies
+// The browser's transport, over emscripten_fetch (the page's XMLHttpRequest). The browser verifies
 // certificates and follows redirects itself, and a page served over https cannot fall back to plain
 // http; the first address is refused unless it is https, and the size limits are those of the desktop.
 // A page has no threads: pictures are decoded at once, in the frame that receives them.
@@ -6,10 +6,10 @@
 #include <emscripten/fetch.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/picture_codec.hpp"
-#include "platform/picture_worker.hpp"
-#include "platform/web_request.hpp"
+#include "platform/web_transport.hpp"
 
 namespace platform {
 namespace {
@@ -21,12 +21,6 @@ EM_JS(int, qv_can_fetch, (), { return typeof XMLHttpRequest !== "undefined" ? 1 
 bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0;
 }
-
-}  // namespace
-
-// ---- WebRequests
-
-namespace {
 
 // The browser calls this between frames, on success and on failure alike; the transfer is marked
 // ended and finished in the next Poll.
@@ -40,11 +34,31 @@ bool HasEnded(const emscripten_fetch_t* fetch) {
 
 }  // namespace
 
-WebRequests::WebRequests() : WebRequests(Options{}) {}
+class WebTransport::Home final : public WebTransport {
+  public:
+    explicit Home(const WebRequests::Options& options) : _options(options) {}
+    ~Home() override;
 
-WebRequests::WebRequests(Options options) : _options(std::move(options)) {}
+    void Start(const std::shared_ptr<WebRequest>& request, std::size_t limit) override;
+    void Decode(const std::shared_ptr<WebRequest>& request) override;
+    void Poll() override;
+    // A page cannot wait for the network: the answers come between frames.
+    void PollWaiting(int) override { Poll(); }
+    std::size_t ActiveCount() const override { return _active.size(); }
 
-WebRequests::~WebRequests() {
+  private:
+    void Complete(emscripten_fetch_t* fetch);
+    void Remove(emscripten_fetch_t* fetch);
+
+    const WebRequests::Options& _options;
+    std::unordered_map<emscripten_fetch_t*, std::shared_ptr<WebRequest>> _active;
+};
+
+std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& options) {
+    return std::make_unique<Home>(options);
+}
+
+WebTransport::Home::~Home() {
     while (!_active.empty()) {
         auto it = _active.begin();
         it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
@@ -52,32 +66,15 @@ WebRequests::~WebRequests() {
     }
 }
 
-std::shared_ptr<WebRequest> WebRequests::GetText(const std::string& url) {
-    return Start(url, WebRequest::Kind::Text);
-}
-
-std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
-    return Start(url, WebRequest::Kind::Picture);
-}
-
-std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
-    auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
-    request->_body = std::move(bytes);
-    StartDecode(request);
-    return request;
-}
-
-std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
-    const std::size_t limit =
-        kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
-    auto request = std::make_shared<WebRequest>(url, kind, limit);
+void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::size_t) {
+    const std::string& url = request->url();
     if (!IsHttps(url)) {
         request->Finish(WebResult::ProtocolError, "address refused", "address");
-        return request;
+        return;
     }
     if (!qv_can_fetch()) {
         request->Finish(WebResult::ConnectionError, "no network in this environment", "connect");
-        return request;
+        return;
     }
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
@@ -90,61 +87,43 @@ std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebReques
     emscripten_fetch_t* fetch = emscripten_fetch(&attributes, url.c_str());
     if (!fetch) {
         request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
-        return request;
+        return;
     }
     _active.emplace(fetch, request);
-    return request;
 }
 
-bool WebRequests::Configure(void*, WebRequest&, std::size_t) const {
-    return true;
-}
-
-void WebRequests::Poll() {
+void WebTransport::Home::Poll() {
     for (auto it = _active.begin(); it != _active.end();) {
-        void* fetch = it->first;
+        emscripten_fetch_t* fetch = it->first;
         const bool orphan = it->second.use_count() == 1;
-        const bool ended = HasEnded(static_cast<emscripten_fetch_t*>(fetch));
+        const bool ended = HasEnded(fetch);
         ++it;
         // A request nobody waits for any more (its routine was cancelled) is not worth finishing.
         if (orphan)
             Remove(fetch);
         else if (ended)
-            Complete(fetch, 0);
+            Complete(fetch);
     }
 }
 
-// A page cannot wait for the network: the answers come between frames.
-void WebRequests::PollWaiting(int) {
-    Poll();
-}
-
-void WebRequests::Complete(void* handle, int) {
-    auto it = _active.find(handle);
+void WebTransport::Home::Complete(emscripten_fetch_t* fetch) {
+    auto it = _active.find(fetch);
     if (it == _active.end()) return;
     std::shared_ptr<WebRequest> request = it->second;
-    auto* fetch = static_cast<emscripten_fetch_t*>(handle);
     const long status = fetch->status;
-    request->_responseCode = status;
-    const bool overLimit = fetch->totalBytes > request->_bodyLimit ||
-                           !request->AppendFromCurl(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-    Remove(handle);
+    if (fetch->totalBytes > request->_bodyLimit ||
+        !request->AppendBody(fetch->data, static_cast<std::size_t>(fetch->numBytes)))
+        request->_overLimit = true;
+    Remove(fetch);
 
-    if (overLimit) {
-        request->_body.clear();
-        request->Finish(WebResult::DataProcessingError, "body over the size limit", "size");
-    } else if (status == 0) {
+    if (status == 0 && !request->_overLimit) {
         request->Finish(WebResult::ConnectionError, "no answer", "connect");
-    } else if (status < 200 || status >= 300) {
-        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
-    } else if (request->_kind == WebRequest::Kind::Picture) {
-        StartDecode(request);
     } else {
-        request->Finish(WebResult::Success, {});
+        Answered(request, status);
     }
 }
 
-void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
+void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
     std::string error;
     request->_picture = platform::DecodePicture(request->_body, _options.maxPictureSide, &error);
     if (request->_picture)
@@ -153,10 +132,8 @@ void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
         request->Finish(WebResult::DataProcessingError, error, "picture refused");
 }
 
-void WebRequests::FinishDecodes() {}
-
-void WebRequests::Remove(void* fetch) {
-    emscripten_fetch_close(static_cast<emscripten_fetch_t*>(fetch));
+void WebTransport::Home::Remove(emscripten_fetch_t* fetch) {
+    emscripten_fetch_close(fetch);
     _active.erase(fetch);
 }
 

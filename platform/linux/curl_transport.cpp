@@ -1,9 +1,14 @@
+// The desktop's transport: libcurl's multi interface, every transfer moved on by Poll without waiting,
+// and pictures decoded on a background thread (PictureWorker) whose finished jobs wake a waiting poll.
 #include <curl/curl.h>
 
+#include <array>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
-#include "platform/picture_codec.hpp"
-#include "platform/web_request.hpp"
+#include "platform/picture_worker.hpp"
+#include "platform/web_transport.hpp"
 
 namespace platform {
 namespace {
@@ -16,7 +21,7 @@ void InitCurlOnce() {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* request = static_cast<WebRequest*>(user);
     // Returning less than was given makes curl end the transfer with CURLE_WRITE_ERROR.
-    return request->AppendFromCurl(data, size * count) ? size * count : 0;
+    return request->AppendBody(data, size * count) ? size * count : 0;
 }
 
 WebResult ResultOfCurlCode(CURLcode code) {
@@ -66,19 +71,49 @@ const char* FailedStepOfCurlCode(CURLcode code) {
 
 }  // namespace
 
-// ---- WebRequests
+class WebTransport::Home final : public WebTransport {
+  public:
+    explicit Home(const WebRequests::Options& options);
+    ~Home() override;
 
-WebRequests::WebRequests() : WebRequests(Options{}) {}
+    void Start(const std::shared_ptr<WebRequest>& request, std::size_t limit) override;
+    void Decode(const std::shared_ptr<WebRequest>& request) override;
+    void Poll() override;
+    void PollWaiting(int timeoutMs) override;
+    std::size_t ActiveCount() const override { return _active.size() + _decoding.size(); }
 
-WebRequests::WebRequests(Options options) : _options(std::move(options)) {
+  private:
+    // One transfer: the request it fills and curl's own wording of a failure.
+    struct Transfer {
+        std::shared_ptr<WebRequest> request;
+        std::array<char, CURL_ERROR_SIZE> error{};
+    };
+
+    bool Configure(CURL* curl, Transfer& transfer, std::size_t limit) const;
+    void Complete(CURL* easy, CURLcode code);
+    void Remove(CURL* easy);
+    void FinishDecodes();
+
+    const WebRequests::Options& _options;
+    CURLM* _multi = nullptr;
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> _active;
+    std::vector<std::shared_ptr<WebRequest>> _decoding;
+    std::unique_ptr<PictureWorker> _pictures;
+};
+
+std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& options) {
+    return std::make_unique<Home>(options);
+}
+
+WebTransport::Home::Home(const WebRequests::Options& options) : _options(options) {
     InitCurlOnce();
     _multi = curl_multi_init();
     _pictures = std::make_unique<PictureWorker>(_options.beforeDecode, [multi = _multi] {
-        if (multi) curl_multi_wakeup(static_cast<CURLM*>(multi));
+        if (multi) curl_multi_wakeup(multi);
     });
 }
 
-WebRequests::~WebRequests() {
+WebTransport::Home::~Home() {
     _pictures.reset();
     for (auto& request : _decoding) {
         request->_decode.reset();
@@ -87,52 +122,36 @@ WebRequests::~WebRequests() {
     _decoding.clear();
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        it->second->request->Finish(WebResult::ConnectionError, "aborted", "aborted");
         Remove(it->first);
     }
-    curl_multi_cleanup(static_cast<CURLM*>(_multi));
+    curl_multi_cleanup(_multi);
 }
 
-std::shared_ptr<WebRequest> WebRequests::GetText(const std::string& url) {
-    return Start(url, WebRequest::Kind::Text);
-}
-
-std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
-    return Start(url, WebRequest::Kind::Picture);
-}
-
-std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
-    auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
-    request->_body = std::move(bytes);
-    StartDecode(request);
-    return request;
-}
-
-std::shared_ptr<WebRequest> WebRequests::Start(const std::string& url, WebRequest::Kind kind) {
-    std::size_t limit = kind == WebRequest::Kind::Text ? _options.maxTextBytes : _options.maxPictureBytes;
-    auto request = std::make_shared<WebRequest>(url, kind, limit);
+void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::size_t limit) {
     CURL* easy = curl_easy_init();
     if (!easy || !_multi) {
         if (easy) curl_easy_cleanup(easy);
         request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
-        return request;
+        return;
     }
-    if (!Configure(easy, *request, limit)) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = request;
+    if (!Configure(easy, *transfer, limit)) {
         curl_easy_cleanup(easy);
         request->Finish(WebResult::ProtocolError, "address refused", "address");
-        return request;
+        return;
     }
-    if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK) {
+    if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
-        return request;
+        return;
     }
-    _active.emplace(easy, request);
-    return request;
+    _active.emplace(easy, std::move(transfer));
 }
 
-bool WebRequests::Configure(void* easy, WebRequest& request, std::size_t limit) const {
-    CURL* curl = static_cast<CURL*>(easy);
+bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t limit) const {
+    const WebRequest& request = *transfer.request;
     // The safety settings must all take, or the request is not made.
     bool safe = curl_easy_setopt(curl, CURLOPT_URL, request.url().c_str()) == CURLE_OK &&
                 curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
@@ -153,20 +172,19 @@ bool WebRequests::Configure(void* easy, WebRequest& request, std::size_t limit) 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "quorvex");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &request);
-    static_assert(sizeof(request._transferError) >= CURL_ERROR_SIZE);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, request._transferError.data());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.request.get());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.error.data());
     return true;
 }
 
-void WebRequests::Poll() {
+void WebTransport::Home::Poll() {
     FinishDecodes();
-    CURLM* multi = static_cast<CURLM*>(_multi);
+    CURLM* multi = _multi;
     if (!multi || _active.empty()) return;
     // A request nobody waits for any more (its routine was cancelled) is not worth finishing.
     for (auto it = _active.begin(); it != _active.end();) {
-        void* easy = it->first;
-        bool orphan = it->second.use_count() == 1;
+        CURL* easy = it->first;
+        bool orphan = it->second->request.use_count() == 1;
         ++it;
         if (orphan) Remove(easy);
     }
@@ -178,38 +196,30 @@ void WebRequests::Poll() {
     }
 }
 
-void WebRequests::PollWaiting(int timeoutMs) {
-    if (_multi && ActiveCount() > 0)
-        curl_multi_poll(static_cast<CURLM*>(_multi), nullptr, 0, timeoutMs, nullptr);
+void WebTransport::Home::PollWaiting(int timeoutMs) {
+    if (_multi && ActiveCount() > 0) curl_multi_poll(_multi, nullptr, 0, timeoutMs, nullptr);
     Poll();
 }
 
-void WebRequests::Complete(void* easy, int curlCode) {
+void WebTransport::Home::Complete(CURL* easy, CURLcode code) {
     auto it = _active.find(easy);
     if (it == _active.end()) return;
-    std::shared_ptr<WebRequest> request = it->second;
-    auto code = static_cast<CURLcode>(curlCode);
+    std::shared_ptr<WebRequest> request = it->second->request;
+    const std::array<char, CURL_ERROR_SIZE> transferError = it->second->error;
     long status = 0;
-    curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_RESPONSE_CODE, &status);
-    request->_responseCode = status;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     Remove(easy);
 
-    if (request->_overLimit) {
-        request->Finish(WebResult::DataProcessingError, "body over the size limit", "size");
-    } else if (code != CURLE_OK) {
-        const char* detail =
-            request->_transferError[0] ? request->_transferError.data() : curl_easy_strerror(code);
+    if (code != CURLE_OK && !request->_overLimit) {
+        request->_responseCode = status;
+        const char* detail = transferError[0] ? transferError.data() : curl_easy_strerror(code);
         request->Finish(ResultOfCurlCode(code), detail, FailedStepOfCurlCode(code));
-    } else if (status < 200 || status >= 300) {
-        request->Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
-    } else if (request->_kind == WebRequest::Kind::Picture) {
-        StartDecode(request);
     } else {
-        request->Finish(WebResult::Success, {});
+        Answered(request, status);
     }
 }
 
-void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
+void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
     request->_decode = std::make_shared<PictureJob>();
     request->_decode->bytes = request->_body;
     request->_decode->maxSide = _options.maxPictureSide;
@@ -217,7 +227,7 @@ void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
     _decoding.push_back(request);
 }
 
-void WebRequests::FinishDecodes() {
+void WebTransport::Home::FinishDecodes() {
     // A request nobody holds any more is dropped; its job is skipped or its picture freed with it.
     std::erase_if(_decoding, [](const std::shared_ptr<WebRequest>& request) {
         if (request.use_count() == 1) return true;
@@ -233,9 +243,9 @@ void WebRequests::FinishDecodes() {
     });
 }
 
-void WebRequests::Remove(void* easy) {
-    curl_multi_remove_handle(static_cast<CURLM*>(_multi), static_cast<CURL*>(easy));
-    curl_easy_cleanup(static_cast<CURL*>(easy));
+void WebTransport::Home::Remove(CURL* easy) {
+    curl_multi_remove_handle(_multi, easy);
+    curl_easy_cleanup(easy);
     _active.erase(easy);
 }
 
