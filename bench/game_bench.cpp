@@ -12,6 +12,7 @@
 #include "bench/bench_scene.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
@@ -30,7 +31,6 @@ class Machine {
   public:
     Machine(int width, int height)
         : _clock(platform::DateTime{2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc}) {
-        SecurityPlayerPrefs::SetBackingStore(&_storage);
         _services.preferences = &_storage;
         _services.clock = &_clock;
         _services.culture = &platform::Culture::EnUs();
@@ -47,7 +47,6 @@ class Machine {
     }
     ~Machine() {
         engine.reset();
-        SecurityPlayerPrefs::SetBackingStore(nullptr);
     }
 
     // Spins until a spin wins, then runs into its presentation until the coin shower is full.
@@ -78,6 +77,7 @@ class Machine {
 
   private:
     platform::MemoryPreferenceStorage _storage;
+    const BackingStoreBinding _binding{_storage};
     platform::ManualClock _clock;
     platform::Services _services;
 };

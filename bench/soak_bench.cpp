@@ -12,6 +12,7 @@
 
 #include "bench/bench_scene.hpp"
 #include "engine/engine.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/clock.hpp"
@@ -36,7 +37,6 @@ long ResidentKb() {
 class Session {
   public:
     Session() : _clock(platform::DateTime{2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc}) {
-        SecurityPlayerPrefs::SetBackingStore(&_storage);
         _services.preferences = &_storage;
         _services.clock = &_clock;
         _services.culture = &platform::Culture::EnUs();
@@ -54,7 +54,6 @@ class Session {
     }
     ~Session() {
         _engine.reset();
-        SecurityPlayerPrefs::SetBackingStore(nullptr);
     }
 
     // One spin to its end (the win counted in); false when the machine would not start it.
@@ -118,6 +117,7 @@ class Session {
 
   private:
     platform::MemoryPreferenceStorage _storage;
+    const BackingStoreBinding _binding{_storage};
     platform::ManualClock _clock;
     platform::Services _services;
     std::unique_ptr<engine::Engine> _engine;

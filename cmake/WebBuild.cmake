@@ -10,7 +10,6 @@ list(PREPEND CMAKE_PREFIX_PATH "${QV_WEB_DEPS}")
 
 # Ahead of the toolchain's own headers, in this build only.
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/compat/libcxx13)
-set(QV_WEB_COMPAT_SOURCES ${CMAKE_SOURCE_DIR}/compat/libcxx13/posix_spawn_stub.cpp)
 
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_image CONFIG REQUIRED)

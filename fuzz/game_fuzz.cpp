@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "support/game_fixture.hpp"
 
@@ -56,13 +57,12 @@ void Act(GameFixture& f, FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     StoreHostileRecords(input);
     {
         GameFixture f({}, &storage);
         f.StartGame();
         for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) Act(f, input);
     }
-    SecurityPlayerPrefs::SetBackingStore(nullptr);
     return 0;
 }

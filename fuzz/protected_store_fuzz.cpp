@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/preference_storage.hpp"
 
@@ -23,7 +24,7 @@ void ReadAsEveryType(const std::string& key) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     const bool sealed = input.ConsumeBool();
     const std::string key = input.ConsumeRandomLengthString(32);
     const std::string value = input.ConsumeRemainingBytesAsString();
@@ -37,6 +38,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SecurityPlayerPrefs::Decrypt(value);
     }
     ReadAsEveryType(key);
-    SecurityPlayerPrefs::SetBackingStore(nullptr);
     return 0;
 }

@@ -79,6 +79,10 @@ void SecurityPlayerPrefs::Initialize() {
     derivedWith = &crypto;
 }
 
+platform::PreferenceStorage* SecurityPlayerPrefs::BackingStore() {
+    return backingStore;
+}
+
 void SecurityPlayerPrefs::SetBackingStore(platform::PreferenceStorage* storage) {
     backingStore = storage;
 }

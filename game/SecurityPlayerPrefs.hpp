@@ -19,9 +19,8 @@ class SecurityPlayerPrefs {
 
     SecurityPlayerPrefs() {}
 
-    // Where the records live (an in-memory store until set) and the culture of the value texts
-    // (en-US until set). Neither is owned.
-    static void SetBackingStore(platform::PreferenceStorage* storage);
+    // The culture of the value texts (en-US until set); not owned. Where the records live is set by a
+    // BackingStoreBinding (an in-memory store while none is held).
     static void SetCulture(const platform::Culture* culture);
     // The library that makes the records (the build's own until set); not owned.
     static void SetCrypto(const platform::Crypto* crypto);
@@ -52,6 +51,10 @@ class SecurityPlayerPrefs {
     static bool ParseBool(const std::string& text, bool fallback);
 
   private:
+    friend class BackingStoreBinding;
+    static platform::PreferenceStorage* BackingStore();
+    static void SetBackingStore(platform::PreferenceStorage* storage);
+
     static void SetSecurityValue(const std::string& key, const std::string& value);
     static std::string GetSecurityValue(const std::string& key);
     static void Initialize();

@@ -3,6 +3,7 @@
 // address holding control characters, is refused.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ class AddressOpener {
     virtual bool OpenURL(const std::string& url) = 0;
 
     static bool IsAllowedAddress(std::string_view url);
+    // The opener of the home this program is built for: the desktop's handler, or window.open in a
+    // browser (each home's own file makes it).
+    static std::unique_ptr<AddressOpener> ForThisHome();
 };
 
 }  // namespace platform

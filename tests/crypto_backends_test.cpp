@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/crypto/mbedtls_crypto.hpp"
 #include "platform/crypto/openssl_crypto.hpp"
@@ -178,12 +179,11 @@ class StoreAcrossBackendsTest : public ::testing::Test {
   protected:
     void TearDown() override {
         SecurityPlayerPrefs::SetCrypto(nullptr);
-        SecurityPlayerPrefs::SetBackingStore(nullptr);
     }
 
     static void WriteGame(const Crypto& crypto, platform::PreferenceStorage& store) {
         SecurityPlayerPrefs::SetCrypto(&crypto);
-        SecurityPlayerPrefs::SetBackingStore(&store);
+        const BackingStoreBinding binding(store);
         SecurityPlayerPrefs::SetLong("Credit", 5000000000LL);
         SecurityPlayerPrefs::SetInt("Bet", 3);
         SecurityPlayerPrefs::SetString("Reel", "17|2|17");
@@ -194,7 +194,7 @@ class StoreAcrossBackendsTest : public ::testing::Test {
 
     static void ExpectGame(const Crypto& crypto, platform::PreferenceStorage& store) {
         SecurityPlayerPrefs::SetCrypto(&crypto);
-        SecurityPlayerPrefs::SetBackingStore(&store);
+        const BackingStoreBinding binding(store);
         EXPECT_EQ(SecurityPlayerPrefs::GetLong("Credit", 0), 5000000000LL);
         EXPECT_EQ(SecurityPlayerPrefs::GetInt("Bet", 0), 3);
         EXPECT_EQ(SecurityPlayerPrefs::GetString("Reel", ""), "17|2|17");

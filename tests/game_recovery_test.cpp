@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/SpinHistory.hpp"
@@ -202,7 +203,7 @@ TEST(GameRecoveryTest, StoredRecordsAtStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::MemoryPreferenceStorage storage;
-        SecurityPlayerPrefs::SetBackingStore(&storage);
+        const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong("Credit", 1000);
         SecurityPlayerPrefs::SetLong("WinAll", 400);
         SecurityPlayerPrefs::SetInt("PlayCount", 12);
@@ -245,7 +246,7 @@ TEST(GameRecoveryTest, CountersAtTheTopOfTheirTypeSaturate) {
                           Case{"Credit", LONG_TOP}, Case{"BetAll", LONG_TOP}, Case{"RewardAll", LONG_TOP}}) {
         SCOPED_TRACE(c.key);
         platform::MemoryPreferenceStorage storage;
-        SecurityPlayerPrefs::SetBackingStore(&storage);
+        const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong(c.key, c.stored);
         GameFixture f({}, &storage);
         f.StartGame();

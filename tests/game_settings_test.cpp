@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "support/game_fixture.hpp"
@@ -111,7 +112,7 @@ TEST(GameSettingsTest, SoundSwitchTogglesSpriteTextColourStoreClickAndReelLoop) 
 
 TEST(GameSettingsTest, StoredSoundOffOpensWithTheGreySwitch) {
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetString("isSound", "False");
     GameFixture f({}, &storage);
     f.StartGame();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/Item.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -254,7 +255,7 @@ TEST(GameSpinTest, StopOfTheLastReelAloneDoesNotEndTheSpin) {
 
 TEST(GameSpinTest, TooFewCreditsOpensFreeCreditsAndDeductsNothing) {
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 3);
     GameFixture f({}, &storage);
     f.StartGame();
@@ -275,7 +276,7 @@ TEST(GameSpinTest, TooFewCreditsOpensFreeCreditsAndDeductsNothing) {
 
 TEST(GameSpinTest, BetMaxWithTooFewCreditsStoresFiveLinesThenOpensFreeCredits) {
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 2);
     SecurityPlayerPrefs::SetInt("Payline", 2);
     GameFixture f({}, &storage);
@@ -289,7 +290,7 @@ TEST(GameSpinTest, BetMaxWithTooFewCreditsStoresFiveLinesThenOpensFreeCredits) {
 
 TEST(GameSpinTest, ThreeCreditsOnThreeLinesSpinDownToZero) {
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 3);
     SecurityPlayerPrefs::SetInt("Payline", 3);
     GameFixture f({}, &storage);

@@ -1,6 +1,7 @@
 // The machine's first and later starts: loaded state, stored defaults, screen metrics, banner height.
 #include <gtest/gtest.h>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -58,7 +59,7 @@ TEST(GameStartupTest, SecondStartFindsTheFirstStartsValues) {
 
 TEST(GameStartupTest, StoredValuesAreReadBackWhole) {
     platform::MemoryPreferenceStorage storage;
-    SecurityPlayerPrefs::SetBackingStore(&storage);
+    const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 5000000000LL);
     SecurityPlayerPrefs::SetInt("Payline", 3);
     SecurityPlayerPrefs::SetString("Reel", "0|21|5");
@@ -80,7 +81,7 @@ TEST(GameStartupTest, DamagedReelAndPaylineReadAsDefaults) {
     for (const Case& c : {Case{"1|2", 0}, Case{"1|2|22", 6}, Case{"-1|2|3", -3}, Case{"a|b|c", 99},
                           Case{"1|2|3|4", 0}, Case{"", 7}}) {
         platform::MemoryPreferenceStorage storage;
-        SecurityPlayerPrefs::SetBackingStore(&storage);
+        const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetString("Reel", c.reel);
         SecurityPlayerPrefs::SetInt("Payline", c.payline);
         GameFixture f({}, &storage);
@@ -205,7 +206,7 @@ TEST(GameStartupTest, MetersShowTheLoadedState) {
     for (const Case& c : {Case{300, 5, "300", "5"}, Case{5000000000LL, 2, "5,000,000,000", "2"},
                           Case{1234, 1, "1,234", "1"}}) {
         platform::MemoryPreferenceStorage storage;
-        SecurityPlayerPrefs::SetBackingStore(&storage);
+        const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong("Credit", c.credit);
         SecurityPlayerPrefs::SetInt("Payline", c.payline);
         GameFixture f({}, &storage);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "build_settings.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/culture.hpp"
 #include "platform/preference_storage.hpp"
@@ -78,16 +79,13 @@ struct IndependentReader {
 
 class SecurityPlayerPrefsTest : public ::testing::Test {
   protected:
-    void SetUp() override { SecurityPlayerPrefs::SetBackingStore(&store); }
-    void TearDown() override {
-        SecurityPlayerPrefs::SetBackingStore(nullptr);
-        SecurityPlayerPrefs::SetCulture(nullptr);
-    }
+    void TearDown() override { SecurityPlayerPrefs::SetCulture(nullptr); }
     const std::string& Stored(const std::string& key) const {
         return store.entries().at(reader.StorageKey(key));
     }
 
     platform::MemoryPreferenceStorage store;
+    const BackingStoreBinding binding{store};
     IndependentReader reader;
 };
 

@@ -11,28 +11,22 @@
 #include <optional>
 #include <vector>
 
-#include "app/desktop/Automation.hpp"
-#include "app/core/ButtonPresser.hpp"
-#include "app/desktop/ResourceLocation.hpp"
+#include "app/core/SharedServices.hpp"
 #include "app/core/StartupError.hpp"
-#include "app/core/StateJson.hpp"
+#include "app/desktop/Automation.hpp"
+#include "app/desktop/ResourceLocation.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
-#include "game/Game.hpp"
-#include "game/GoogleMobileAdsScript.hpp"
-#include "game/Logger.hpp"
-#include "game/SecurityPlayerPrefs.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/SpinHistory.hpp"
-#include "game/VideoAdsScript.hpp"
+#include "platform/address_opener.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
-#include "platform/culture.hpp"
-#include "platform/standins/desktop_overlay.hpp"
-#include "platform/standins/desktop_notification_service.hpp"
-#include "platform/standins/desktop_services.hpp"
 #include "platform/file_preference_storage.hpp"
-#include "platform/web_request.hpp"
+#include "platform/standins/desktop_notification_service.hpp"
+#include "platform/standins/desktop_overlay.hpp"
+#include "platform/standins/desktop_services.hpp"
 
 namespace {
 
@@ -95,73 +89,42 @@ std::string SystemLanguage() {
     return "English";
 }
 
-std::shared_ptr<engine::AudioClip> Clip(engine::Engine& engine, const std::string& name) {
-    return engine.resources().LoadClip("Sounds/" + name);
-}
-
-// Saves the preference file when the application goes to the background or quits, as a phone's
-// preference storage does by itself.
-class PreferenceAutosave : public engine::Component {
-public:
-    explicit PreferenceAutosave(platform::FilePreferenceStorage& storage) : _storage(storage) {}
-    void OnApplicationPause(bool paused) override {
-        if (paused) _storage.SaveOnPause();
-    }
-    void OnApplicationQuit() override { _storage.SaveOnQuit(); }
-
-private:
-    platform::FilePreferenceStorage& _storage;
-};
-
 }  // namespace
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
-    engine::EngineOptions engineOptions;
-    engineOptions.resourceRoot = ResourceRoot();
+    GameApp::Setup setup;
+    setup.resourceRoot = ResourceRoot();
     if (auto fault = DataFolderFault(_dataDir)) {
         // Headless runs exist to check what the game keeps, so they cannot go on without it.
         if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
         engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
         _progressKept = false;
     }
-    engineOptions.seed = options.seed;
-    if (!options.headless) {
-        // The sound device is opened once the first frame is on screen (see RunWindow).
-        auto audio = std::make_unique<engine::LateAudio>();
-        _lateAudio = audio.get();
-        engineOptions.audio = std::move(audio);
-    }
-    _engine = std::make_unique<engine::Engine>(std::move(engineOptions));
+    setup.seed = options.seed;
+    setup.screen = GameApp::ScreenOf(options);
+    setup.systemLanguage = SystemLanguage();
+    setup.crossUrl = options.crossUrl;
+    // A window opens its sound device once the first frame is on screen (see RunWindow).
+    setup.headless = options.headless;
+    _app = std::make_unique<GameApp>(
+        setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
+}
 
-    auto& screen = _engine->screen;
-    screen.width = options.width;
-    screen.height = options.height;
-    screen.safeArea = options.safeArea ? engine::Rect{(*options.safeArea)[0], (*options.safeArea)[1],
-                                                      (*options.safeArea)[2], (*options.safeArea)[3]}
-                                       : engine::Rect{0, 0, float(options.width), float(options.height)};
-    screen.dpi = options.dpi;
-    _engine->application.systemLanguage = SystemLanguage();
-
-    _clock = std::make_unique<AppClock>(options.headless ? &_engine->time.time : nullptr);
+HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
-    SecurityPlayerPrefs::SetBackingStore(_preferences.get());
-
-    _services.preferences = _preferences.get();
-    _services.clock = _clock.get();
-    _services.culture = &platform::Culture::EnUs();
-    platform::WebRequests::Options web;
-    web.caFile = options.caFile;
-    _webRequests = std::make_unique<platform::WebRequests>(web);
+    _binding = std::make_unique<BackingStoreBinding>(*_preferences);
+    _addressOpener = platform::AddressOpener::ForThisHome();
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
-    _cacheFolder = std::make_unique<platform::CacheFolder>(
-        options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
-    _services.webRequests = _webRequests.get();
-    _services.cacheFolder = _cacheFolder.get();
-    platform::DesktopServicesOptions standIn;
-    for (const auto& setting : options.standIn) standIn.Set(setting);
-    _standIns = std::make_unique<platform::DesktopServices>(*_engine, *_clock, _dataDir, standIn);
-    _standIns->Fill(_services);
-    BuildScene();
+    _shared = std::make_unique<SharedServices>(
+        engine, clock, _options, _dataDir,
+        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
+    HomeServices home;
+    home.services = _shared->Record();
+    home.services.preferences = _preferences.get();
+    home.services.addressOpener = _addressOpener.get();
+    home.saveOnPause = [this] { _preferences->SaveOnPause(); };
+    home.saveOnQuit = [this] { _preferences->SaveOnQuit(); };
+    return home;
 }
 
 std::string DesktopApp::NotificationSchedule(const Options& options) {
@@ -171,49 +134,13 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
 
 std::string DesktopApp::SpinHistoryText(const Options& options) {
     platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
-    SecurityPlayerPrefs::SetBackingStore(&preferences);
-    const std::string text = SpinHistory::Load().Describe();
-    SecurityPlayerPrefs::SetBackingStore(nullptr);
-    return text;
+    const BackingStoreBinding binding(preferences);
+    return SpinHistory::Load().Describe();
 }
 
 DesktopApp::~DesktopApp() {
     if (_preferences) _preferences->SaveOnQuit();
-    _engine.reset();
-    SecurityPlayerPrefs::SetBackingStore(nullptr);
-}
-
-void DesktopApp::BuildScene() {
-    auto& eng = *_engine;
-    auto& main = eng.CreateElement("Main");
-    main.AddComponent<PreferenceAutosave>(*_preferences);
-    eng.CreateElement("GameView");
-    eng.CreateElement("FreeView");
-    eng.CreateElement("BannerView");
-
-    Game::SceneSetup setup;
-    setup.buttonSound = Clip(eng, "button");
-    setup.stopSound = Clip(eng, "stop");
-    setup.winSound = Clip(eng, "win");
-    setup.creditSound = Clip(eng, "credit");
-    for (int i = 0; i < 4; ++i) setup.reelSound.push_back(Clip(eng, "reel_" + std::to_string(i)));
-    setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(_services.consent, _services.ads);
-    setup.videoAds = &main.AddComponent<VideoAdsScript>(_services.videoAds);
-    _game = &main.AddComponent<Game>(_services, std::move(setup));
-    if (!_options.crossUrl.empty()) _game->crossUrl = _options.crossUrl;
-}
-
-void DesktopApp::Frame(float dt) {
-    // In the background no frames run, as on a phone: a spin in flight, a meter counting up and every
-    // timer stand where they were until the application resumes.
-    if (_engine->application.paused) return;
-    // Headless frames run faster than the network, so while a request is open each frame waits up to
-    // its own length for it, as a player's frame would.
-    if (_options.headless && _webRequests->ActiveCount() > 0)
-        _webRequests->PollWaiting(static_cast<int>(FRAME * 1000));
-    else
-        _webRequests->Poll();
-    _engine->Frame(dt);
+    _app.reset();
 }
 
 void DesktopApp::TellProgressNotKept() {
@@ -222,20 +149,18 @@ void DesktopApp::TellProgressNotKept() {
     notice.title = "PROGRESS NOT KEPT";
     notice.body = "The data folder " + _dataDir.string() +
                   " cannot be written. You can play, but nothing of this game will be kept.";
-    platform::DesktopOverlay::Open(*_engine, std::move(notice));
+    platform::DesktopOverlay::Open(_app->engine(), std::move(notice));
 }
-
-std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
 
 int DesktopApp::RunHeadless() {
     auto renderer = engine::Renderer::Headless(_options.width, _options.height);
     AutomationHooks hooks;
-    hooks.moveClock = [this](double seconds) { _clock->MoveForward(seconds); };
-    hooks.state = [this] { return State(); };
-    hooks.frame = [this] { Frame(static_cast<float>(FRAME)); };
-    Automation automation(*_engine, *renderer, hooks, std::cout, std::cerr);
+    hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
+    hooks.state = [this] { return _app->State(); };
+    hooks.frame = [this] { _app->Frame(static_cast<float>(FRAME)); };
+    Automation automation(_app->engine(), *renderer, hooks, std::cout, std::cerr);
     // The first frame starts the game, as a window's first frame would.
-    Frame(static_cast<float>(FRAME));
+    _app->Frame(static_cast<float>(FRAME));
     int code = 0;
     if (_options.script == "-") {
         code = automation.Run(std::cin);
@@ -247,18 +172,18 @@ int DesktopApp::RunHeadless() {
         }
         code = automation.Run(script);
     }
-    _engine->Quit();
+    _app->engine().Quit();
     return code;
 }
 
 // The window shows the phone's whole screen at any window shape (bars where the shapes differ); a click
-// goes through the same fit back to the screen's pixels before it becomes a point of the game's world.
-engine::Vector2 DesktopApp::WindowToWorld(SDL_Window* window, int x, int y) const {
+// goes through the same fit back to the screen's pixels.
+engine::Vector2 DesktopApp::WindowToPixel(SDL_Window* window, int x, int y) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    const auto fit = engine::Letterbox::Fit(float(w), float(h), float(_engine->screen.width),
-                                            float(_engine->screen.height));
-    return _engine->ScreenToWorld(fit.ToPicture({float(x), float(y)}));
+    const auto& screen = _app->engine().screen;
+    const auto fit = engine::Letterbox::Fit(float(w), float(h), float(screen.width), float(screen.height));
+    return fit.ToPicture({float(x), float(y)});
 }
 
 // The size the window opens at: the one it had last time, else the phone's screen scaled to fit the
@@ -285,7 +210,7 @@ void DesktopApp::HandleKey(KeyAction action, SDL_Window* window, bool& running) 
             break;
         }
         default:
-            ButtonPresser(*_engine).Press(action);
+            _app->Press(action);
             break;
     }
 }
@@ -304,7 +229,8 @@ int DesktopApp::RunWindow() {
         return 1;
     }
     SDL_SetWindowMinimumSize(window, WindowSize::MIN_SIDE, WindowSize::MIN_SIDE);
-    if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
+    auto& eng = _app->engine();
+    if (auto icon = eng.resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
     if (!_progressKept) TellProgressNotKept();
     std::vector<SDL_GameController*> controllers;
@@ -319,7 +245,7 @@ int DesktopApp::RunWindow() {
         // background no frame is due at all.
         const double elapsed = (SDL_GetPerformanceCounter() - last) / frequency;
         const int waitMs =
-            _engine->application.paused ? -1 : std::max(0, static_cast<int>((FRAME - elapsed) * 1000.0));
+            eng.application.paused ? -1 : std::max(0, static_cast<int>((FRAME - elapsed) * 1000.0));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
@@ -327,11 +253,11 @@ int DesktopApp::RunWindow() {
                     case SDL_QUIT: running = false; break;
                     case SDL_MOUSEBUTTONDOWN:
                         if (event.button.button == SDL_BUTTON_LEFT)
-                            _engine->PointerDown(WindowToWorld(window, event.button.x, event.button.y));
+                            _app->PointerDown(WindowToPixel(window, event.button.x, event.button.y));
                         break;
                     case SDL_MOUSEBUTTONUP:
                         if (event.button.button == SDL_BUTTON_LEFT)
-                            _engine->PointerUp(WindowToWorld(window, event.button.x, event.button.y));
+                            _app->PointerUp(WindowToPixel(window, event.button.x, event.button.y));
                         break;
                     case SDL_KEYDOWN:
                         if (!event.key.repeat)
@@ -355,10 +281,10 @@ int DesktopApp::RunWindow() {
                         break;
                     case SDL_WINDOWEVENT:
                         if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                            _engine->Pause();
+                            _app->Pause();
                         } else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
                                    event.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
-                            _engine->Resume();
+                            _app->Resume();
                         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                             renderer->Invalidate();
@@ -371,20 +297,19 @@ int DesktopApp::RunWindow() {
                 }
             } while (SDL_PollEvent(&event));
         }
-        if (_engine->application.paused) continue;
+        if (eng.application.paused) continue;
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = (now - last) / frequency;
         if (dt + 0.0005 < FRAME) continue;
         last = now;
-        Frame(static_cast<float>(std::min(dt, 0.1)));
-        renderer->Render(*_engine);  // the first frame is always drawn; later ones when something changed
+        _app->Frame(static_cast<float>(std::min(dt, 0.1)));
+        renderer->Render(eng);  // the first frame is always drawn; later ones when something changed
         ++framesRun;
-        if (_engine->application.quitRequested) running = false;
+        if (eng.application.quitRequested) running = false;
         if (_options.quitAfterFrames > 0 && framesRun >= _options.quitAfterFrames) running = false;
-        if (running && _lateAudio && !_lateAudio->opened())
-            _lateAudio->Open(engine::CreateMixerAudio());
+        if (running) _app->FrameShown();
     }
-    _engine->Quit();
+    eng.Quit();
     if (!size.Save(WindowSize::File(_dataDir)))
         engine::LogWarning("Cannot keep the window's size in " + WindowSize::File(_dataDir).string());
     for (auto* pad : controllers) SDL_GameControllerClose(pad);

@@ -1,26 +1,22 @@
-// The desktop program: the platform services (file preferences, clock, culture, stand-ins), the engine,
-// the scene (the main object with the game and its ad components, and the three screen containers),
-// and the two ways to run it: a window at 60 frames a second, or headless under an automation script.
+// The desktop program: its services (file preferences, the desktop's address handler, and what both
+// homes share), the game app over them, and the two ways to run it: a window at 60 frames a second, or
+// headless under an automation script.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
-#include "app/core/AppClock.hpp"
+#include "app/core/GameApp.hpp"
 #include "app/core/KeyBindings.hpp"
 #include "app/core/Options.hpp"
 #include "app/desktop/WindowSize.hpp"
-#include "engine/engine.hpp"
-#include "engine/late_audio.hpp"
-#include "platform/services.hpp"
 
 struct SDL_Window;
-class Game;
+class BackingStoreBinding;
+class SharedServices;
 namespace platform {
+class AddressOpener;
 class FilePreferenceStorage;
-class WebRequests;
-class CacheFolder;
-class DesktopServices;
 }
 
 class DesktopApp {
@@ -39,31 +35,20 @@ public:
     // Throws StartupError when there is no display.
     int RunWindow();
 
-    // For the browser's program, which runs the same scene in the page's own loop.
-    void Frame(float dt);
-    std::string State() const;
-    engine::Engine& engine() { return *_engine; }
-    platform::Services& services() { return _services; }
-    platform::FilePreferenceStorage& preferences() { return *_preferences; }
-    Game* game() { return _game; }
-
 private:
-    void BuildScene();
+    HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
     void TellProgressNotKept();
-    engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
+    engine::Vector2 WindowToPixel(SDL_Window* window, int x, int y) const;
     WindowSize InitialWindowSize() const;
     void HandleKey(KeyAction action, SDL_Window* window, bool& running);
 
     Options _options;
     std::filesystem::path _dataDir;
-    std::unique_ptr<engine::Engine> _engine;
-    engine::LateAudio* _lateAudio = nullptr;  // the engine's audio in a window, until its device opens
-    std::unique_ptr<AppClock> _clock;
-    std::unique_ptr<platform::FilePreferenceStorage> _preferences;
-    std::unique_ptr<platform::WebRequests> _webRequests;
-    std::unique_ptr<platform::CacheFolder> _cacheFolder;
-    platform::Services _services;
-    std::unique_ptr<platform::DesktopServices> _standIns;
-    Game* _game = nullptr;
     bool _progressKept = true;
+    // The services, made once by MakeServices; they outlive the app and its scene.
+    std::unique_ptr<platform::FilePreferenceStorage> _preferences;
+    std::unique_ptr<BackingStoreBinding> _binding;
+    std::unique_ptr<platform::AddressOpener> _addressOpener;
+    std::unique_ptr<SharedServices> _shared;
+    std::unique_ptr<GameApp> _app;
 };

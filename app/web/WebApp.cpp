@@ -8,8 +8,12 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/core/SharedServices.hpp"
 #include "engine/renderer.hpp"
-#include "game/SecurityPlayerPrefs.hpp"
+#include "game/BackingStoreBinding.hpp"
+#include "platform/address_opener.hpp"
+#include "platform/browser/web_preference_storage.hpp"
+#include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
 
 namespace {
@@ -47,11 +51,12 @@ EM_JS(void, qv_page_metrics, (double* out), {
 });
 // clang-format on
 
-// Browsers start audio only from a gesture; Safari takes touchend and click, not touchstart alone.
+// Browsers start audio only from a gesture, and each takes other events as one (Safari touchend and
+// click, not touchstart alone; Chrome also keydown and mousedown): every touch, click and key tries.
 // clang-format off
 EM_JS(void, qv_unlock_audio, (), {
     var sdl = Module["SDL2"];
-    if (sdl && sdl.audioContext && sdl.audioContext.state !== "running") sdl.audioContext.resume();
+    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
 });
 // clang-format on
 
@@ -95,18 +100,41 @@ Options WebApp::PageOptions(Options options) {
     return options;
 }
 
-WebApp::WebApp(const Options& options) : _options(options), _app(std::make_unique<DesktopApp>(options)) {
-    // The browser's homes for the store and for addresses replace the desktop's.
-    _preferences = std::make_unique<platform::WebPreferenceStorage>(_app->preferences());
-    SecurityPlayerPrefs::SetBackingStore(_preferences.get());
-    _app->services().preferences = _preferences.get();
-    _app->services().addressOpener = &_addressOpener;
-    _app->engine().application.platform = engine::RuntimePlatform::Web;
+WebApp::WebApp(const Options& options) : _options(options) {
+    GameApp::Setup setup;
+    setup.resourceRoot = RESOURCE_ROOT;
+    setup.screen = GameApp::ScreenOf(options);
+    setup.seed = options.seed;
+    setup.platform = engine::RuntimePlatform::Web;
+    setup.crossUrl = options.crossUrl;
+    _app = std::make_unique<GameApp>(
+        setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
+}
+
+HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
+    const std::filesystem::path dataDir = DATA_DIR;
+    _file = std::make_unique<platform::FilePreferenceStorage>(dataDir / "preferences.dat");
+    _preferences = std::make_unique<platform::WebPreferenceStorage>(*_file);
+    _binding = std::make_unique<BackingStoreBinding>(*_preferences);
+    _addressOpener = platform::AddressOpener::ForThisHome();
+    _shared = std::make_unique<SharedServices>(engine, clock, _options, dataDir,
+                                               platform::CacheFolder(dataDir / "cache"));
+    HomeServices home;
+    home.services = _shared->Record();
+    home.services.preferences = _preferences.get();
+    home.services.addressOpener = _addressOpener.get();
+    home.saveOnPause = [this] { _preferences->SaveOnPause(); };
+    home.saveOnQuit = [this] {
+        _file->SaveOnQuit();
+        platform::WebPreferenceStorage::SyncDataFolder();
+    };
+    return home;
 }
 
 WebApp::~WebApp() {
     emscripten_cancel_main_loop();
-    SecurityPlayerPrefs::SetBackingStore(&_app->preferences());
+    SDL_DelEventWatch(OnSdlEvent, this);
+    _app.reset();
     _renderer.reset();
     if (_window) SDL_DestroyWindow(_window);
 }
@@ -132,6 +160,8 @@ bool WebApp::Start() {
     emscripten_set_touchstart_callback(CANVAS, this, false, OnTouch);
     emscripten_set_touchend_callback(CANVAS, this, false, OnTouch);
     emscripten_set_visibilitychange_callback(this, false, OnVisibility);
+    // Keys arrive as SDL's events; watched, they are handled inside the page's own key event.
+    SDL_AddEventWatch(OnSdlEvent, this);
     _lastMs = emscripten_get_now();
     // 0 frames a second: the browser's own display rate (requestAnimationFrame).
     emscripten_set_main_loop_arg(TickThunk, this, 0, false);
@@ -152,6 +182,7 @@ void WebApp::Tick() {
     FollowPageSize();
     _app->Frame(static_cast<float>(dt));
     _renderer->Render(_app->engine());
+    _app->FrameShown();
     if (++_frames == 1) qv_announce_ready();
 }
 
@@ -159,16 +190,14 @@ void WebApp::Pointer(bool down, double cssX, double cssY) {
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size(CANVAS, &cssWidth, &cssHeight);
     if (cssWidth <= 0 || cssHeight <= 0) return;
-    auto& engine = _app->engine();
-    const engine::Vector2 pixel{float(cssX * engine.screen.width / cssWidth),
-                                float(cssY * engine.screen.height / cssHeight)};
-    const engine::Vector2 world = engine.ScreenToWorld(pixel);
+    const auto& screen = _app->engine().screen;
+    const engine::Vector2 pixel{float(cssX * screen.width / cssWidth), float(cssY * screen.height / cssHeight)};
+    qv_unlock_audio();
     if (down) {
-        engine.PointerDown(world);
+        _app->PointerDown(pixel);
         return;
     }
-    qv_unlock_audio();
-    engine.PointerUp(world);
+    _app->PointerUp(pixel);
     // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own.
     _app->Frame(0.0f);
 }
@@ -191,6 +220,19 @@ int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
     return 1;
 }
 
+// Runs as SDL queues the event, which is inside the page's keydown.
+int WebApp::OnSdlEvent(void* self, SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN) static_cast<WebApp*>(self)->Key(*event);
+    return 0;
+}
+
+// The desktop's keys, as taps on their buttons; the window's own (full screen, quit) are the browser's.
+void WebApp::Key(const SDL_Event& event) {
+    qv_unlock_audio();
+    if (event.key.repeat) return;
+    if (_app->Press(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod))) _app->Frame(0.0f);
+}
+
 int WebApp::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
     static_cast<WebApp*>(self)->Visibility(event->hidden);
     return 0;
@@ -201,11 +243,10 @@ void WebApp::Visibility(bool hidden) {
     if (hidden == _hidden) return;
     _hidden = hidden;
     if (hidden) {
-        _app->engine().Pause();
-        _preferences->SaveOnPause();
+        _app->Pause();
         emscripten_pause_main_loop();
     } else {
-        _app->engine().Resume();
+        _app->Resume();
         _lastMs = emscripten_get_now();
         emscripten_resume_main_loop();
     }
@@ -217,17 +258,13 @@ void WebApp::FollowPageSize() {
     Options resized = _options;
     const PageMetrics page = ReadPage();
     ApplyPage(resized, page);
-    auto& screen = _app->engine().screen;
-    const auto& safe = *resized.safeArea;
-    const engine::Rect safeArea{safe[0], safe[1], safe[2], safe[3]};
-    if (resized.width == screen.width && resized.height == screen.height && safeArea.x == screen.safeArea.x &&
-        safeArea.y == screen.safeArea.y && safeArea.width == screen.safeArea.width &&
-        safeArea.height == screen.safeArea.height)
+    const auto& screen = _app->engine().screen;
+    const engine::Screen next = GameApp::ScreenOf(resized);
+    if (next.width == screen.width && next.height == screen.height && next.safeArea.x == screen.safeArea.x &&
+        next.safeArea.y == screen.safeArea.y && next.safeArea.width == screen.safeArea.width &&
+        next.safeArea.height == screen.safeArea.height)
         return;
-    screen.width = resized.width;
-    screen.height = resized.height;
-    screen.safeArea = safeArea;
-    screen.dpi = resized.dpi;
+    _app->ChangeScreen(next);
     SDL_SetWindowSize(_window, Pixels(page.width, 1), Pixels(page.height, 1));
     _renderer->Invalidate();
 }

@@ -1,23 +1,33 @@
-// The game in a browser page: the desktop program's scene and stand-ins, run by the page's own frame
-// loop, with the browser's homes for preferences (IndexedDB) and addresses (window.open), the screen
-// from the page's viewport and safe area, and the page's visibility as pause and resume.
+// The game in a browser page: the game app over the browser's services (the preference file mirrored
+// into IndexedDB, window.open for addresses, the fetch transport, the stand-ins both homes ship), run by
+// the page's own frames. The screen follows the page's viewport and safe area, taps and keys come from
+// the page's events, the page's visibility is the app's pause and resume, and the sound device opens
+// after the first frame and is let play by the player's first touch, click or key.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "app/desktop/DesktopApp.hpp"
-#include "platform/browser/web_address_opener.hpp"
-#include "platform/browser/web_preference_storage.hpp"
+#include "app/core/GameApp.hpp"
+#include "app/core/Options.hpp"
 
+class BackingStoreBinding;
+class SharedServices;
+union SDL_Event;
 namespace engine {
 class Renderer;
 }
+namespace platform {
+class AddressOpener;
+class FilePreferenceStorage;
+class WebPreferenceStorage;
+}  // namespace platform
 
 class WebApp {
   public:
     // The data folder the page mirrors into IndexedDB (mounted by the page before the game starts).
     static constexpr const char* DATA_DIR = "/data";
+    static constexpr const char* RESOURCE_ROOT = "/resources";
 
     // The options a page starts with: its own screen and data folder, then the page's arguments.
     static Options PageOptions(Options fromArguments);
@@ -33,8 +43,10 @@ class WebApp {
     long frameCount() const { return _frames; }
 
   private:
+    HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
     void Tick();
     void Pointer(bool down, double cssX, double cssY);
+    void Key(const SDL_Event& event);
     void Visibility(bool hidden);
     void FollowPageSize();
 
@@ -42,11 +54,16 @@ class WebApp {
     static int OnMouse(int type, const struct EmscriptenMouseEvent* event, void* self);
     static int OnTouch(int type, const struct EmscriptenTouchEvent* event, void* self);
     static int OnVisibility(int type, const struct EmscriptenVisibilityChangeEvent* event, void* self);
+    static int OnSdlEvent(void* self, SDL_Event* event);
 
     Options _options;
-    std::unique_ptr<DesktopApp> _app;
+    // The services, made once by MakeServices; they outlive the app and its scene.
+    std::unique_ptr<platform::FilePreferenceStorage> _file;
     std::unique_ptr<platform::WebPreferenceStorage> _preferences;
-    platform::WebAddressOpener _addressOpener;
+    std::unique_ptr<BackingStoreBinding> _binding;
+    std::unique_ptr<platform::AddressOpener> _addressOpener;
+    std::unique_ptr<SharedServices> _shared;
+    std::unique_ptr<GameApp> _app;
     struct SDL_Window* _window = nullptr;
     std::unique_ptr<engine::Renderer> _renderer;
     double _lastMs = 0;

@@ -18,6 +18,10 @@ EM_JS(int, qv_open_window, (const char* url), {
 
 }  // namespace
 
+std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {
+    return std::make_unique<WebAddressOpener>();
+}
+
 bool WebAddressOpener::OpenURL(const std::string& url) {
     if (!IsAllowedAddress(url)) {
         engine::LogWarning("Refused to open address: " + url);

@@ -22,6 +22,10 @@ std::string EncodeSpaces(const std::string& url) {
 
 }  // namespace
 
+std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {
+    return std::make_unique<DesktopAddressOpener>();
+}
+
 bool DesktopAddressOpener::OpenURL(const std::string& url) {
     if (!IsAllowedAddress(url)) {
         engine::LogWarning("Refused to open address: " + url);

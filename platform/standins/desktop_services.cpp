@@ -1,7 +1,6 @@
 #include "platform/standins/desktop_services.hpp"
 
 #include "engine/engine.hpp"
-#include "platform/linux/desktop_address_opener.hpp"
 #include "platform/standins/desktop_ads_service.hpp"
 #include "platform/standins/desktop_consent_service.hpp"
 #include "platform/standins/desktop_games_service.hpp"
@@ -29,7 +28,6 @@ DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock,
     _notifications = std::make_unique<DesktopNotificationService>(NotificationFile(dataDir), clock,
                                                                   _options.notificationsAllowed);
     _bridge = std::make_unique<DesktopOsBridge>();
-    _addressOpener = std::make_unique<DesktopAddressOpener>();
 
     _games->showScreen = [this](const std::string& title, const std::string& body) {
         ShowGamesScreen(title, body);
@@ -65,7 +63,6 @@ void DesktopServices::Fill(Services& services) {
     services.games = _games.get();
     services.notifications = _notifications.get();
     services.osBridge = _bridge.get();
-    services.addressOpener = _addressOpener.get();
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// Every desktop stand-in of the phone's services, made and owned together, and handed to the game
-// through a Services record. It may go before or after the engine it draws with, but the game must not
-// call the services once they are gone.
+// Every stand-in of the phone's services, made and owned together, and handed to the game through a
+// Services record; both homes ship them. It may go before or after the engine it draws with, but the
+// game must not call the services once they are gone.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +22,6 @@ class DesktopVideoAdsNetwork;
 class DesktopGamesService;
 class DesktopNotificationService;
 class DesktopOsBridge;
-class DesktopAddressOpener;
 class DesktopTicker;
 
 class DesktopServices {
@@ -35,12 +34,11 @@ class DesktopServices {
     DesktopServices(const DesktopServices&) = delete;
     DesktopServices& operator=(const DesktopServices&) = delete;
 
-    // Fills the ad, consent, video, games, notification, bridge and address entries of services.
+    // Fills the ad, consent, video, games, notification and bridge entries of services.
     void Fill(Services& services);
 
     DesktopNotificationService& notifications() { return *_notifications; }
     DesktopGamesService& games() { return *_games; }
-    DesktopAddressOpener& addressOpener() { return *_addressOpener; }
     const DesktopServicesOptions& options() const { return _options; }
 
     static std::filesystem::path NotificationFile(const std::filesystem::path& dataDir);
@@ -58,7 +56,6 @@ class DesktopServices {
     std::unique_ptr<DesktopGamesService> _games;
     std::unique_ptr<DesktopNotificationService> _notifications;
     std::unique_ptr<DesktopOsBridge> _bridge;
-    std::unique_ptr<DesktopAddressOpener> _addressOpener;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "support/game_fixture.hpp"
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
@@ -30,10 +31,10 @@ GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage
     : options(o),
       ownStorage(external ? nullptr : std::make_unique<platform::MemoryPreferenceStorage>()),
       storage(external ? external : ownStorage.get()),
+      binding(*storage),
       clock(o.utcStart),
       engine(MakeEngine(o, audio)),
       driver(*engine) {
-    SecurityPlayerPrefs::SetBackingStore(storage);
     services.preferences = storage;
     services.clock = &clock;
     services.culture = &platform::Culture::EnUs();
@@ -67,7 +68,6 @@ GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage
 
 GameFixture::~GameFixture() {
     engine.reset();
-    SecurityPlayerPrefs::SetBackingStore(nullptr);
 }
 
 void GameFixture::StartGame() { driver.Frame(); }

@@ -7,6 +7,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/virtual_driver.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "platform/clock.hpp"
 #include "platform/preference_storage.hpp"
@@ -49,6 +50,7 @@ public:
     GameFixtureOptions options;
     std::unique_ptr<platform::MemoryPreferenceStorage> ownStorage;
     platform::MemoryPreferenceStorage* storage;
+    BackingStoreBinding binding;
     platform::ManualClock clock;
     engine::SilentAudio* audio = nullptr;
     std::unique_ptr<engine::Engine> engine;
