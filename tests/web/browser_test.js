@@ -193,6 +193,7 @@ function fileSizes(site) {
 async function runChecks(o, cdp, site, promo, work) {
   const base = `http://127.0.0.1:${await site.port}/`;
   const query = `?seed=7&cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`;
+  await require("./sound_keys_checks.js").soundAndKeyChecks(cdp, base + query, {check, until, GamePage, PHONE, SPIN});
   const game = new GamePage(await Page.open(cdp));
   await game.setUp();
 
