@@ -19,7 +19,7 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
     return files;
 }
 
-TEST(WebCacheTest, OnlyPlainNamesAreUsedAsFileNames) {
+TEST(CacheFolderTest, OnlyPlainNamesAreUsedAsFileNames) {
     struct Case {
         std::string name;
         bool usable;
@@ -60,7 +60,7 @@ TEST(WebCacheTest, OnlyPlainNamesAreUsedAsFileNames) {
     EXPECT_EQ(FilesBelow(dir.path()), expected);
 }
 
-TEST(WebCacheTest, WriteReplacesWholeFiles) {
+TEST(CacheFolderTest, WriteReplacesWholeFiles) {
     testing_support::TempDir dir;
     CacheFolder cache(dir.path() / "deeper" / "cache");
     EXPECT_FALSE(cache.Exists("promo.png"));
@@ -77,7 +77,7 @@ TEST(WebCacheTest, WriteReplacesWholeFiles) {
     EXPECT_FALSE(cache.Exists("promo.png"));
 }
 
-TEST(WebCacheTest, DirectoryOrLinkUnderACachedNameIsNotFollowed) {
+TEST(CacheFolderTest, DirectoryOrLinkUnderACachedNameIsNotFollowed) {
     testing_support::TempDir dir;
     CacheFolder cache(dir.path() / "cache");
     fs::create_directories(cache.path() / "promo.png");

@@ -33,7 +33,7 @@ void WritePicture(const std::string& path, int w, int h, bool png) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class WebRequestTest : public ::testing::Test {
+class HttpRequestTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(TestCertificates::Get().ok) << "could not make the test certificates";
@@ -64,7 +64,7 @@ class WebRequestTest : public ::testing::Test {
     std::string _log;
 };
 
-TEST_F(WebRequestTest, TextAnswerOfTheCrossPromotion) {
+TEST_F(HttpRequestTest, TextAnswerOfTheCrossPromotion) {
     auto server = Serve({"--answer", "{base}/pictures/promo.png|https://store.example/app|x|y"});
     WebRequests web(TestWebOptions());
     auto request = web.GetText(server->Url(CROSS_PATH));
@@ -76,7 +76,7 @@ TEST_F(WebRequestTest, TextAnswerOfTheCrossPromotion) {
     EXPECT_EQ(web.ActiveCount(), 0u);
 }
 
-TEST_F(WebRequestTest, PicturesAreDecodedAtTheirSize) {
+TEST_F(HttpRequestTest, PicturesAreDecodedAtTheirSize) {
     struct Case {
         const char* name;
         int w, h;
@@ -99,7 +99,7 @@ TEST_F(WebRequestTest, PicturesAreDecodedAtTheirSize) {
 }
 
 // Each server fault ends the request with the right kind of failure and without a hang.
-TEST_F(WebRequestTest, ServerFaultsFailTheRequest) {
+TEST_F(HttpRequestTest, ServerFaultsFailTheRequest) {
     struct Case {
         const char* fault;
         const char* path;
@@ -140,7 +140,7 @@ TEST_F(WebRequestTest, ServerFaultsFailTheRequest) {
     }
 }
 
-TEST_F(WebRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
+TEST_F(HttpRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
     for (const char* fault : {"redirect-http", "redirect-file"}) {
         SCOPED_TRACE(fault);
         std::filesystem::remove(_log);
@@ -153,7 +153,7 @@ TEST_F(WebRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
     }
 }
 
-TEST_F(WebRequestTest, BodySizeLimitIsExact) {
+TEST_F(HttpRequestTest, BodySizeLimitIsExact) {
     const std::string answer = "https://127.0.0.1/pictures/promo.png|https://store.example/app";
     auto server = Serve({"--answer", answer});
     struct Case {
@@ -172,7 +172,7 @@ TEST_F(WebRequestTest, BodySizeLimitIsExact) {
     }
 }
 
-TEST_F(WebRequestTest, PictureLargerThanAllowedIsRefused) {
+TEST_F(HttpRequestTest, PictureLargerThanAllowedIsRefused) {
     auto server = Serve();
     auto options = TestWebOptions();
     options.maxPictureSide = 63;
@@ -184,7 +184,7 @@ TEST_F(WebRequestTest, PictureLargerThanAllowedIsRefused) {
 }
 
 // The peer must prove it is 127.0.0.1 with a certificate from a trusted authority.
-TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
+TEST_F(HttpRequestTest, UntrustedCertificatesAreRefused) {
     const auto& certs = TestCertificates::Get();
     struct Case {
         const char* name;
@@ -210,7 +210,7 @@ TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
     }
 }
 
-TEST_F(WebRequestTest, OnlyHttpsAddressesAreFetched) {
+TEST_F(HttpRequestTest, OnlyHttpsAddressesAreFetched) {
     auto server = Serve();
     WebRequests web(TestWebOptions());
     std::string port = std::to_string(server->port());
@@ -225,7 +225,7 @@ TEST_F(WebRequestTest, OnlyHttpsAddressesAreFetched) {
     EXPECT_EQ(RequestsLogged(), 0);
 }
 
-TEST_F(WebRequestTest, ServerDownIsAConnectionError) {
+TEST_F(HttpRequestTest, ServerDownIsAConnectionError) {
     WebRequests web(TestWebOptions());
     auto request =
         web.GetText("https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + CROSS_PATH);
@@ -233,7 +233,7 @@ TEST_F(WebRequestTest, ServerDownIsAConnectionError) {
     EXPECT_EQ(request->result(), WebResult::ConnectionError);
 }
 
-TEST_F(WebRequestTest, WaitAwaitableAndAbandonedRequests) {
+TEST_F(HttpRequestTest, WaitAwaitableAndAbandonedRequests) {
     auto server = Serve({"--fault", "silent"});
     WebRequests web(TestWebOptions());
     auto request = web.GetText(server->Url(CROSS_PATH));
@@ -250,7 +250,7 @@ TEST_F(WebRequestTest, WaitAwaitableAndAbandonedRequests) {
     EXPECT_EQ(web.ActiveCount(), 0u);
 }
 
-TEST_F(WebRequestTest, ClosingTheServiceEndsOpenRequests) {
+TEST_F(HttpRequestTest, ClosingTheServiceEndsOpenRequests) {
     auto server = Serve({"--fault", "silent"});
     std::shared_ptr<WebRequest> request;
     {

@@ -30,7 +30,7 @@ SDL_Color PixelAt(SDL_Surface* s, int x, int y) {
     return c;
 }
 
-TEST(WebPictureTest, EncodedPicturesDecodeToTheSameSizeAndColour) {
+TEST(PictureCodecTest, EncodedPicturesDecodeToTheSameSizeAndColour) {
     struct Case {
         const char* name;
         std::string (*encode)(SDL_Surface*);
@@ -67,7 +67,7 @@ std::string PngHeader(std::uint32_t w, std::uint32_t h) {
     return b + std::string("\x08\x06\0\0\0", 5);
 }
 
-TEST(WebPictureTest, BadPicturesAreRefusedWithoutDecoding) {
+TEST(PictureCodecTest, BadPicturesAreRefusedWithoutDecoding) {
     Surface small = MakeSurface(8, 8, 1, 2, 3);
     std::string png = platform::EncodePng(small.get());
     struct Case {
@@ -110,7 +110,7 @@ void ResetPeakResident() {
 // largest picture allowed (4096 × 4096, 64 MB of pixels) is decoded straight into its one surface, so
 // decoding the whole table adds under 100 MB at its peak, where a 16000 × 16000 frame that slipped
 // through would need 1 GB.
-TEST(WebPictureTest, HostilePicturesAreRefusedOrShownWithinBoundedMemory) {
+TEST(PictureCodecTest, HostilePicturesAreRefusedOrShownWithinBoundedMemory) {
     constexpr long PEAK_GROWTH_MB = 100;
     const auto& table = testing_support::HostilePictures();
     ResetPeakResident();
@@ -132,7 +132,7 @@ TEST(WebPictureTest, HostilePicturesAreRefusedOrShownWithinBoundedMemory) {
 }
 
 // The size the decoder acts on is the one libjpeg reads, however the header is dressed.
-TEST(WebPictureTest, JpegSizeComesFromTheFrameTheDecoderReads) {
+TEST(PictureCodecTest, JpegSizeComesFromTheFrameTheDecoderReads) {
     for (const auto& c : testing_support::HostilePictures()) {
         if (c.name != "huge-dressed.jpg") continue;
         int w = 0, h = 0;

@@ -273,4 +273,23 @@ TEST(SecurityPlayerPrefsBoolTest, ParseBool) {
         EXPECT_EQ(SecurityPlayerPrefs::ParseBool(c.text, c.fallback), c.expected) << c.text;
 }
 
+// Scenes bind the store one inside another (a test's store, then its fixture's); each binding that
+// goes puts back the one before it, and the last leaves none of them bound.
+TEST(BackingStoreBindingTest, AGoneBindingPutsBackTheStoreItReplaced) {
+    platform::MemoryPreferenceStorage outer, inner;
+    {
+        const BackingStoreBinding first(outer);
+        {
+            const BackingStoreBinding second(inner);
+            SecurityPlayerPrefs::SetInt("Bet", 2);
+        }
+        SecurityPlayerPrefs::SetInt("Payline", 3);
+    }
+    SecurityPlayerPrefs::SetInt("Credit", 9);
+    EXPECT_EQ(inner.entries().size(), 1u);
+    EXPECT_EQ(outer.entries().size(), 1u);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("Credit", 0), 9);
+    EXPECT_EQ(SecurityPlayerPrefs::GetInt("Payline", 0), 0);
+}
+
 }  // namespace
