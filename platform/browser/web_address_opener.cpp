@@ -18,10 +18,6 @@ EM_JS(int, qv_open_window, (const char* url), {
 
 }  // namespace
 
-std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {
-    return std::make_unique<WebAddressOpener>();
-}
-
 bool WebAddressOpener::OpenURL(const std::string& url) {
     if (!IsAllowedAddress(url)) {
         engine::LogWarning("Refused to open address: " + url);
@@ -33,6 +29,10 @@ bool WebAddressOpener::OpenURL(const std::string& url) {
     }
     _opened.push_back(url);
     return true;
+}
+
+std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {
+    return std::make_unique<WebAddressOpener>();
 }
 
 }  // namespace platform

@@ -22,10 +22,6 @@ std::string EncodeSpaces(const std::string& url) {
 
 }  // namespace
 
-std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {
-    return std::make_unique<DesktopAddressOpener>();
-}
-
 bool DesktopAddressOpener::OpenURL(const std::string& url) {
     if (!IsAllowedAddress(url)) {
         engine::LogWarning("Refused to open address: " + url);
@@ -60,6 +56,10 @@ DesktopAddressOpener::~DesktopAddressOpener() {
 // Only our own children: other parts of the process may wait on theirs.
 void DesktopAddressOpener::ReapFinished() {
     std::erase_if(_children, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {
+    return std::make_unique<DesktopAddressOpener>();
 }
 
 }  // namespace platform
