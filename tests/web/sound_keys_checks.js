@@ -129,8 +129,14 @@ async function desktopSpace(cdp, url, {check, until, GamePage}) {
 
 // url: the page with its query; helpers: the browser test's check, until, GamePage, PHONE and SPIN.
 async function soundAndKeyChecks(cdp, url, helpers) {
-  await phoneSound(cdp, url, helpers);
-  await desktopSpace(cdp, url, helpers);
+  // A check that cannot run to its end fails by itself; the browser test's other checks still run.
+  for (const [name, run] of [["sound in a phone page", phoneSound], ["keys in a desktop page", desktopSpace]]) {
+    try {
+      await run(cdp, url, helpers);
+    } catch (e) {
+      helpers.check(name, false, e.message);
+    }
+  }
 }
 
 module.exports = {soundAndKeyChecks};
