@@ -4,6 +4,7 @@
 
 #include "app/DesktopApp.hpp"
 #include "app/Options.hpp"
+#include "app/ProgramHelp.hpp"
 #include "app/StartupError.hpp"
 #include "build_settings.hpp"
 #include "engine/log.hpp"
