@@ -29,7 +29,8 @@ DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock,
     _notifications = std::make_unique<DesktopNotificationService>(NotificationFile(dataDir), clock,
                                                                   _options.notificationsAllowed);
     _bridge = std::make_unique<DesktopOsBridge>();
-    _addressOpener = std::make_unique<DesktopAddressOpener>();
+    _addressOpener = _options.startsPrograms ? std::make_unique<DesktopAddressOpener>()
+                                             : std::make_unique<DesktopAddressOpener>(DesktopAddressOpener::LOG_ONLY);
 
     _games->showScreen = [this](const std::string& title, const std::string& body) {
         ShowGamesScreen(title, body);

@@ -21,6 +21,7 @@ struct DesktopServicesOptions {
     float adSeconds = 5.0f;               // countdown of the full-screen ads
     float bannerDelay = 1.0f;             // seconds before the banner has loaded
     float loadDelay = 0.5f;               // seconds before a full-screen ad has loaded
+    bool startsPrograms = true;           // false (headless runs): addresses are logged, not opened
 
     // Applies one KEY=VALUE setting of the desktop program's --stand-in option; an unknown key or
     // value throws std::invalid_argument.
