@@ -16,6 +16,7 @@
 #include "app/ResourceLocation.hpp"
 #include "app/StartupError.hpp"
 #include "app/StateJson.hpp"
+#include "build_settings.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -118,6 +119,7 @@ private:
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
+    engineOptions.fallbackFontFiles = {settings::SYSTEM_FALLBACK_FONT};
     if (auto fault = DataFolderFault(_dataDir)) {
         // Headless runs exist to check what the game keeps, so they cannot go on without it.
         if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
@@ -159,6 +161,7 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     _services.cacheFolder = _cacheFolder.get();
     platform::DesktopServicesOptions standIn;
     for (const auto& setting : options.standIn) standIn.Set(setting);
+    standIn.startsPrograms = !options.headless;
     _standIns = std::make_unique<platform::DesktopServices>(*_engine, *_clock, _dataDir, standIn);
     _standIns->Fill(_services);
     BuildScene();
