@@ -44,17 +44,17 @@ std::string CommandTerm(const ScriptCommand& command) {
 }
 
 std::vector<Section> Sections() {
-    Section options{"Options", "A value may also be given as --option=VALUE; -- ends the options.", {}};
+    Section options{"Options", "a value may also be given as --option=VALUE; -- ends the options", {}};
     for (const ProgramOption& option : ProgramOptions())
         options.entries.push_back({OptionTerm(option), std::string(option.help)});
     Section commands{"Script commands",
-                     "One command a line; a line starting with # is a comment. A line that cannot be run "
-                     "stops the script with its number.",
+                     "--script FILE, one a line; a line starting with # is a comment, and one that cannot be "
+                     "run stops the script with its number",
                      {}};
     for (const ScriptCommand& command : ScriptCommands())
         commands.entries.push_back({CommandTerm(command), std::string(command.help)});
     Section keys{"Keys",
-                 "Each acts as a tap on its button, so whatever blocks the button blocks the key.",
+                 "each acts as a tap on its button, so whatever blocks the button blocks the key",
                  {{"Space", "spin"},
                   {"B", "bet one (one more payline)"},
                   {"M", "bet max"},
@@ -136,6 +136,12 @@ std::string Roff(std::string_view text) {
     return out;
 }
 
+// "one a line" -> "One a line."
+std::string Sentence(std::string text) {
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text + ".";
+}
+
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -157,12 +163,15 @@ std::string HelpText() {
     std::ostringstream out;
     out << "Usage: quorvex [OPTION]...\n\n" << Wrapped(DESCRIPTION, 0, 0) << "\n";
     for (const Section& section : Sections()) {
-        out << "\n" << section.title << ":\n";
-        if (!section.intro.empty()) out << "  " << Wrapped(section.intro, 2, 2) << "\n";
+        const std::string heading = section.intro.empty() ? section.title : section.title + " (" + section.intro + ")";
+        out << "\n" << Wrapped(heading + ":", 0, 0) << "\n";
         for (const Entry& entry : section.entries) WriteEntry(out, entry);
         if (section.title == "Keys")
-            out << "\nStand-in settings:\n  --stand-in KEY=VALUE, repeatable; the default is a working, consenting, "
-                   "filled setup.\n"
+            out << "\n"
+                << Wrapped("Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, "
+                           "consenting, filled setup):",
+                           0, 0)
+                << "\n"
                 << platform::DesktopServicesOptions::HELP;
     }
     return out.str();
@@ -176,7 +185,7 @@ std::string ManPage(const std::string& version, const std::string& date) {
         << ".SH DESCRIPTION\n" << Roff(DESCRIPTION) << "\n";
     for (const Section& section : Sections()) {
         out << ".SH " << Upper(section.title) << "\n";
-        if (!section.intro.empty()) out << Roff(section.intro) << "\n";
+        if (!section.intro.empty()) out << Roff(Sentence(section.intro)) << "\n";
         for (const Entry& entry : section.entries)
             out << ".PP\n.B " << Roff(entry.term) << "\n.RS\n" << Roff(entry.text) << "\n.RE\n";
         if (section.title == "Keys") WriteStandInsForMan(out);
