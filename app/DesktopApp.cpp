@@ -13,6 +13,7 @@
 
 #include "app/Automation.hpp"
 #include "app/ButtonPresser.hpp"
+#include "app/ResourceCheck.hpp"
 #include "app/ResourceLocation.hpp"
 #include "app/StartupError.hpp"
 #include "app/StateJson.hpp"
@@ -165,6 +166,15 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     _standIns = std::make_unique<platform::DesktopServices>(*_engine, *_clock, _dataDir, standIn);
     _standIns->Fill(_services);
     BuildScene();
+}
+
+void DesktopApp::CheckResources() {
+    const std::string root = ResourceRoot();
+    const auto faults = ResourceFaults(root, {settings::SYSTEM_FALLBACK_FONT});
+    if (faults.empty()) return;
+    std::string list;
+    for (const auto& fault : faults) list += (list.empty() ? "" : "; ") + fault;
+    throw StartupError("the game's resources in " + root + " are damaged (" + list + "); reinstall the game");
 }
 
 std::string DesktopApp::NotificationSchedule(const Options& options) {

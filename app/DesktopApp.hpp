@@ -30,6 +30,9 @@ public:
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
+    // Throws StartupError, naming each faulty file, when a resource the game loads is missing, empty or
+    // cut short.
+    static void CheckResources();
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
     // The recall of the last spins kept in the data folder, one line a spin.

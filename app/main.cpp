@@ -13,6 +13,7 @@ namespace {
 
 int Play(const Options& options) {
     try {
+        DesktopApp::CheckResources();
         DesktopApp app(options);
         return options.headless ? app.RunHeadless() : app.RunWindow();
     } catch (const StartupError& e) {

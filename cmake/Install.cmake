@@ -79,6 +79,7 @@ install(DIRECTORY ${QV_RESOURCE_DIR}/Images ${QV_RESOURCE_DIR}/Fonts ${QV_RESOUR
         DESTINATION ${QV_INSTALL_DATADIR}
         PATTERN "DejaVuSans-Bold.*" EXCLUDE
         PATTERN "*.copyright.txt" EXCLUDE)
+install(FILES ${QV_RESOURCE_DIR}/manifest.txt DESTINATION ${QV_INSTALL_DATADIR})
 install(FILES ${_copyright} ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex)
 install(FILES ${QV_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME quorvex)
