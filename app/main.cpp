@@ -11,6 +11,17 @@
 
 namespace {
 
+// A game started from the desktop's menu has no terminal to read: the reason it cannot start is shown
+// in a message box too, when there is a display to show one on (never under the invisible drivers
+// of tests and automation).
+void ShowStartFailure(const std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driver.empty() && driver != "dummy" && driver != "offscreen")
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "QUORVEX cannot start", why.c_str(), nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 int Play(const Options& options) {
     try {
         DesktopApp::CheckResources();
@@ -18,6 +29,7 @@ int Play(const Options& options) {
         return options.headless ? app.RunHeadless() : app.RunWindow();
     } catch (const StartupError& e) {
         engine::LogError(e.what());
+        if (!options.headless) ShowStartFailure(e.what());
         return 1;
     }
 }
