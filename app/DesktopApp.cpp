@@ -126,6 +126,15 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
         if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
         engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
         _progressKept = false;
+        // Every later save fails the same way; the player has been told once, and is told once on
+        // the screen.
+        std::string folder = _dataDir.string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        _logFilter.active = true;
+        _logFilter.previous = engine::SetLogFilter(
+            [folder](engine::LogLevel level, const std::string& message) {
+                return level < engine::LogLevel::Warning || message.find(folder) == std::string::npos;
+            });
     }
     engineOptions.seed = options.seed;
     if (!options.headless) {
@@ -398,7 +407,7 @@ int DesktopApp::RunWindow() {
             _lateAudio->Open(engine::CreateMixerAudio());
     }
     _engine->Quit();
-    if (!size.Save(WindowSize::File(_dataDir)))
+    if (_progressKept && !size.Save(WindowSize::File(_dataDir)))
         engine::LogWarning("Cannot keep the window's size in " + WindowSize::File(_dataDir).string());
     for (auto* pad : controllers) SDL_GameControllerClose(pad);
     renderer.reset();

@@ -12,6 +12,7 @@
 #include "app/WindowSize.hpp"
 #include "engine/engine.hpp"
 #include "engine/late_audio.hpp"
+#include "engine/log.hpp"
 #include "platform/services.hpp"
 
 struct SDL_Window;
@@ -57,6 +58,16 @@ private:
     WindowSize InitialWindowSize() const;
     void HandleKey(KeyAction action, SDL_Window* window, bool& running);
 
+    // While progress is not kept, the log filter in force until every member is gone (declared
+    // first, so it goes last: the services save once more as they go).
+    struct LogFilterScope {
+        bool active = false;
+        engine::LogFilter previous;
+        ~LogFilterScope() {
+            if (active) engine::SetLogFilter(std::move(previous));
+        }
+    };
+    LogFilterScope _logFilter;
     Options _options;
     std::filesystem::path _dataDir;
     std::unique_ptr<engine::Engine> _engine;

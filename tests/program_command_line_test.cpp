@@ -292,4 +292,24 @@ TEST(ProgramCommandLineTest, VerboseAndQuietSetWhatIsLogged) {
     }
 }
 
+// A window on a data folder it cannot write plays on and says so once in the log (the notice on the
+// screen is the other time): no other line about the folder, and no count of repeats at the end.
+TEST(ProgramCommandLineTest, AWindowOnAnUnwritableFolderSaysSoOnce) {
+    program::TempFolder work;
+    std::ofstream(work.path / "plain-file") << "";
+    const fs::path folder = work.path / "plain-file" / "data";
+    const Output run = Execute(work.path, {GAME, "--data-dir", folder.string(), "--quit-after-frames", "60",
+                                           "--cross-url", program::LOOPBACK_CROSS_URL});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> aboutTheFolder;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find((work.path / "plain-file").string()) != std::string::npos) aboutTheFolder.push_back(line);
+    ASSERT_EQ(aboutTheFolder.size(), 1u) << run.err;
+    EXPECT_NE(aboutTheFolder[0].find("the data folder cannot be written, so progress will not be kept"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("said "), std::string::npos) << run.err;
+}
+
 }  // namespace
