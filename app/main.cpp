@@ -8,6 +8,7 @@
 #include "app/StartupError.hpp"
 #include "build_settings.hpp"
 #include "engine/log.hpp"
+#include "platform/library_logs.hpp"
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         std::cout << DesktopApp::NotificationSchedule(*options);
         return 0;
     }
+    platform::RouteLibraryLogs();
     engine::SetLogThreshold(options->verbosity > 0   ? engine::LogLevel::Verbose
                             : options->verbosity < 0 ? engine::LogLevel::Error
                                                      : engine::LogLevel::Info);

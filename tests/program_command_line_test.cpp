@@ -312,4 +312,27 @@ TEST(ProgramCommandLineTest, AWindowOnAnUnwritableFolderSaysSoOnce) {
     EXPECT_EQ(run.err.find("said "), std::string::npos) << run.err;
 }
 
+// The sound library's own lines (ALSA's, eight of them on a machine without a sound card) stay off
+// the terminal; with -v they come as the game's verbose lines. Every line names the program.
+TEST(ProgramCommandLineTest, LibraryLinesOnlyWithVerbose) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "-v" : "default");
+        program::TempFolder work;
+        Command command{{GAME, "--data-dir", (work.path / "data").string(), "--quit-after-frames", "3",
+                         "--cross-url", program::LOOPBACK_CROSS_URL},
+                        {},
+                        [] { return setenv("SDL_AUDIODRIVER", "alsa", 1) == 0; }};
+        if (verbose) command.args.push_back("-v");
+        const Output run = Execute(work.path, command);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.starts_with("quorvex: ")) << line;
+            if (!verbose) {
+                EXPECT_EQ(line.find("quorvex: ALSA: "), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 }  // namespace
