@@ -180,6 +180,7 @@ std::string HelpText() {
 std::string ManPage(const std::string& version, const std::string& date) {
     std::ostringstream out;
     out << ".TH QUORVEX 6 \"" << date << "\" \"quorvex " << version << "\" \"Games\"\n"
+        << ".nh\n"  // paths and option names read better whole than hyphenated
         << ".SH NAME\nquorvex \\- " << Roff(SUMMARY) << "\n"
         << ".SH SYNOPSIS\n.B quorvex\n[\\fIOPTION\\fR]...\n"
         << ".SH DESCRIPTION\n" << Roff(DESCRIPTION) << "\n";
