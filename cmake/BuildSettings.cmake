@@ -5,6 +5,20 @@ set(QV_APPLE_ID "1480123456" CACHE STRING "Numeric store id on the other platfor
 # Empty by default: a build without a promotion server makes no request and shows no popup. Whoever
 # releases the game sets it, e.g. -DQV_CROSS_URL='https://promo.example/cross/?title=morvane.qv'.
 set(QV_CROSS_URL "" CACHE STRING "Cross-promotion endpoint up to its title (https); empty: no cross-promotion")
+# Store pages that a desktop or a browser can open (https), in place of the phones' store addresses;
+# empty: the button tells the player there is nothing to open.
+set(QV_WEB_REVIEW_URL "https://play.google.com/store/apps/details?id=${QV_APP_ID}" CACHE STRING
+    "Web page of the game in the store, for the review button on desktops and in browsers (https; empty: none)")
+set(QV_WEB_DEVELOPER_URL "https://play.google.com/store/apps/developer?id=Morvane+Interactive" CACHE STRING
+    "Web page of the maker's other games, for the more-games button on desktops and in browsers (https; empty: none)")
+foreach(_url QV_WEB_REVIEW_URL QV_WEB_DEVELOPER_URL)
+  if(NOT "${${_url}}" STREQUAL "" AND NOT "${${_url}}" MATCHES "^https://[^ ]+$")
+    message(FATAL_ERROR "${_url} must be an https address or empty")
+  endif()
+endforeach()
+# The fallback font as the system package installs it; the game's resources need no copy of it.
+set(QV_SYSTEM_FALLBACK_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" CACHE FILEPATH
+    "DejaVu Sans Bold of the system (package fonts-dejavu-core)")
 set(QV_PREFS_SALT "ef3f6159b3b1c97a" CACHE STRING "Preference store: 8-byte derivation salt as 16 hex digits")
 set(QV_PREFS_PASSWORD_KEY "b3lrbvgkgcr61yndlig8sp6eshxuoyrvw" CACHE STRING "Preference store: key-name password (33 lower-case letters and digits)")
 set(QV_PREFS_PASSWORD_IV "zenqdjkfmvt73l5f2oxrz9a7se2zb9fvt" CACHE STRING "Preference store: cipher password (33 lower-case letters and digits)")

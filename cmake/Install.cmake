@@ -1,9 +1,11 @@
-# Installation (GNU layout, relocatable: the program finds its data relative to itself), the desktop
-# entry, icons, man page and AppStream metadata, and the Debian package made by CPack.
+# Installation (Debian's layout for games, relocatable: the program finds its data relative to
+# itself), the desktop entry, icons, man page, copyright, changelog and AppStream metadata, and the
+# Debian package made by CPack.
 include(GNUInstallDirs)
 
-set(QV_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the program is installed (bin or games)")
-set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/quorvex CACHE STRING "Where the game's resources are installed")
+set(QV_INSTALL_BINDIR games)
+set(QV_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/games/quorvex)
+set(QV_INSTALL_DATADIR_IN_PACKAGE usr/${QV_INSTALL_DATADIR})
 # The program looks for its data at this path from its own folder, so any prefix works.
 file(RELATIVE_PATH QV_DATA_FROM_BIN /qv/${QV_INSTALL_BINDIR} /qv/${QV_INSTALL_DATADIR})
 
@@ -33,23 +35,54 @@ foreach(_size IN LISTS QV_ICON_SIZES)
   list(APPEND _icons ${_png})
 endforeach()
 
-# The man page is made from the program's own --help and --version.
-find_program(QV_HELP2MAN help2man REQUIRED)
+# The release these files describe: the man page's date and the changelog's entry.
+set(QV_RELEASE_DATE 2026-12-23)
+set(QV_DEBIAN_VERSION ${PROJECT_VERSION}-1)
+
+# The man page is written from the program's option and script command declarations, compressed
+# without a timestamp so that the same sources give the same package.
 set(_man ${QV_PACKAGING_OUT}/quorvex.6)
 add_custom_command(
-  OUTPUT ${_man}
-  COMMAND ${QV_HELP2MAN} --section=6 --no-info "--version-string=quorvex ${PROJECT_VERSION}"
-          "--name=a three-reel, five-payline slot machine"
-          --output=${_man} $<TARGET_FILE:quorvex>
-  DEPENDS quorvex
+  OUTPUT ${_man}.gz
+  COMMAND qv-man-page ${PROJECT_VERSION} ${QV_RELEASE_DATE} > ${_man}
+  COMMAND gzip -9nf ${_man}
+  DEPENDS qv-man-page
   COMMENT "Man page quorvex.6"
   VERBATIM)
 
-configure_file(${QV_PACKAGING}/${QV_DESKTOP_ID}.metainfo.xml.in ${QV_PACKAGING_OUT}/${QV_DESKTOP_ID}.metainfo.xml @ONLY)
-add_custom_target(qv_packaging ALL DEPENDS ${_icons} ${_man})
+# The copyright file: the game's own work, and each shipped font as its Debian package states it.
+set(_copyright ${QV_PACKAGING_OUT}/copyright)
+set(_copyright_script ${QV_PACKAGING}/make_copyright.py)
+add_custom_command(
+  OUTPUT ${_copyright}
+  COMMAND ${QV_PYTHON3} ${_copyright_script} ${_copyright}.tmp ${QV_INSTALL_DATADIR_IN_PACKAGE} ${QV_SHIPPED_FONTS}
+  COMMAND ${CMAKE_COMMAND} -E rename ${_copyright}.tmp ${_copyright}
+  DEPENDS ${_copyright_script}
+  COMMENT "Copyright file"
+  VERBATIM)
 
+configure_file(${QV_PACKAGING}/changelog.in ${QV_PACKAGING_OUT}/changelog.Debian @ONLY)
+set(_changelog ${QV_PACKAGING_OUT}/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${_changelog}
+  COMMAND gzip -9nkf ${QV_PACKAGING_OUT}/changelog.Debian
+  DEPENDS ${QV_PACKAGING_OUT}/changelog.Debian
+  COMMENT "changelog.Debian.gz"
+  VERBATIM)
+
+configure_file(${QV_PACKAGING}/${QV_DESKTOP_ID}.metainfo.xml.in ${QV_PACKAGING_OUT}/${QV_DESKTOP_ID}.metainfo.xml @ONLY)
+add_custom_target(qv_packaging ALL DEPENDS ${_icons} ${_man}.gz ${_copyright} ${_changelog})
+
+# The fallback font is the system's (a dependency of the package), and the fonts' licences are in
+# the copyright file.
 install(DIRECTORY ${QV_RESOURCE_DIR}/Images ${QV_RESOURCE_DIR}/Fonts ${QV_RESOURCE_DIR}/Sounds
-        DESTINATION ${QV_INSTALL_DATADIR})
+        DESTINATION ${QV_INSTALL_DATADIR}
+        PATTERN "DejaVuSans-Bold.*" EXCLUDE
+        PATTERN "*.copyright.txt" EXCLUDE)
+install(FILES ${QV_RESOURCE_DIR}/manifest.txt DESTINATION ${QV_INSTALL_DATADIR})
+install(FILES ${_copyright} ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex)
+install(FILES ${QV_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME quorvex)
 install(FILES ${QV_PACKAGING}/${QV_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QV_PACKAGING_OUT}/${QV_DESKTOP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME quorvex.svg)
@@ -57,17 +90,28 @@ foreach(_size IN LISTS QV_ICON_SIZES)
   install(FILES ${QV_PACKAGING_OUT}/icons/${_size}x${_size}/quorvex.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
-install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VENDOR Morvane)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "three-reel, five-payline slot machine")
+set(CPACK_PACKAGE_DESCRIPTION "QUORVEX is a classic slot machine with three reels and five paylines.
+Choose how many lines to play, spin, and watch the meters count your
+winnings. Free credits come back every hour and every day.
+
+It plays with the mouse, the keyboard or a game controller, in a window
+that keeps a phone's shape at any size, or in full screen. Without a
+display it runs under a script of commands, for tests and automation.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quorvex)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Morvane <games@morvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# Store and web pages open with the desktop's handler.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -32,7 +32,7 @@ void CollectSubtree(Element& e, std::vector<Element*>& out) {
 }  // namespace
 
 Engine::Engine(EngineOptions options)
-    : _impl(std::make_unique<Impl>()), _resources(options.resourceRoot), _audio(std::move(options.audio)) {
+    : _impl(std::make_unique<Impl>()), _resources(options.resourceRoot, options.fallbackFontFiles), _audio(std::move(options.audio)) {
     random.Seed(options.seed ? *options.seed : SeedFromClock());
     if (!_audio) _audio = std::make_unique<SilentAudio>();
     if (auto* silent = dynamic_cast<SilentAudio*>(_audio.get())) silent->SetClock(&time.time);

@@ -64,6 +64,8 @@ struct EngineOptions {
     std::string resourceRoot;             // folder holding Images/, Fonts/, Sounds/
     std::optional<std::uint64_t> seed;    // none: seeded from the clock and the process
     std::unique_ptr<AudioBackend> audio;  // nullptr: SilentAudio
+    // Files tried in turn for the fallback font when the resource root has none (a system font).
+    std::vector<std::string> fallbackFontFiles;
 };
 
 class Engine {

@@ -14,6 +14,11 @@ std::mutex& LogMutex() {
     return mutex;
 }
 
+LogFilter& Filter() {
+    static LogFilter filter;
+    return filter;
+}
+
 LogSink& Sink() {
     static LogSink sink;
     return sink;
@@ -27,6 +32,12 @@ ConsoleLog& Console() {
 
 void Write(LogLevel level, const std::string& message) {
     LogSink sink;
+    LogFilter filter;
+    {
+        std::lock_guard lock(LogMutex());
+        filter = Filter();
+    }
+    if (filter && !filter(level, message)) return;
     {
         std::lock_guard lock(LogMutex());
         if (!Sink()) {
@@ -56,6 +67,11 @@ void LogError(const std::string& message) {
 LogSink SetLogSink(LogSink sink) {
     std::lock_guard lock(LogMutex());
     return std::exchange(Sink(), std::move(sink));
+}
+
+LogFilter SetLogFilter(LogFilter filter) {
+    std::lock_guard lock(LogMutex());
+    return std::exchange(Filter(), std::move(filter));
 }
 
 void SetLogProgram(const std::string& program) {

@@ -19,6 +19,11 @@ void LogError(const std::string& message);
 // Replaces the sink; returns the previous one. An empty sink writes to stderr.
 LogSink SetLogSink(LogSink sink);
 
+// Messages the filter returns false for are dropped before any sink or the terminal sees them (for
+// news already told once); returns the previous filter. An empty filter keeps everything.
+using LogFilter = std::function<bool(LogLevel, const std::string&)>;
+LogFilter SetLogFilter(LogFilter filter);
+
 // The name in front of every line on stderr, and the lowest level written there (default Info).
 void SetLogProgram(const std::string& program);
 void SetLogThreshold(LogLevel lowest);

@@ -20,8 +20,8 @@ namespace engine {
 
 namespace {
 
-// Debian's fonts-dejavu-core puts it here; glyphs a label's own font lacks come from it.
-// Shipped with the other resources, so an installed game never reads a system font path.
+// Glyphs a label's own font lacks come from it: under the resource root when the resources carry it,
+// else from the fallback font files the engine was given.
 constexpr const char* FALLBACK_FONT = "Fonts/DejaVuSans-Bold";
 
 std::atomic<std::uint64_t> nextSpriteId{1};
@@ -224,7 +224,8 @@ Mix_Chunk* AudioClip::chunk() const {
 
 // --- Resources ------------------------------------------------------------------------------------
 
-Resources::Resources(std::string root) : _root(std::move(root)) {
+Resources::Resources(std::string root, std::vector<std::string> fallbackFontFiles)
+    : _root(std::move(root)), _fallbackFontFiles(std::move(fallbackFontFiles)) {
     if (!_root.empty() && _root.back() != '/') _root += '/';
 }
 
@@ -301,7 +302,10 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& path) {
 
 std::shared_ptr<Font> Resources::FallbackFont() {
     if (!_fallback) {
-        const std::string file = FirstExisting(_root + FALLBACK_FONT, {".ttf"});
+        std::string file = FirstExisting(_root + FALLBACK_FONT, {".ttf"});
+        std::error_code ec;
+        for (const auto& candidate : _fallbackFontFiles)
+            if (file.empty() && std::filesystem::is_regular_file(candidate, ec)) file = candidate;
         if (!file.empty())
             _fallback = std::make_shared<Font>(file, "Fallback");
         else

@@ -109,7 +109,8 @@ class AudioClip {
 //   Sounds/NAME.wav or Sounds/NAME.ogg
 class Resources {
   public:
-    explicit Resources(std::string root = {});
+    // fallbackFontFiles: tried in turn when the root has no Fonts/DejaVuSans-Bold.ttf.
+    explicit Resources(std::string root = {}, std::vector<std::string> fallbackFontFiles = {});
     ~Resources();
 
     const std::string& root() const { return _root; }
@@ -118,8 +119,8 @@ class Resources {
     std::shared_ptr<Font> LoadFont(const std::string& path);
     std::shared_ptr<AudioClip> LoadClip(const std::string& path);
 
-    // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold, kept
-    // under the resource root as "Fonts/DejaVuSans-Bold".
+    // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold, under the
+    // resource root as "Fonts/DejaVuSans-Bold", else the first fallback font file that exists.
     std::shared_ptr<Font> FallbackFont();
 
   private:
@@ -130,6 +131,7 @@ class Resources {
     std::unordered_map<std::string, std::shared_ptr<Sprite>> _sprites;
     std::unordered_map<std::string, std::shared_ptr<Font>> _fonts;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> _clips;
+    std::vector<std::string> _fallbackFontFiles;
     std::shared_ptr<Font> _fallback;
 };
 

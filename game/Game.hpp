@@ -72,6 +72,11 @@ class Game : public engine::Component {
     static const std::string CROSS_URL;
     static const std::string REVIEW_URL;
     static const std::string DEVELOPER_URL;
+    // The review page in the other phone platform's store.
+    static const std::string IOS_REVIEW_URL;
+    // Their web pages (build settings, https or empty).
+    static const std::string WEB_REVIEW_URL;
+    static const std::string WEB_DEVELOPER_URL;
 
     // What the scene assigns to the component before it is activated: its sound clips and the two ad
     // components on the same object.
@@ -190,6 +195,10 @@ class Game : public engine::Component {
     void ShowSettings();
     void OnReview();
     void OnCompany();
+    // The address the store buttons open on this platform.
+    std::string ReviewAddress() const;
+    std::string DeveloperAddress() const;
+    void OpenStoreAddress(const std::string& url);
     void OnLeaderBoard();
     void OnAchievement();
 
@@ -231,6 +240,10 @@ class Game : public engine::Component {
     // The cross-promotion request address without its platform and language: CROSS_URL, unless a test
     // or a development run points the game at a local promotion server.
     std::string crossUrl = CROSS_URL;
+    // The store pages a desktop or a browser opens instead of the phones' store addresses, which they
+    // cannot open; empty when the build names none.
+    std::string webReviewUrl = WEB_REVIEW_URL;
+    std::string webDeveloperUrl = WEB_DEVELOPER_URL;
 
     // Callbacks of the services.
     void OnBannerHeight(float height);

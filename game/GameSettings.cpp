@@ -151,10 +151,41 @@ void Game::OpenNotificationSettings() {
 
 void Game::OnReview() {
     PlaySound(buttonSound, 0, 1);
-    if (_services.addressOpener) _services.addressOpener->OpenURL(REVIEW_URL);
+    OpenStoreAddress(ReviewAddress());
 }
 
 void Game::OnCompany() {
     PlaySound(buttonSound, 0, 1);
-    if (_services.addressOpener) _services.addressOpener->OpenURL(DEVELOPER_URL);
+    OpenStoreAddress(DeveloperAddress());
+}
+
+// Phones open their stores' own addresses; a desktop or a browser has no handler for those and gets
+// the store's web pages instead.
+std::string Game::ReviewAddress() const {
+    switch (engine().application.platform) {
+        case engine::RuntimePlatform::Android:
+            return REVIEW_URL;
+        case engine::RuntimePlatform::IPhone:
+            return IOS_REVIEW_URL;
+        default:
+            return webReviewUrl;
+    }
+}
+
+std::string Game::DeveloperAddress() const {
+    switch (engine().application.platform) {
+        case engine::RuntimePlatform::Android:
+        case engine::RuntimePlatform::IPhone:
+            return DEVELOPER_URL;
+        default:
+            return webDeveloperUrl;
+    }
+}
+
+void Game::OpenStoreAddress(const std::string& url) {
+    if (url.empty()) {
+        ShowAlert(gameView, "STORE", "This version of the game has no store page to open.", "OK", nullptr);
+        return;
+    }
+    if (_services.addressOpener) _services.addressOpener->OpenURL(url);
 }

@@ -126,7 +126,7 @@ TEST(GameReviewTest, ReviewNowStoresTrueAndOpensTheStorePageLaterStoresNothing) 
             EXPECT_EQ(g.isReview, c.reviewed);
             EXPECT_EQ(SecurityPlayerPrefs::GetString(REVIEW_KEY, ""), c.reviewed ? "True" : "");
             EXPECT_EQ(f.addressOpener.opened,
-                      c.reviewed ? std::vector<std::string>{Game::REVIEW_URL} : std::vector<std::string>{});
+                      c.reviewed ? std::vector<std::string>{Game::WEB_REVIEW_URL} : std::vector<std::string>{});
             // The dialog's click, and for the store page the review button's own click too.
             EXPECT_EQ(screens::Count(f.PlayedClips(), "Sounds/button"), c.reviewed ? 2 : 1);
         }

@@ -207,22 +207,49 @@ TEST(GameSettingsTest, NotificationsButtonOpensTheSystemPageAndSurvivesAFailingB
     }
 }
 
-TEST(GameSettingsTest, StoreButtonsOpenTheirAddressesAfterTheClick) {
+// Phones open their stores' own addresses; a desktop or a browser cannot, and opens the store's web
+// pages (build settings) instead, or tells the player there is nothing to open when the build has none.
+TEST(GameSettingsTest, StoreButtonsOpenTheAddressOfTheirPlatformAfterTheClick) {
+    using engine::RuntimePlatform;
     struct Case {
+        RuntimePlatform platform;
         const char* caption;
-        const std::string& url;
+        std::string url;  // empty: no address in this build
+        std::string expected;
     };
-    for (const Case& c :
-         {Case{"★★ MORE GAMES ★★", Game::DEVELOPER_URL}, Case{"WRITE A REVIEW", Game::REVIEW_URL}}) {
-        SCOPED_TRACE(c.caption);
+    const std::string web = "https://store.example/qv";
+    const Case cases[] = {
+        {RuntimePlatform::Android, "★★ MORE GAMES ★★", web, Game::DEVELOPER_URL},
+        {RuntimePlatform::Android, "WRITE A REVIEW", web, Game::REVIEW_URL},
+        {RuntimePlatform::IPhone, "WRITE A REVIEW", web, Game::IOS_REVIEW_URL},
+        {RuntimePlatform::Desktop, "★★ MORE GAMES ★★", web, web},
+        {RuntimePlatform::Desktop, "WRITE A REVIEW", web, web},
+        {RuntimePlatform::Web, "WRITE A REVIEW", web, web},
+        {RuntimePlatform::Desktop, "★★ MORE GAMES ★★", "", ""},
+        {RuntimePlatform::Web, "WRITE A REVIEW", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " on platform " + std::to_string(int(c.platform)) + " with '" +
+                     c.url + "'");
         GameFixture f;
+        f.engine->application.platform = c.platform;
         f.StartGame();
+        f.game->webReviewUrl = c.url;
+        f.game->webDeveloperUrl = c.url;
         f.game->ShowSettings();
         f.audio->ClearEvents();
         screens::TapOn(f, *ButtonCaptioned(Settings(*f.game), c.caption));
         EXPECT_EQ(Clicks(f), 1);
-        EXPECT_EQ(f.addressOpener.opened, std::vector<std::string>{c.url});
         EXPECT_TRUE(f.addressOpener.refused.empty());
+        const auto alerts = Open(f.game->gameView, "alert");
+        if (c.expected.empty()) {
+            EXPECT_TRUE(f.addressOpener.opened.empty());
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_NE(FirstWithText(alerts[0], "This version of the game has no store page to open."), nullptr);
+        } else {
+            EXPECT_EQ(f.addressOpener.opened, std::vector<std::string>{c.expected});
+            EXPECT_TRUE(alerts.empty());
+        }
     }
 }
 

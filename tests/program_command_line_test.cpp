@@ -292,4 +292,47 @@ TEST(ProgramCommandLineTest, VerboseAndQuietSetWhatIsLogged) {
     }
 }
 
+// A window on a data folder it cannot write plays on and says so once in the log (the notice on the
+// screen is the other time): no other line about the folder, and no count of repeats at the end.
+TEST(ProgramCommandLineTest, AWindowOnAnUnwritableFolderSaysSoOnce) {
+    program::TempFolder work;
+    std::ofstream(work.path / "plain-file") << "";
+    const fs::path folder = work.path / "plain-file" / "data";
+    const Output run = Execute(work.path, {GAME, "--data-dir", folder.string(), "--quit-after-frames", "60",
+                                           "--cross-url", program::LOOPBACK_CROSS_URL});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> aboutTheFolder;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find((work.path / "plain-file").string()) != std::string::npos) aboutTheFolder.push_back(line);
+    ASSERT_EQ(aboutTheFolder.size(), 1u) << run.err;
+    EXPECT_NE(aboutTheFolder[0].find("the data folder cannot be written, so progress will not be kept"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("said "), std::string::npos) << run.err;
+}
+
+// The sound library's own lines (ALSA's, eight of them on a machine without a sound card) stay off
+// the terminal; with -v they come as the game's verbose lines. Every line names the program.
+TEST(ProgramCommandLineTest, LibraryLinesOnlyWithVerbose) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "-v" : "default");
+        program::TempFolder work;
+        Command command{{GAME, "--data-dir", (work.path / "data").string(), "--quit-after-frames", "3",
+                         "--cross-url", program::LOOPBACK_CROSS_URL},
+                        {},
+                        [] { return setenv("SDL_AUDIODRIVER", "alsa", 1) == 0; }};
+        if (verbose) command.args.push_back("-v");
+        const Output run = Execute(work.path, command);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.starts_with("quorvex: ")) << line;
+            if (!verbose) {
+                EXPECT_EQ(line.find("quorvex: ALSA: "), std::string::npos) << line;
+            }
+        }
+    }
+}
+
 }  // namespace

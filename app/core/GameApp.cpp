@@ -48,6 +48,7 @@ engine::Screen GameApp::ScreenOf(const Options& options) {
 GameApp::GameApp(Setup setup, const MakeServices& makeServices) : _headless(setup.headless) {
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = setup.resourceRoot;
+    engineOptions.fallbackFontFiles = setup.fallbackFontFiles;
     engineOptions.seed = setup.seed;
     if (!_headless) {
         auto audio = std::make_unique<engine::LateAudio>();

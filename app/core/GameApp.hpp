@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/AppClock.hpp"
 #include "app/core/KeyBindings.hpp"
@@ -36,6 +37,7 @@ class GameApp {
   public:
     struct Setup {
         std::string resourceRoot;
+        std::vector<std::string> fallbackFontFiles;  // tried when the resources hold no fallback font
         engine::Screen screen;
         std::optional<std::uint64_t> seed;
         engine::RuntimePlatform platform = engine::RuntimePlatform::Desktop;

@@ -32,45 +32,78 @@ std::vector<float> ReadSafeArea(const std::string& text) {
     return area;
 }
 
+void SetCrossUrl(Options& o, const std::string& v) {
+    if (v.rfind("https://", 0) != 0) throw cli::BadValue("takes an https address");
+    o.crossUrl = v;
+}
+
+void AddStandIn(Options& o, const std::string& v) {
+    try {
+        platform::DesktopServicesOptions{}.Set(v);
+    } catch (const std::invalid_argument& e) {
+        throw cli::BadValue(e.what());
+    }
+    o.standIn.push_back(v);
+}
+
+// Every option with its help, in the order --help lists them. A flag has no value name.
+const std::vector<ProgramOption> OPTIONS = {
+    {"--data-dir", 0, "DIR", "folder of the player's saved state (default: ~/.local/share/morvane/qv/, see Files)",
+     [](Options& o, const std::string& v) { o.dataDir = v; }},
+    {"--size", 0, "WxH", "screen size in pixels (default 640x1136; the window is scaled to the desktop)",
+     [](Options& o, const std::string& v) { ReadSize(v, o); }},
+    {"--safe-area", 0, "X,Y,W,H",
+     "the screen's safe area in pixels, origin at the lower-left, inside the screen (default: all of it)",
+     [](Options& o, const std::string& v) { o.safeArea = ReadSafeArea(v); }},
+    {"--dpi", 0, "N", "dots per inch the screen reports (0 to 10000, default 0)",
+     [](Options& o, const std::string& v) { o.dpi = static_cast<float>(cli::ReadReal(v, 0, MAX_DPI)); }},
+    {"--seed", 0, "N", "seed of the shared random generator, 0 included (default: from the clock)",
+     [](Options& o, const std::string& v) {
+         o.seed = cli::ReadUnsigned(v, 0, std::numeric_limits<std::uint64_t>::max());
+     }},
+    {"--headless", 0, "", "run without a window, driven by --script", [](Options& o, const std::string&) {
+         o.headless = true;
+     }},
+    {"--script", 0, "FILE",
+     "automation script for --headless, one command a line (\"-\" reads standard input; see Script commands)",
+     [](Options& o, const std::string& v) { o.script = v; }},
+    {"--ca-file", 0, "FILE",
+     "certificate authority trusted instead of the system's, for a development server such as qv-promo-server",
+     [](Options& o, const std::string& v) { o.caFile = v; }},
+    {"--cross-url", 0, "URL",
+     "cross-promotion address up to its title (an https address), for a development server such as "
+     "qv-promo-server; default: the build's QV_CROSS_URL setting (empty unless set: no request, no popup)",
+     SetCrossUrl},
+    {"--stand-in", 0, "KEY=VALUE",
+     "behaviour of the desktop service stand-ins, repeatable (see Stand-in settings)", AddStandIn},
+    {"--print-notifications", 0, "",
+     "print the notification schedule kept in the data folder (id, status, local fire time, channel, title, "
+     "text; soonest first) and exit",
+     [](Options& o, const std::string&) { o.printNotifications = true; }},
+    {"--history", 0, "",
+     "print the last spins kept in the data folder (newest first: number, UTC time, lines, bet, the middle "
+     "row's symbols, win, credit after) and exit",
+     [](Options& o, const std::string&) { o.history = true; }},
+    {"--quit-after-frames", 0, "N", "close the window after N frames (for timing the start)",
+     [](Options& o, const std::string& v) { o.quitAfterFrames = static_cast<int>(cli::ReadWhole(v, 1, 1000000)); }},
+    {"--verbose", 'v', "", "log everything, start-up details and the sound and video libraries' own lines included",
+     [](Options& o, const std::string&) { o.verbosity = 1; }},
+    {"--quiet", 'q', "", "log errors only", [](Options& o, const std::string&) { o.verbosity = -1; }},
+    {"--help", 'h', "", "print this help and exit", [](Options& o, const std::string&) { o.help = true; }},
+    {"--version", 0, "", "print the game's version and exit", [](Options& o, const std::string&) {
+         o.version = true;
+     }},
+};
+
 cli::CommandLine Declare(Options& o) {
     cli::CommandLine line;
-    line.Flag(
-            "--help", [&] { o.help = true; }, 'h')
-        .Flag("--version", [&] { o.version = true; })
-        .Flag(
-            "--verbose", [&] { o.verbosity = 1; }, 'v')
-        .Flag(
-            "--quiet", [&] { o.verbosity = -1; }, 'q')
-        .Flag("--headless", [&] { o.headless = true; })
-        .Flag("--print-notifications", [&] { o.printNotifications = true; })
-        .Flag("--history", [&] { o.history = true; })
-        .Value("--data-dir", [&](const std::string& v) { o.dataDir = v; })
-        .Value("--script", [&](const std::string& v) { o.script = v; })
-        .Value("--ca-file", [&](const std::string& v) { o.caFile = v; })
-        .Value("--cross-url",
-               [&](const std::string& v) {
-                   if (v.rfind("https://", 0) != 0) throw cli::BadValue("takes an https address");
-                   o.crossUrl = v;
-               })
-        .Value("--stand-in",
-               [&](const std::string& v) {
-                   try {
-                       platform::DesktopServicesOptions{}.Set(v);
-                   } catch (const std::invalid_argument& e) {
-                       throw cli::BadValue(e.what());
-                   }
-                   o.standIn.push_back(v);
-               })
-        .Value("--size", [&](const std::string& v) { ReadSize(v, o); })
-        .Value("--safe-area", [&](const std::string& v) { o.safeArea = ReadSafeArea(v); })
-        .Value("--dpi",
-               [&](const std::string& v) { o.dpi = static_cast<float>(cli::ReadReal(v, 0, MAX_DPI)); })
-        .Value("--seed",
-               [&](const std::string& v) {
-                   o.seed = cli::ReadUnsigned(v, 0, std::numeric_limits<std::uint64_t>::max());
-               })
-        .Value("--quit-after-frames",
-               [&](const std::string& v) { o.quitAfterFrames = static_cast<int>(cli::ReadWhole(v, 1, 1000000)); });
+    for (const ProgramOption& option : OPTIONS) {
+        const auto apply = option.apply;
+        if (option.valueName.empty())
+            line.Flag(std::string(option.name), [&o, apply] { apply(o, ""); }, option.shortName);
+        else
+            line.Value(std::string(option.name), [&o, apply](const std::string& v) { apply(o, v); });
+    }
     return line;
 }
 
@@ -98,59 +131,8 @@ void CheckTogether(const Options& o) {
 
 }  // namespace
 
-std::string HelpText() {
-    return R"(Usage: quorvex [options]
-
-Plays QUORVEX in a phone-shaped window, or without a display for tests and automation.
-
-Options (a value may also be given as --option=VALUE; -- ends the options):
-  --data-dir DIR        folder of the player's saved state (default: the platform's data folder)
-  --size WxH            screen size in pixels (default 640x1136; the window is scaled to the desktop)
-  --safe-area X,Y,W,H   the screen's safe area in pixels, origin at the lower-left, inside the screen
-                        (default: all of it)
-  --dpi N               dots per inch the screen reports (0 to 10000, default 0)
-  --seed N              seed of the shared random generator, 0 included (default: from the clock)
-  --headless            run without a window, driven by --script
-  --script FILE         automation script for --headless ("-" for standard input); one command a line:
-                          tap X Y            tap at design coordinates from the screen centre
-                          wait SECONDS       advance virtual time at 60 frames a second (at most 3600)
-                          clock +SECONDS     move the UTC and local clock forward (at most 100 years
-                                             in all)
-                          pause | resume     send the game to the background and back
-                          screenshot FILE    write a PNG of the screen
-                          state FILE|-       write the play state and open popups as JSON
-                          quit
-                        a line starting with # is a comment
-  --ca-file FILE        certificate authority trusted instead of the system's, for a development
-                        server such as qv-promo-server
-  --cross-url URL       cross-promotion address up to its title (an https address), for a
-                        development server such as qv-promo-server; default: the build's
-                        QV_CROSS_URL setting (empty unless set: no request, no popup)
-  --stand-in KEY=VALUE  behaviour of the desktop service stand-ins (listed below)
-  --print-notifications print the notification schedule kept in the data folder (id, status, local
-                        fire time, channel, title, text; soonest first) and exit
-  --quit-after-frames N close the window after N frames (for timing the start)
-  --history             print the last spins kept in the data folder (newest first: number, UTC
-                        time, lines, bet, the middle row's symbols, win, credit after) and exit
-  -v, --verbose         log everything, start-up details included
-  -q, --quiet           log errors only
-  -h, --help            this text
-  --version             the game's version
-
-Keys (each acts as a tap on its button, so whatever blocks the button blocks the key):
-  Space                 spin
-  B                     bet one (one more payline)
-  M                     bet max
-  F                     free credits
-  Escape                back: closes the topmost popup or dialog
-  F11, Alt+Enter        full screen on and off
-  Ctrl+Q                quit (saving, as closing the window does)
-  Game controller       A spins, B is back
-The window can be resized; the phone's shape is kept, with bars beside it, and its size is
-remembered in the data folder.
-
-Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, consenting, filled setup):
-)" + std::string(platform::DesktopServicesOptions::HELP);
+const std::vector<ProgramOption>& ProgramOptions() {
+    return OPTIONS;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Options {
@@ -31,4 +32,13 @@ struct Options {
 // the option at fault, to error.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
-std::string HelpText();
+// One option of the command line: its parser and its help come from this one declaration.
+struct ProgramOption {
+    std::string_view name;       // "--data-dir"
+    char shortName;              // 'v' for -v, else 0
+    std::string_view valueName;  // "DIR"; empty for a flag
+    std::string_view help;
+    void (*apply)(Options& options, const std::string& value);  // a flag gets an empty value
+};
+
+const std::vector<ProgramOption>& ProgramOptions();

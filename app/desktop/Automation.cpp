@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <vector>
 
+#include "app/desktop/ScriptCommands.hpp"
 #include "cli/command_line.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
@@ -20,17 +20,6 @@ constexpr double MAX_COORDINATE = 100000;
 constexpr double MAX_WAIT_SECONDS = 3600;
 // A century over the whole script keeps every date, and the clock's tick count, far from its end.
 constexpr double MAX_CLOCK_MOVE_SECONDS = 100 * 365.25 * 24 * 3600;
-
-struct Usage {
-    std::size_t words;  // after the command
-    const char* text;
-};
-
-const std::map<std::string, Usage> USAGE = {
-    {"tap", {2, "X Y"}},         {"wait", {1, "SECONDS"}},    {"clock", {1, "+SECONDS"}},
-    {"pause", {0, "no words"}},  {"resume", {0, "no words"}}, {"screenshot", {1, "FILE"}},
-    {"state", {1, "FILE or -"}}, {"quit", {0, "no words"}},
-};
 
 }  // namespace
 
@@ -63,9 +52,10 @@ bool Automation::Execute(const std::string& line, int lineNumber) {
         _err << "quorvex: script line " << lineNumber << ": " << why << "\n";
         return false;
     };
-    const auto usage = USAGE.find(command);
-    if (usage == USAGE.end()) return fail("unknown command " + command);
-    if (words.size() != usage->second.words + 1) return fail(command + " takes " + usage->second.text);
+    const ScriptCommand* declared = FindScriptCommand(command);
+    if (!declared) return fail("unknown command " + command);
+    if (words.size() != declared->words + 1)
+        return fail(command + " takes " + (declared->usage.empty() ? "no words" : std::string(declared->usage)));
     try {
         return Perform(words, fail);
     } catch (const cli::BadValue& e) {

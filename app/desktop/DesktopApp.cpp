@@ -14,13 +14,16 @@
 #include "app/core/SharedServices.hpp"
 #include "app/core/StartupError.hpp"
 #include "app/desktop/Automation.hpp"
+#include "app/desktop/ResourceCheck.hpp"
 #include "app/desktop/ResourceLocation.hpp"
+#include "build_settings.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/SpinHistory.hpp"
 #include "platform/address_opener.hpp"
+#include "platform/linux/desktop_address_opener.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
@@ -94,11 +97,21 @@ std::string SystemLanguage() {
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     GameApp::Setup setup;
     setup.resourceRoot = ResourceRoot();
+    setup.fallbackFontFiles = {settings::SYSTEM_FALLBACK_FONT};
     if (auto fault = DataFolderFault(_dataDir)) {
         // Headless runs exist to check what the game keeps, so they cannot go on without it.
         if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
         engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
         _progressKept = false;
+        // Every later save fails the same way; the player has been told once, and is told once on
+        // the screen.
+        std::string folder = _dataDir.string();
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        _logFilter.active = true;
+        _logFilter.previous = engine::SetLogFilter(
+            [folder](engine::LogLevel level, const std::string& message) {
+                return level < engine::LogLevel::Warning || message.find(folder) == std::string::npos;
+            });
     }
     setup.seed = options.seed;
     setup.screen = GameApp::ScreenOf(options);
@@ -113,7 +126,10 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
 HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
-    _addressOpener = platform::AddressOpener::ForThisHome();
+    // A run without a display starts no program: it logs the address it would have opened.
+    _addressOpener = _options.headless
+                         ? std::make_unique<platform::DesktopAddressOpener>(platform::DesktopAddressOpener::LOG_ONLY)
+                         : platform::AddressOpener::ForThisHome();
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, _dataDir,
@@ -125,6 +141,15 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     home.saveOnPause = [this] { _preferences->SaveOnPause(); };
     home.saveOnQuit = [this] { _preferences->SaveOnQuit(); };
     return home;
+}
+
+void DesktopApp::CheckResources() {
+    const std::string root = ResourceRoot();
+    const auto faults = ResourceFaults(root, {settings::SYSTEM_FALLBACK_FONT});
+    if (faults.empty()) return;
+    std::string list;
+    for (const auto& fault : faults) list += (list.empty() ? "" : "; ") + fault;
+    throw StartupError("the game's resources in " + root + " are damaged (" + list + "); reinstall the game");
 }
 
 std::string DesktopApp::NotificationSchedule(const Options& options) {
@@ -310,7 +335,7 @@ int DesktopApp::RunWindow() {
         if (running) _app->FrameShown();
     }
     eng.Quit();
-    if (!size.Save(WindowSize::File(_dataDir)))
+    if (_progressKept && !size.Save(WindowSize::File(_dataDir)))
         engine::LogWarning("Cannot keep the window's size in " + WindowSize::File(_dataDir).string());
     for (auto* pad : controllers) SDL_GameControllerClose(pad);
     renderer.reset();

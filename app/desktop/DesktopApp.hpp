@@ -10,6 +10,7 @@
 #include "app/core/KeyBindings.hpp"
 #include "app/core/Options.hpp"
 #include "app/desktop/WindowSize.hpp"
+#include "engine/log.hpp"
 
 struct SDL_Window;
 class BackingStoreBinding;
@@ -26,6 +27,9 @@ public:
     explicit DesktopApp(const Options& options);
     ~DesktopApp();
 
+    // Throws StartupError, naming each faulty file, when a resource the game loads is missing, empty or
+    // cut short.
+    static void CheckResources();
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
     // The recall of the last spins kept in the data folder, one line a spin.
@@ -42,6 +46,16 @@ private:
     WindowSize InitialWindowSize() const;
     void HandleKey(KeyAction action, SDL_Window* window, bool& running);
 
+    // While progress is not kept, the log filter in force until every member is gone (declared
+    // first, so it goes last: the services save once more as they go).
+    struct LogFilterScope {
+        bool active = false;
+        engine::LogFilter previous;
+        ~LogFilterScope() {
+            if (active) engine::SetLogFilter(std::move(previous));
+        }
+    };
+    LogFilterScope _logFilter;
     Options _options;
     std::filesystem::path _dataDir;
     bool _progressKept = true;

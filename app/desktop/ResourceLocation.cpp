@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #ifndef QV_DATA_FROM_BIN
-#define QV_DATA_FROM_BIN "../share/quorvex"
+#define QV_DATA_FROM_BIN "../share/games/quorvex"
 #endif
 
 std::vector<std::filesystem::path> ResourceCandidates(const std::filesystem::path& programDir) {

@@ -10,6 +10,7 @@ included, or the live digits drift off the ghost segments. This script:
 - gives every glyph that takes room (digits, letters, signs, the period) the same advance;
 - adds a comma of the same advance, drawn from the period's dot with a tail, low in the cell, and
   maps the no-break spaces that some locales group digits with to the (blank, same-width) space;
+- marks the face for installable embedding, which its licence allows;
 - renames the face (the source's reserved name may not be carried by a modified version), keeps its
   copyright and licence fields, and drops its hinting, which no longer matches the outlines.
 
@@ -179,6 +180,9 @@ def set_metrics(font):
     os2 = font["OS/2"]
     os2.xAvgCharWidth = CELL
     os2.panose.bProportion = 9  # monospaced
+    # The source marks itself for editable embedding only; its licence (the SIL Open Font License)
+    # allows any embedding, so the derived face says so: installable embedding.
+    os2.fsType = 0
     font["hhea"].advanceWidthMax = CELL
 
 

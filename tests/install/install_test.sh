@@ -2,7 +2,8 @@
 # Installs the game from a build tree and plays a spin from the installed program with the build and
 # source trees out of its reach.
 #   install_test.sh install BUILD_DIR SOURCE_DIR   cmake --install into a temporary prefix, then move it
-#   install_test.sh deb BUILD_DIR SOURCE_DIR       the .deb CPack makes: its contents, unpacked and run
+#   install_test.sh deb BUILD_DIR SOURCE_DIR       the .deb CPack makes: lintian's verdict, its contents,
+#                                                  unpacked and run
 set -euo pipefail
 
 mode=$1
@@ -53,11 +54,32 @@ check_desktop_files() {
         file "$icon" | grep -q "$size x $size" || fail "$icon is not ${size}x$size"
     done
     [ -f "$share/icons/hicolor/scalable/apps/quorvex.svg" ] || fail "no scalable icon"
-    local man=$share/man/man6/quorvex.6
-    [ -f "$man.gz" ] && man=$man.gz
-    zcat -f "$man" | grep -q '^\.TH QUORVEX "6"' || fail "the man page is not in section 6"
-    zcat -f "$man" | grep -q 'Escape' || fail "the man page does not list the keys"
-    [ -f "$share/quorvex/Fonts/DejaVuSans-Bold.ttf" ] || fail "no fallback font among the resources"
+    check_man_page "$share/man/man6/quorvex.6.gz"
+    [ -f "$share/doc/quorvex/copyright" ] || fail "no copyright file"
+    [ -e "$share/games/quorvex/Fonts/DejaVuSans-Bold.ttf" ] && fail "a copy of the system's fallback font is installed"
+    return 0
+}
+
+# The man page as a reader sees it: every script command that --help lists on a line of its own, and
+# a FILES section naming the default data folder.
+check_man_page() {
+    local man=$1
+    [ -f "$man" ] || fail "no compressed man page $man"
+    zcat "$man" | grep -q '^\.TH QUORVEX 6 ' || fail "the man page is not in section 6"
+    MANWIDTH=80 man -l "$man" 2>/dev/null | col -b >"$work/man.txt"
+    local commands
+    commands=$("$build/app/quorvex" --help | awk '/^Script commands/ { on = 1; next } /^$/ { on = 0 } on && /^  [a-z]/ { print substr($0, 3, 22) }' |
+        sed 's/ *$//')
+    [ "$(echo "$commands" | wc -l)" -ge 8 ] || fail "--help lists no script commands: $commands"
+    while read -r command; do
+        grep -qxE " +$(printf '%s' "$command" | sed 's/[+|]/\\&/g')" "$work/man.txt" ||
+            fail "the man page does not give the script command '$command' a line of its own"
+    done <<<"$commands"
+    for section in SYNOPSIS OPTIONS 'SCRIPT COMMANDS' KEYS FILES ENVIRONMENT 'EXIT STATUS'; do
+        grep -qx "$section" "$work/man.txt" || fail "the man page has no $section section"
+    done
+    sed -n '/^FILES$/,/^[A-Z]/p' "$work/man.txt" | grep -q '~/.local/share/morvane/qv/' ||
+        fail "the man page's FILES section does not name the data folder"
 }
 
 case $mode in
@@ -65,23 +87,30 @@ install)
     cmake --install "$build" --prefix "$work/first" >/dev/null
     mv "$work/first" "$work/moved"
     check_desktop_files "$work/moved/share"
-    play_spin "$work/moved/bin/quorvex"
+    play_spin "$work/moved/games/quorvex"
     ;;
 deb)
     (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >/dev/null) ||
         fail "cpack could not make the package"
     deb=$(ls "$work"/cpack/quorvex_*.deb)
+    # Errors and warnings fail; informational and pedantic notes are only shown.
+    lintian --pedantic --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+        fail "lintian: $(cat "$work/lintian.txt")"
+    cat "$work/lintian.txt"
     dpkg-deb -c "$deb" >"$work/contents.txt"
-    for path in ./usr/bin/quorvex ./usr/share/quorvex/Images/bt_spin.png ./usr/share/quorvex/Fonts/Exo2-Bold.ttf \
-        ./usr/share/quorvex/Sounds/win.wav ./usr/share/applications/com.morvane.qv.desktop \
+    for path in ./usr/games/quorvex ./usr/share/games/quorvex/Images/bt_spin.png \
+        ./usr/share/games/quorvex/Fonts/Exo2-Bold.ttf ./usr/share/games/quorvex/Sounds/win.wav \
+        ./usr/share/doc/quorvex/copyright ./usr/share/doc/quorvex/changelog.Debian.gz \
+        ./usr/share/man/man6/quorvex.6.gz ./usr/share/applications/com.morvane.qv.desktop \
         ./usr/share/metainfo/com.morvane.qv.metainfo.xml ./usr/share/icons/hicolor/256x256/apps/quorvex.png; do
         grep -q " $path\$" "$work/contents.txt" || fail "the package lacks $path"
     done
     dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package does not depend on SDL"
+    dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not depend on the fallback font"
     dpkg-deb -f "$deb" Section | grep -qx 'games' || fail "the package is not in section games"
     dpkg-deb -x "$deb" "$work/root"
     check_desktop_files "$work/root/usr/share"
-    play_spin "$work/root/usr/bin/quorvex"
+    play_spin "$work/root/usr/games/quorvex"
     ;;
 *) fail "unknown mode $mode" ;;
 esac

@@ -73,4 +73,19 @@ echo "$state" | grep -q '"_spinCount":0,' || fail "Space spun under the free-cre
 echo "$state" | grep -q '"_credit":300,' || fail "credits were spent: $state"
 echo "$state" | grep -q '"_payline":1,' || fail "B after Escape did not bet one (popup still open?): $state"
 [ "$(cat "$work/data/window.txt")" = "400 1200" ] || fail "the window's size was not kept: $(cat "$work/data/window.txt")"
+
+# A start that fails (here: the program alone, away from its resources) says why in a message box,
+# for a player who started it from the desktop's menu and has no terminal to read.
+mkdir -p "$work/alone"
+ln "$program" "$work/alone/quorvex" 2>/dev/null || cp "$program" "$work/alone/quorvex"
+SDL_AUDIODRIVER=dummy "$work/alone/quorvex" --data-dir "$work/data" "${cross[@]}" 2>"$work/game.err" &
+game=$!
+for _ in $(seq 200); do xwininfo -root -tree | grep -q '"QUORVEX cannot start"' && break; sleep 0.1; done
+xwininfo -root -tree | grep -q '"QUORVEX cannot start"' || fail "no message box for a start without resources"
+grep -q "cannot find the game's resources" "$work/game.err" || fail "the log does not say why the start failed"
+# The box waits for its OK (SDL turns SIGTERM into a quit event, and the box runs in a child): end both.
+pkill -KILL -P "$game" 2>/dev/null || true
+kill -KILL "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+game=""
 echo "ok"

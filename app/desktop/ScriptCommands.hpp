@@ -1,0 +1,18 @@
+// The automation script's commands, declared once: the script runner checks each line against this
+// table, and --help and the man page list it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+struct ScriptCommand {
+    std::string_view name;
+    std::size_t words;        // after the command
+    std::string_view usage;   // what follows the command, as help shows it ("X Y"); empty for none
+    std::string_view help;
+};
+
+const std::vector<ScriptCommand>& ScriptCommands();
+// The entry named so, or nullptr.
+const ScriptCommand* FindScriptCommand(std::string_view name);
