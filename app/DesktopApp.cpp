@@ -25,10 +25,8 @@
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/SpinHistory.hpp"
 #include "game/VideoAdsScript.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
-#include "platform/desktop_overlay.hpp"
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/file_preference_storage.hpp"
@@ -53,16 +51,6 @@ std::string ResourceRoot() {
     for (const auto& folder : ResourceCandidates(programDir))
         looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
     throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
-}
-
-// Whether the data folder takes a file; the reason when it does not.
-std::optional<std::string> DataFolderFault(const std::filesystem::path& folder) {
-    const auto probe = folder / ".write-check";
-    const auto written = platform::WriteFileAtomically(probe, "");
-    if (!written) return written.error;
-    std::error_code ignored;
-    std::filesystem::remove(probe, ignored);
-    return std::nullopt;
 }
 
 // SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
@@ -118,11 +106,13 @@ private:
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
-    if (auto fault = DataFolderFault(_dataDir)) {
+    _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
+    // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
+    // on: the game's own notice tells the player, as it does when a save fails later.
+    if (auto fault = _preferences->CheckWritable()) {
         // Headless runs exist to check what the game keeps, so they cannot go on without it.
         if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
         engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
-        _progressKept = false;
     }
     engineOptions.seed = options.seed;
     if (!options.headless) {
@@ -143,7 +133,6 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     _engine->application.systemLanguage = SystemLanguage();
 
     _clock = std::make_unique<AppClock>(options.headless ? &_engine->time.time : nullptr);
-    _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     SecurityPlayerPrefs::SetBackingStore(_preferences.get());
 
     _services.preferences = _preferences.get();
@@ -214,15 +203,6 @@ void DesktopApp::Frame(float dt) {
     else
         _webRequests->Poll();
     _engine->Frame(dt);
-}
-
-void DesktopApp::TellProgressNotKept() {
-    platform::DesktopOverlay::Options notice;
-    notice.name = "progressNotKept";
-    notice.title = "PROGRESS NOT KEPT";
-    notice.body = "The data folder " + _dataDir.string() +
-                  " cannot be written. You can play, but nothing of this game will be kept.";
-    platform::DesktopOverlay::Open(*_engine, std::move(notice));
 }
 
 std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
@@ -306,7 +286,6 @@ int DesktopApp::RunWindow() {
     SDL_SetWindowMinimumSize(window, WindowSize::MIN_SIDE, WindowSize::MIN_SIDE);
     if (auto icon = _engine->resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
-    if (!_progressKept) TellProgressNotKept();
     std::vector<SDL_GameController*> controllers;
 
     bool running = true;

@@ -49,7 +49,6 @@ public:
 
 private:
     void BuildScene();
-    void TellProgressNotKept();
     engine::Vector2 WindowToWorld(SDL_Window* window, int x, int y) const;
     WindowSize InitialWindowSize() const;
     void HandleKey(KeyAction action, SDL_Window* window, bool& running);
@@ -65,5 +64,4 @@ private:
     platform::Services _services;
     std::unique_ptr<platform::DesktopServices> _standIns;
     Game* _game = nullptr;
-    bool _progressKept = true;
 };

@@ -11,6 +11,7 @@
 #include "game/GPGSIds.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Saturating.hpp"
+#include "game/SaveNotice.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
@@ -118,6 +119,7 @@ void Game::Start() {
     freeView = engine().Find("FreeView");
     bannerView = engine().Find("BannerView");
     InitGameView();
+    _saveNotice = std::make_unique<SaveNotice>(*this);
 
     const int count = ReadCount("OpenCount");
     if (count > 0) StartRoutine(WWWBannerInfo());
@@ -183,6 +185,7 @@ platform::DateTime Game::ReadDateTime(const std::string& key, platform::DateTime
 }
 
 void Game::Update(float) {
+    if (_saveNotice) _saveNotice->Update();
     if (!isHourly && !isDaily && freeCreditBlink) freeCreditBlink->PauseBlink();
 }
 

@@ -48,6 +48,7 @@ class Timer;
 class GoogleMobileAdsScript;
 class VideoAdsScript;
 class RewardedAdsScript;
+class SaveNotice;
 
 class Game : public engine::Component {
   public:
@@ -308,4 +309,5 @@ class Game : public engine::Component {
     bool _activated = false;
     Ledger _ledger;
     std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
+    std::unique_ptr<SaveNotice> _saveNotice;  // from the start on
 };
