@@ -6,6 +6,7 @@
 
 #include "engine/log.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/desktop_ticker.hpp"
 
 namespace platform {
 
@@ -83,9 +84,13 @@ class ConfiguredPermissionRequest : public PermissionRequest {
 }  // namespace
 
 DesktopNotificationService::DesktopNotificationService(std::filesystem::path file, const Clock& clock,
-                                                       bool permissionGranted)
-    : _file(std::move(file)), _clock(clock), _permissionGranted(permissionGranted) {
+                                                       bool permissionGranted, DesktopTicker* ticker)
+    : _file(std::move(file)), _clock(clock), _permissionGranted(permissionGranted), _ticker(ticker) {
     Load();
+}
+
+DesktopNotificationService::~DesktopNotificationService() {
+    if (_storePending) Flush();
 }
 
 void DesktopNotificationService::Load() {
@@ -118,7 +123,15 @@ void DesktopNotificationService::Load() {
     }
 }
 
-void DesktopNotificationService::Store() const {
+void DesktopNotificationService::Store() {
+    if (!_ticker) return Flush();
+    if (_storePending) return;
+    _storePending = true;
+    _ticker->After(0, [this] { Flush(); });
+}
+
+void DesktopNotificationService::Flush() {
+    _storePending = false;
     std::ostringstream out;
     for (const auto& c : _channels)
         out << "channel\t" << Escape(c.id) << '\t' << Escape(c.name) << '\t' << Escape(c.description) << '\t'
