@@ -27,6 +27,7 @@
 #include "game/VideoAdsScript.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/desktop_notification_service.hpp"
 #include "platform/desktop_services.hpp"
 #include "platform/file_preference_storage.hpp"
@@ -38,10 +39,7 @@ constexpr double FRAME = 1.0 / 60.0;
 
 std::filesystem::path DataDir(const Options& options) {
     if (!options.dataDir.empty()) return options.dataDir;
-    char* pref = SDL_GetPrefPath("morvane", "qv");
-    std::filesystem::path dir = pref ? pref : ".";
-    SDL_free(pref);
-    return dir;
+    return platform::DefaultDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), "morvane", "qv");
 }
 
 std::string ResourceRoot() {
@@ -106,6 +104,7 @@ private:
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = ResourceRoot();
+    if (auto foreign = platform::ForeignDataFolder(_dataDir)) throw StartupError(*foreign);
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
     // on: the game's own notice tells the player, as it does when a save fails later.
