@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/log.hpp"
+#include "engine/terminal_text.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/desktop_ticker.hpp"
 
@@ -207,7 +208,8 @@ std::string DesktopNotificationService::Describe() const {
     out << "id\tstatus\tfire time (local)\tchannel\ttitle\ttext\n";
     for (const Entry* e : order)
         out << e->id << '\t' << StatusName(e->status) << '\t' << e->notification.fireTime.ToIso8601() << '\t'
-            << e->channelId << '\t' << e->notification.title << '\t' << e->notification.text << '\n';
+            << engine::EscapeForTerminal(e->channelId) << '\t' << engine::EscapeForTerminal(e->notification.title)
+            << '\t' << engine::EscapeForTerminal(e->notification.text) << '\n';
     return out.str();
 }
 
