@@ -16,6 +16,7 @@
 
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/file_preference_storage.hpp"
+#include "support/live_program.hpp"
 #include "support/program_run.hpp"
 
 namespace fs = std::filesystem;
@@ -25,72 +26,20 @@ namespace {
 constexpr const char* SPIN = "tap 240 -400\nwait 6\nstate -\n";
 constexpr const char* CLOSE_NOTICE = "tap 0 -59\nwait 0.5\n";
 
-// The game headless on a script it reads from a pipe, so that a test can change the world between
-// two lines and read each `state -` as it comes.
-class LiveGame {
+// The game on a data folder, reading its script from a pipe, so that the test can bring a fault on
+// and off between two spins.
+class LiveGame : public program::LiveProgram {
   public:
-    LiveGame(const fs::path& dataDir, const fs::path& errFile, const std::vector<std::string>& env) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        std::vector<std::string> args = {program::PATH, "--headless", "--data-dir", dataDir.string(), "--script", "-",
-                                         "--seed", "7", "--cross-url", program::LOOPBACK_CROSS_URL};
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            for (const auto& pair : env) putenv(strdup(pair.c_str()));
-            alarm(120);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        _in = in[1];
-        _out = out[0];
-    }
-    ~LiveGame() {
-        if (_in >= 0) close(_in);
-        if (_out >= 0) close(_out);
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
+    LiveGame(const fs::path& dataDir, const fs::path& errFile, const std::vector<std::string>& env)
+        : LiveProgram({program::PATH, "--headless", "--data-dir", dataDir.string(), "--script", "-", "--seed", "7",
+                       "--cross-url", program::LOOPBACK_CROSS_URL},
+                      env, errFile) {}
 
-    // Sends script lines and returns the next line of output (a state), or empty text after 60 s.
+    // Sends script lines and returns the next line of output (a state).
     std::string Ask(const std::string& lines) {
         Send(lines);
-        std::string line;
-        char c = 0;
-        for (;;) {
-            pollfd p{_out, POLLIN, 0};
-            if (poll(&p, 1, 60000) <= 0 || read(_out, &c, 1) != 1) return {};
-            if (c == '\n') return line;
-            line += c;
-        }
+        return ReadLine(60000);
     }
-    void Send(const std::string& lines) {
-        if (write(_in, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) ADD_FAILURE();
-    }
-    int Quit() {
-        Send("quit\n");
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    pid_t _pid = -1;
-    int _in = -1, _out = -1;
 };
 
 // The spin count the data folder's newest save holds, read as a start would.
