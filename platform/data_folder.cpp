@@ -1,6 +1,5 @@
 #include "platform/data_folder.hpp"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +12,13 @@ bool IsAbsolute(const char* value) {
     return value && *value && fs::path(value).is_absolute();
 }
 
+// Without a usable HOME the folder the program runs in stands for it, as it did when the platform's
+// own lookup failed.
 fs::path HomeFolder(const char* home) {
     if (IsAbsolute(home)) return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && IsAbsolute(entry->pw_dir)) return entry->pw_dir;
-    return fs::current_path();
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    return ec ? fs::temp_directory_path() : here;
 }
 
 }  // namespace

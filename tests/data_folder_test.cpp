@@ -26,7 +26,7 @@ TEST(DataFolderTest, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
         EXPECT_EQ(platform::DefaultDataFolder(c.xdg, c.home, "morvane", "qv"), fs::path(c.expected));
     }
-    // Without a usable HOME the account's own home folder is taken, still never the root.
+    // Without a usable HOME the program's own folder stands for it, still never the root.
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative"}) {
         const fs::path folder = platform::DefaultDataFolder("", home, "morvane", "qv");
         EXPECT_TRUE(folder.is_absolute()) << folder;
