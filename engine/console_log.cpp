@@ -1,10 +1,13 @@
 #include "engine/console_log.hpp"
 
+#include "engine/terminal_text.hpp"
+
 namespace engine {
 
 std::string ConsoleLog::Line(LogLevel level, const std::string& message) const {
     const char* tag = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
-    return (_program.empty() ? "" : _program + ": ") + tag + message;
+    // Messages carry stored and served text (addresses, file names), which reach the terminal escaped.
+    return (_program.empty() ? "" : _program + ": ") + tag + EscapeForTerminal(message);
 }
 
 void ConsoleLog::Write(LogLevel level, const std::string& message) {

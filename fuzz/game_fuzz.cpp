@@ -2,6 +2,7 @@
 // taps, spins, waits, clock moves, pauses and resumes, all taken from the input.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,31 @@ void StoreHostileRecords(FuzzedDataProvider& input) {
     }
 }
 
-void Act(GameFixture& f, FuzzedDataProvider& input) {
+// Frames are what an input costs (each second of game time is 60 frames and 200 fixed steps through
+// the whole tree), so an input gets a budget of game time; acts past it still tap and move the clock.
+constexpr double GAME_SECONDS_PER_INPUT = 10.0;
+
+class GameTime {
+  public:
+    explicit GameTime(GameFixture& f) : _f(f) {}
+    void Advance(double seconds) {
+        const double step = std::min(seconds, GAME_SECONDS_PER_INPUT - _spent);
+        if (step <= 0) return;
+        _spent += step;
+        _f.Advance(step);
+    }
+    // A spin's reels stop within about three seconds; the meters after them need not be watched.
+    void PlaySpin() {
+        for (int half = 0; half < 10 && _f.game->isSpinning && _spent < GAME_SECONDS_PER_INPUT; ++half)
+            Advance(0.5);
+    }
+
+  private:
+    GameFixture& _f;
+    double _spent = 0;
+};
+
+void Act(GameFixture& f, GameTime& time, FuzzedDataProvider& input) {
     switch (input.ConsumeIntegralInRange(0, 6)) {
         case 0:
         case 1:  // a tap anywhere on the design screen, buttons most often
@@ -32,7 +57,7 @@ void Act(GameFixture& f, FuzzedDataProvider& input) {
                    input.ConsumeFloatingPointInRange(-568.0f, 568.0f)});
             break;
         case 2:
-            f.Advance(input.ConsumeIntegralInRange(1, 600) / 60.0);
+            time.Advance(input.ConsumeIntegralInRange(1, 600) / 60.0);
             break;
         case 3:
             f.clock.Advance(platform::TimeSpan::FromMinutes(input.ConsumeIntegralInRange(1, 60 * 48)));
@@ -47,7 +72,7 @@ void Act(GameFixture& f, FuzzedDataProvider& input) {
             break;
         case 6:  // the spin button, which random taps seldom hit, and the spin played out
             f.game->StartSpin();
-            f.Advance(5.0);
+            time.PlaySpin();
             break;
     }
 }
@@ -62,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         GameFixture f({}, &storage);
         f.StartGame();
-        for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) Act(f, input);
+        GameTime time(f);
+        for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) Act(f, time, input);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "game/GPGSIds.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Saturating.hpp"
+#include "game/SaveNotice.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
@@ -118,8 +119,9 @@ void Game::Start() {
     freeView = engine().Find("FreeView");
     bannerView = engine().Find("BannerView");
     InitGameView();
+    _saveNotice = std::make_unique<SaveNotice>(*this);
 
-    const int count = SecurityPlayerPrefs::GetInt("OpenCount", 0);
+    const int count = ReadCount("OpenCount");
     if (count > 0) StartRoutine(WWWBannerInfo());
     SecurityPlayerPrefs::SetInt("OpenCount", SaturatingAdd(count, 1));
 
@@ -141,7 +143,7 @@ void Game::LoadState() {
     SecurityPlayerPrefs::SetString("hourly", culture().FormatDateTime(hourly));
     SecurityPlayerPrefs::SetString("daily", culture().FormatDateTime(daily));
 
-    _spinCount = SecurityPlayerPrefs::GetInt("PlayCount", 0);
+    _spinCount = ReadCount("PlayCount");
     _credit = ReadLong("Credit", CREDITS);
     _ledger = Ledger::Load(_credit);
     _bet = 1;
@@ -164,9 +166,16 @@ void Game::LoadState() {
     _winPayline = {};
 }
 
+// Every 64-bit value the game keeps (credits, totals) is a count: a stored negative one is damage and
+// reads as the default.
 std::int64_t Game::ReadLong(const std::string& key, std::int64_t fallback) {
     const int narrow = SecurityPlayerPrefs::GetInt(key, static_cast<int>(fallback));
-    return SecurityPlayerPrefs::GetLong(key, narrow);
+    const std::int64_t value = SecurityPlayerPrefs::GetLong(key, narrow);
+    return value < 0 ? fallback : value;
+}
+
+int Game::ReadCount(const std::string& key) {
+    return std::max(0, SecurityPlayerPrefs::GetInt(key, 0));
 }
 
 platform::DateTime Game::ReadDateTime(const std::string& key, platform::DateTime fallback) const {
@@ -176,6 +185,7 @@ platform::DateTime Game::ReadDateTime(const std::string& key, platform::DateTime
 }
 
 void Game::Update(float) {
+    if (_saveNotice) _saveNotice->Update();
     if (!isHourly && !isDaily && freeCreditBlink) freeCreditBlink->PauseBlink();
 }
 

@@ -48,6 +48,7 @@ class Timer;
 class GoogleMobileAdsScript;
 class VideoAdsScript;
 class RewardedAdsScript;
+class SaveNotice;
 
 class Game : public engine::Component {
   public:
@@ -302,6 +303,7 @@ class Game : public engine::Component {
     // 64-bit values are read in two steps: as a 32-bit value with the default, which then serves as
     // the default of the 64-bit read.
     static std::int64_t ReadLong(const std::string& key, std::int64_t fallback);
+    static int ReadCount(const std::string& key);  // 0 when missing, damaged or negative
     platform::DateTime ReadDateTime(const std::string& key, platform::DateTime fallback) const;
 
     // A spin is booked when it starts: the pending record, the keys as they will stand at its end,
@@ -320,4 +322,5 @@ class Game : public engine::Component {
     bool _activated = false;
     Ledger _ledger;
     std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
+    std::unique_ptr<SaveNotice> _saveNotice;  // from the start on
 };

@@ -1,5 +1,6 @@
 #include "game/Ledger.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "game/Saturating.hpp"
@@ -16,10 +17,12 @@ constexpr std::int64_t MISSING = std::numeric_limits<std::int64_t>::min();
 
 Ledger Ledger::Load(std::int64_t credit) {
     Ledger ledger;
-    ledger.bets = SecurityPlayerPrefs::GetLong(BETS_KEY, 0);
-    ledger.rewards = SecurityPlayerPrefs::GetLong(REWARDS_KEY, 0);
+    // Totals only ever grow from zero, so a negative one is damage and reads as none.
+    ledger.bets = std::max<std::int64_t>(0, SecurityPlayerPrefs::GetLong(BETS_KEY, 0));
+    ledger.rewards = std::max<std::int64_t>(0, SecurityPlayerPrefs::GetLong(REWARDS_KEY, 0));
     // "WinAll" is read in two steps like the game's other 64-bit values.
-    ledger.wins = SecurityPlayerPrefs::GetLong("WinAll", SecurityPlayerPrefs::GetInt("WinAll", 0));
+    ledger.wins =
+        std::max<std::int64_t>(0, SecurityPlayerPrefs::GetLong("WinAll", SecurityPlayerPrefs::GetInt("WinAll", 0)));
     ledger.start = SecurityPlayerPrefs::GetLong(START_KEY, MISSING);
     // Not fixed yet: a new player's books start at the credit every player starts with, which is
     // also what the stored credit reads as; older play is taken as it stands.

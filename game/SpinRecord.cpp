@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/Saturating.hpp"
+#include "platform/date_time.hpp"
 
 namespace {
 
@@ -53,12 +54,19 @@ std::optional<SpinRecord> SpinRecord::Parse(std::string_view text) {
                          ParseNumber(fields[4], r.stops[0]) && ParseNumber(fields[5], r.stops[1]) &&
                          ParseNumber(fields[6], r.stops[2]) && ParseNumber(fields[7], r.win) &&
                          ParseNumber(fields[8], r.creditBefore) && ParseNumber(fields[9], r.creditAfter);
-    if (!numbers) return std::nullopt;
+    if (!numbers || !r.IsInRange()) return std::nullopt;
     if (fields[10] == COMPLETE)
         r.complete = true;
     else if (fields[10] != PENDING)
         return std::nullopt;
     return r;
+}
+
+bool SpinRecord::IsInRange() const {
+    for (int stop : stops)
+        if (stop < 0 || stop >= rules::STRIP_LENGTH) return false;
+    return platform::DateTime::IsInCalendar(timeTicks) && number >= 0 && lines >= 0 && bet >= 0 && win >= 0 &&
+           creditBefore >= 0 && creditAfter >= 0;
 }
 
 bool SpinRecord::IsConsistent() const {

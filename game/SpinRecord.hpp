@@ -27,6 +27,8 @@ struct SpinRecord {
     std::string Format() const;
     static std::optional<SpinRecord> Parse(std::string_view text);
 
+    // Times inside the calendar and no count below zero: a stored record outside these reads as none.
+    bool IsInRange() const;
     // A record whose fields agree with the machine's rules: a damaged one is never replayed.
     bool IsConsistent() const;
 };

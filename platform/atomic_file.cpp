@@ -1,6 +1,7 @@
 #include "platform/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,27 +44,49 @@ bool SyncFolder(const fs::path& folder, int& error) {
     return ok;
 }
 
-}  // namespace
-
-fs::path AtomicTemporaryPath(const fs::path& file) {
-    return file.parent_path() / ("." + file.filename().string() + ".part");
+// Makes every missing folder on the way to `folder` readable by the owner alone: the names of the files
+// kept there are nobody else's business. Folders that exist keep their mode.
+bool MakeFolders(const fs::path& folder, std::error_code& ec) {
+    if (fs::is_directory(folder, ec)) return true;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !MakeFolders(parent, ec)) return false;
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+        ec.clear();
+        if (fs::is_directory(folder, ec)) return true;
+        ec = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    ec = std::error_code(errno, std::generic_category());
+    return false;
 }
 
-AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return {false, "cannot create the folder " + folder.string() + ": " + ec.message()};
-
-    const fs::path temp = AtomicTemporaryPath(file);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        // A folder that takes no files fails every file alike; saying so names the one thing to mend.
+// A name left at the temporary path (a crash's half-written file, or a link someone planted) is
+// removed, never written through: the file is then made afresh, and O_EXCL refuses whatever appears
+// there in between.
+int CreateTemporary(const fs::path& temp) {
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) return -1;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::fchmod(fd, 0600) != 0) {
         const int error = errno;
-        const bool folderFault =
-            error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
-        return folderFault ? Failure("write in the folder", folder, error) : Failure("create", temp, error);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        errno = error;
+        return -1;
     }
+    return fd;
+}
+
+AtomicWriteResult OpenFailure(const fs::path& folder, const fs::path& temp, int error) {
+    // A folder that takes no files fails every file alike; saying so names the one thing to mend.
+    const bool folderFault =
+        error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+    return folderFault ? Failure("write in the folder", folder, error) : Failure("create", temp, error);
+}
+
+// The bytes in a temporary file made afresh and flushed to disk; on failure nothing is left of it.
+AtomicWriteResult WriteTemporary(const fs::path& folder, const fs::path& temp, std::string_view bytes) {
+    const int fd = CreateTemporary(temp);
+    if (fd < 0) return OpenFailure(folder, temp, errno);
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && written) {
@@ -74,6 +97,47 @@ AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view byt
         ::unlink(temp.c_str());
         return Failure("write", temp, error);
     }
+    return {};
+}
+
+bool ReadsBack(const fs::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string back(bytes.size() + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, back.data() + got, back.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got == back.size()) break;
+    }
+    ::close(fd);
+    return got == bytes.size() && std::string_view(back).substr(0, got) == bytes;
+}
+
+// The file as it stands becomes `previous`. A hard link keeps `file` in place meanwhile (so even a
+// build that knows only one file finds it after a crash); where links are not to be had, it moves.
+AtomicWriteResult KeepAsPrevious(const fs::path& file, const fs::path& previous) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) return {};
+        return Failure("read", file, errno);
+    }
+    const fs::path linkTemp = AtomicTemporaryPath(previous);
+    ::unlink(linkTemp.c_str());
+    if (::link(file.c_str(), linkTemp.c_str()) == 0) {
+        if (::rename(linkTemp.c_str(), previous.c_str()) == 0) return {};
+        const int error = errno;
+        ::unlink(linkTemp.c_str());
+        return Failure("keep", previous, error);
+    }
+    if (::rename(file.c_str(), previous.c_str()) != 0) return Failure("keep", previous, errno);
+    return {};
+}
+
+AtomicWriteResult Commit(const fs::path& temp, const fs::path& file, const fs::path& folder) {
+    int error = 0;
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         error = errno;
         ::unlink(temp.c_str());
@@ -81,6 +145,43 @@ AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view byt
     }
     if (!SyncFolder(folder, error)) return Failure("flush the folder", folder, error);
     return {};
+}
+
+fs::path FolderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+}  // namespace
+
+fs::path AtomicTemporaryPath(const fs::path& file) {
+    return file.parent_path() / ("." + file.filename().string() + ".part");
+}
+
+AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+    const fs::path folder = FolderOf(file);
+    std::error_code ec;
+    if (!MakeFolders(folder, ec)) return {false, "cannot create the folder " + folder.string() + ": " + ec.message()};
+    const fs::path temp = AtomicTemporaryPath(file);
+    if (auto written = WriteTemporary(folder, temp, bytes); !written) return written;
+    return Commit(temp, file, folder);
+}
+
+AtomicWriteResult WriteFileKeepingPrevious(const fs::path& file, const fs::path& previous, std::string_view bytes) {
+    const fs::path folder = FolderOf(file);
+    std::error_code ec;
+    if (!MakeFolders(folder, ec)) return {false, "cannot create the folder " + folder.string() + ": " + ec.message()};
+    const fs::path temp = AtomicTemporaryPath(file);
+    if (auto written = WriteTemporary(folder, temp, bytes); !written) return written;
+    // Only a new file known whole may push the one before it down a generation.
+    if (!ReadsBack(temp, bytes)) {
+        ::unlink(temp.c_str());
+        return {false, "cannot write " + temp.string() + ": it does not read back as written"};
+    }
+    if (auto kept = KeepAsPrevious(file, previous); !kept) {
+        ::unlink(temp.c_str());
+        return kept;
+    }
+    return Commit(temp, file, folder);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/date_time.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -43,8 +44,10 @@ std::int64_t DayNumber(std::int64_t ticks) {
     return days;
 }
 
+// The remainder alone, so that no tick count, however far outside the calendar, overflows here.
 std::int64_t TimeOfDay(std::int64_t ticks) {
-    return ticks - DayNumber(ticks) * TimeSpan::TICKS_PER_DAY;
+    const std::int64_t rest = ticks % TimeSpan::TICKS_PER_DAY;
+    return rest < 0 ? rest + TimeSpan::TICKS_PER_DAY : rest;
 }
 
 Civil CivilOf(std::int64_t ticks) {
@@ -130,7 +133,14 @@ int DateTime::Second() const {
 }
 
 DateTime DateTime::Date() const {
-    return DateTime(DayNumber(_ticks) * TimeSpan::TICKS_PER_DAY, _kind);
+    const std::int64_t ticks = std::clamp(_ticks, MIN_TICKS, MAX_TICKS);
+    return DateTime(ticks - TimeOfDay(ticks), _kind);
+}
+
+DateTime DateTime::Add(TimeSpan span) const {
+    std::int64_t ticks = 0;
+    if (__builtin_add_overflow(_ticks, span.Ticks(), &ticks)) ticks = span.Ticks() > 0 ? MAX_TICKS : MIN_TICKS;
+    return DateTime(std::clamp(ticks, MIN_TICKS, MAX_TICKS), _kind);
 }
 
 DateTime DateTime::AddYears(int years) const {

@@ -61,7 +61,13 @@ public:
     int Second() const;
     DateTime Date() const;  // midnight of the same day
 
-    DateTime Add(TimeSpan span) const { return DateTime(_ticks + span.Ticks(), _kind); }
+    // The calendar's range: 0001-01-01 00:00:00 to the last tick of 9999-12-31.
+    static constexpr std::int64_t MIN_TICKS = 0;
+    static constexpr std::int64_t MAX_TICKS = 3'155'378'975'999'999'999;
+    static constexpr bool IsInCalendar(std::int64_t ticks) { return ticks >= MIN_TICKS && ticks <= MAX_TICKS; }
+
+    // Stays inside the calendar: a span that would leave it stops at its first or last tick.
+    DateTime Add(TimeSpan span) const;
     DateTime AddSeconds(double s) const { return Add(TimeSpan::FromSeconds(s)); }
     DateTime AddMinutes(double m) const { return Add(TimeSpan::FromMinutes(m)); }
     DateTime AddHours(double h) const { return Add(TimeSpan::FromHours(h)); }

@@ -26,7 +26,8 @@ void MemoryPreferenceStorage::DeleteAll() {
 
 bool MemoryPreferenceStorage::Save() {
     ++_saves;
-    return true;
+    _fault = _failWith;
+    return !_fault;
 }
 
 }  // namespace platform

@@ -18,6 +18,13 @@ public:
     virtual void DeleteAll() = 0;
     // Makes what was set durable. Returns false (and keeps the old file) when writing fails.
     virtual bool Save() = 0;
+
+    // Why progress is not being kept: the last save, or the start's write check, failed. Nothing once a
+    // save has kept it again.
+    virtual std::optional<std::string> SaveFault() const { return std::nullopt; }
+    // Whether the newest save was damaged, so that what was loaded came from an older one (or from
+    // the records of a damaged one that could still be read).
+    virtual bool LoadedFromOlderSave() const { return false; }
 };
 
 // Kept in memory only: for tests.
@@ -30,12 +37,21 @@ public:
     void DeleteAll() override;
     bool Save() override;
 
+    std::optional<std::string> SaveFault() const override { return _fault; }
+    bool LoadedFromOlderSave() const override { return _fromOlderSave; }
+
     const std::map<std::string, std::string>& entries() const { return _entries; }
     int saveCount() const { return _saves; }
+    // For tests: saves fail with `reason` until cleared; the load came from an older save.
+    void FailSaves(std::optional<std::string> reason) { _failWith = std::move(reason); }
+    void SetLoadedFromOlderSave(bool older) { _fromOlderSave = older; }
 
 private:
     std::map<std::string, std::string> _entries;
     int _saves = 0;
+    std::optional<std::string> _failWith;
+    std::optional<std::string> _fault;
+    bool _fromOlderSave = false;
 };
 
 }  // namespace platform

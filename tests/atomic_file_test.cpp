@@ -45,12 +45,59 @@ TEST(AtomicFileTest, ReplacesTheFileWholeAndLeavesNothingBeside) {
     EXPECT_EQ(NamesIn(file.parent_path()), std::vector<std::string>{"kept.dat"});
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
 
-    // A temporary file left behind by a crash mid-write is simply written over.
-    std::ofstream(AtomicTemporaryPath(file)) << "stale half of a file";
-    ASSERT_TRUE(WriteFileAtomically(file, "3"));
-    EXPECT_EQ(ReadFile(file), "3");
-    EXPECT_FALSE(fs::exists(AtomicTemporaryPath(file)));
+struct PlantedTemporary {
+    const char* name;
+    std::function<void(const fs::path& temp, const fs::path& other)> plant;
+};
+
+// Whatever is left at the temporary name (a crash's half file, or a link someone planted to another
+// file) is replaced, never written through: the other file keeps its bytes, the kept file gets the new
+// ones with the owner's mode alone, and later saves keep working.
+TEST(AtomicFileTest, PlantedTemporaryNamesAreNeverWrittenThrough) {
+    const std::vector<PlantedTemporary> cases = {
+        {"stale half of a file", [](const fs::path& temp, const fs::path&) { std::ofstream(temp) << "half"; }},
+        {"hard link to another file",
+         [](const fs::path& temp, const fs::path& other) { fs::create_hard_link(other, temp); }},
+        {"symlink to another file",
+         [](const fs::path& temp, const fs::path& other) { fs::create_symlink(other, temp); }},
+        {"symlink to nowhere",
+         [](const fs::path& temp, const fs::path& other) { fs::create_symlink(other.string() + ".new", temp); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir.path() / "kept.dat";
+        const fs::path other = dir.path() / "other.txt";
+        std::ofstream(other) << "other";
+        fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read);
+        c.plant(AtomicTemporaryPath(file), other);
+        ASSERT_TRUE(WriteFileAtomically(file, "new"));
+        EXPECT_EQ(ReadFile(file), "new");
+        EXPECT_EQ(ReadFile(other), "other");
+        EXPECT_FALSE(fs::exists(other.string() + ".new"));
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"kept.dat", "other.txt"}));
+        ASSERT_TRUE(WriteFileAtomically(file, "again"));
+        EXPECT_EQ(ReadFile(file), "again");
+    }
+}
+
+// Folders the write makes are the owner's alone; a folder that was there keeps its mode.
+TEST(AtomicFileTest, FoldersItMakesAreTheOwnersAlone) {
+    testing_support::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    const auto oldMask = ::umask(022);
+    const bool written = WriteFileAtomically(dir.path() / "a" / "b" / "kept.dat", "new").ok;
+    ::umask(oldMask);
+    ASSERT_TRUE(written);
+    for (const fs::path folder : {dir.path() / "a", dir.path() / "a" / "b"})
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    EXPECT_EQ(fs::status(dir.path()).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 struct FailureCase {
@@ -65,11 +112,6 @@ TEST(AtomicFileTest, EveryFailedStepKeepsTheOldFileAndNamesWhatFailed) {
     const std::vector<FailureCase> cases = {
         {"temporary name taken by a folder",
          [](const fs::path& file) { fs::create_directory(AtomicTemporaryPath(file)); }, ".kept.dat.part"},
-        {"temporary name is a link",
-         [](const fs::path& file) {
-             fs::create_symlink(file.parent_path() / "elsewhere", AtomicTemporaryPath(file));
-         },
-         ".kept.dat.part"},
         {"target is a folder that cannot be renamed over",
          [](const fs::path& file) {
              fs::remove(file);

@@ -84,11 +84,12 @@ TEST(CacheFolderTest, DirectoryOrLinkUnderACachedNameIsNotFollowed) {
     EXPECT_FALSE(cache.Exists("promo.png"));
     EXPECT_FALSE(cache.Read("promo.png", 100).has_value());
 
-    // A link planted where the partial file goes must not redirect the write.
+    // A link planted where the partial file goes is removed, never written through.
     fs::path outside = dir.path() / "outside";
     fs::create_symlink(outside, cache.path() / ".b.png.part");
-    EXPECT_FALSE(cache.Write("b.png", "bytes"));
+    EXPECT_TRUE(cache.Write("b.png", "bytes"));
     EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(cache.Read("b.png", 100), "bytes");
 }
 
 }  // namespace

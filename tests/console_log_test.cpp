@@ -1,6 +1,7 @@
 // How the log reads on the terminal: the program's name and level on each line, the level threshold,
 // and repeated warnings counted instead of repeated.
 #include "engine/console_log.hpp"
+#include "engine/terminal_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,38 @@ TEST(ConsoleLogTest, TrackingIsBoundedAndNewMessagesStillShow) {
     EXPECT_EQ(w.lines.size(), ConsoleLog::MAX_TRACKED + 11);
     w.log.FlushRepeats();
     EXPECT_EQ(w.lines.back(), "quorvex: warning: said 2 times in all: w0");
+}
+
+}  // namespace
+
+namespace {
+
+// Stored and served text (an address from a server, a name from a file) reaches the terminal with its
+// control characters escaped; printable text in any script is left alone.
+TEST(TerminalTextTest, ControlCharactersAreEscapedAndTextIsKept) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain https://127.0.0.1/cross/?a=b", "plain https://127.0.0.1/cross/?a=b"},
+        {"\x1b]2;title\x07\x1b[2J", "\\e]2;title\\x07\\e[2J"},
+        {"two\nlines\ttab\r", "two\\nlines\\ttab\\x0d"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"back\\slash", "back\\\\slash"},
+        {"\x7f", "\\x7f"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // C1 control sequence introducer
+        {"Grüße ★ 🎄", "Grüße ★ 🎄"},
+        {"\xff\xfe", "\\xff\\xfe"},              // not UTF-8
+        {"\xc0\xaf", "\\xc0\\xaf"},              // overlong
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},     // a surrogate
+        {"cut \xe2\x98", "cut \\xe2\\x98"},      // cut short
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::EscapeForTerminal(c.in), c.out) << c.out;
+
+    Written w;
+    w.log.Write(LogLevel::Warning, "cannot fetch https://x/\x1b[2J");
+    EXPECT_EQ(w.lines, std::vector<std::string>{"quorvex: warning: cannot fetch https://x/\\e[2J"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/clock.hpp"
 
 using platform::DateTime;
@@ -49,6 +51,39 @@ TEST(DateTimeTest, ArithmeticCrossesMonthsAndYears) {
     EXPECT_EQ(DateTime(2024, 2, 29).AddYears(4), DateTime(2028, 2, 29));
     EXPECT_EQ((DateTime(2026, 3, 1) - DateTime(2026, 2, 1)).Days(), 28);
     EXPECT_EQ(newYearsEve.ToIso8601(), "2026-12-31T23:00:00Z");
+}
+
+// Tick counts from a damaged store can be anything: the fields of any of them are computed without
+// overflow, and arithmetic stays inside the calendar.
+TEST(DateTimeTest, TickCountsOutsideTheCalendarAreSafe) {
+    constexpr std::int64_t LOWEST = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t HIGHEST = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t ticks;
+        int hour, minute, second;
+    };
+    const Case cases[] = {
+        {LOWEST, 21, 11, 54},
+        {HIGHEST, 2, 48, 5},
+        {-1, 23, 59, 59},
+        {DateTime::MAX_TICKS, 23, 59, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        const DateTime t(c.ticks, DateTimeKind::Utc);
+        EXPECT_EQ(t.Hour(), c.hour);
+        EXPECT_EQ(t.Minute(), c.minute);
+        EXPECT_EQ(t.Second(), c.second);
+        EXPECT_EQ(t.Date().Ticks() % TimeSpan::TICKS_PER_DAY, 0);
+        EXPECT_TRUE(DateTime::IsInCalendar(t.AddDays(1).Ticks()));
+        EXPECT_TRUE(DateTime::IsInCalendar(t.Add(TimeSpan(HIGHEST)).Ticks()));
+        EXPECT_TRUE(DateTime::IsInCalendar(t.Add(TimeSpan(LOWEST)).Ticks()));
+    }
+    EXPECT_EQ(DateTime(DateTime::MAX_TICKS, DateTimeKind::Utc).AddSeconds(1).Ticks(), DateTime::MAX_TICKS);
+    EXPECT_EQ(DateTime(0, DateTimeKind::Utc).AddSeconds(-1).Ticks(), 0);
+    EXPECT_EQ(DateTime(9999, 12, 31, 23, 59, 59).Ticks() + TimeSpan::TICKS_PER_SECOND - 1, DateTime::MAX_TICKS);
+    EXPECT_FALSE(DateTime::IsInCalendar(DateTime::MAX_TICKS + 1));
+    EXPECT_FALSE(DateTime::IsInCalendar(-1));
 }
 
 TEST(TimeSpanTest, CustomFormat) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/live_program.hpp"
 #include "support/program_run.hpp"
 
 namespace {
@@ -24,84 +25,12 @@ namespace fs = std::filesystem;
 using program::Number;
 using program::Value;
 
-// The program reading its script from a pipe, its output read line by line from another.
-class Child {
+// The game on a data folder and seed, reading its script from a pipe.
+class Child : public program::LiveProgram {
   public:
-    Child(const fs::path& data, std::uint64_t seed) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {program::PATH, "--headless",         "--script",
-                                         "-",           "--data-dir",         data.string(),
-                                         "--seed",      std::to_string(seed), "--stand-in",
-                                         "ads=no-fill", "--cross-url",        program::LOOPBACK_CROSS_URL};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        _pid = fork();
-        if (_pid == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            close(in[1]);
-            close(out[0]);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        _in = in[1];
-        _out = out[0];
-    }
-    ~Child() {
-        Kill();
-        close(_in);
-        close(_out);
-    }
-
-    void Send(const std::string& script) {
-        std::size_t done = 0;
-        while (done < script.size()) {
-            const ssize_t n = write(_in, script.data() + done, script.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-
-    // The next line of output; empty when none came within ten seconds or the program ended.
-    std::string ReadLine() {
-        for (;;) {
-            if (const auto eol = _buffer.find('\n'); eol != std::string::npos) {
-                std::string line = _buffer.substr(0, eol);
-                _buffer.erase(0, eol + 1);
-                return line;
-            }
-            pollfd ready{_out, POLLIN, 0};
-            if (poll(&ready, 1, 10000) <= 0) return {};
-            char chunk[4096];
-            const ssize_t n = read(_out, chunk, sizeof chunk);
-            if (n <= 0) return {};
-            _buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // True when the program was still running and the kill ended it.
-    bool Kill() {
-        if (_pid <= 0) return false;
-        ::kill(_pid, SIGKILL);
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-  private:
-    pid_t _pid = -1;
-    int _in = -1;
-    int _out = -1;
-    std::string _buffer;
+    Child(const fs::path& data, std::uint64_t seed)
+        : LiveProgram({program::PATH, "--headless", "--script", "-", "--data-dir", data.string(), "--seed",
+                       std::to_string(seed), "--stand-in", "ads=no-fill", "--cross-url", program::LOOPBACK_CROSS_URL}) {}
 };
 
 constexpr const char* SPIN = "tap 240 -400\n";

@@ -2,6 +2,7 @@
 // lists them over the machine.
 #include <gtest/gtest.h>
 
+#include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/SpinHistory.hpp"
 #include "platform/culture.hpp"
@@ -40,6 +41,34 @@ TEST(SpinRecordTest, TextFormReadsBackAndRefusesWhatIsNotARecord) {
         EXPECT_FALSE(SpinRecord::Parse(text)) << text;
 }
 
+// Stored records outside what a spin can make read as no record: times outside the calendar and
+// negative counts never reach the recall's or --history's arithmetic.
+TEST(SpinRecordTest, HostileFieldsReadAsNoRecord) {
+    const std::string good = "3|0|5|1|8|13|8|60|700|755|complete";
+    ASSERT_TRUE(SpinRecord::Parse(good));
+    const std::string lastTick = std::to_string(platform::DateTime::MAX_TICKS);
+    ASSERT_TRUE(SpinRecord::Parse("3|" + lastTick + "|5|1|8|13|8|60|700|755|complete"));
+    const std::string hostile[] = {
+        "3|-9223372036854775808|5|1|8|13|8|60|700|755|complete",
+        "3|9223372036854775807|5|1|8|13|8|60|700|755|complete",
+        "3|-1|5|1|8|13|8|60|700|755|complete",
+        "3|" + std::to_string(platform::DateTime::MAX_TICKS + 1) + "|5|1|8|13|8|60|700|755|complete",
+        "-3|0|5|1|8|13|8|60|700|755|complete",
+        "3|0|-5|1|8|13|8|60|700|755|complete",
+        "3|0|5|-1|8|13|8|60|700|755|complete",
+        "3|0|5|1|-2147483648|13|8|60|700|755|complete",
+        "3|0|5|1|8|13|8|-60|700|755|complete",
+        "3|0|5|1|8|13|8|60|-9223372036854775808|755|complete",
+        "3|0|5|1|8|13|8|60|700|-755|complete",
+    };
+    for (const auto& text : hostile) {
+        EXPECT_FALSE(SpinRecord::Parse(text)) << text;
+        const SpinHistory history = SpinHistory::Parse(text + ";" + good);
+        ASSERT_EQ(history.records().size(), 1u) << text;
+        EXPECT_NE(history.Describe().find("#3 0001-01-01T00:00:00Z"), std::string::npos);
+    }
+}
+
 TEST(SpinHistoryTest, KeepsTheLastTenNewestFirstAndSkipsDamagedEntries) {
     SpinHistory history;
     for (int n = 1; n <= 12; ++n) history.Add(Record(n));
@@ -61,6 +90,22 @@ TEST(SpinHistoryTest, KeepsTheLastTenNewestFirstAndSkipsDamagedEntries) {
 
 engine::Element* RecallButton(GameFixture& f) {
     return f.Find("RecallButton");
+}
+
+// The recall of a store holding a record from beyond the calendar shows the records that are sound.
+TEST(GameRecallTest, HostileRecordIsLeftOutOfTheRecall) {
+    platform::MemoryPreferenceStorage storage;
+    BackingStoreBinding binding(storage);
+    SecurityPlayerPrefs::SetString("SpinHistory", "4|-9223372036854775808|5|1|8|13|8|60|700|755|complete;" +
+                                                      Record(3).Format());
+    GameFixture f({}, &storage);
+    f.StartGame();
+    screens::TapOn(f, *RecallButton(f));
+    auto* recall = screens::Open(f.game->gameView, "recall").at(0);
+    std::vector<engine::Element*> rows;
+    screens::Collect(
+        *recall, [](const engine::Element& e) { return e.name() == "RecallRow"; }, rows);
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 TEST(GameRecallTest, ScreenListsTheLastTenSpinsNewestFirstAndCloses) {

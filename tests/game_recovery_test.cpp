@@ -234,6 +234,37 @@ TEST(GameRecoveryTest, StoredRecordsAtStart) {
     }
 }
 
+// Counts and credits stored below zero are damage: each reads as its default and the books balance.
+TEST(GameRecoveryTest, NegativeStoredCountsReadAsTheirDefaults) {
+    struct Case {
+        const char* key;
+        std::int64_t stored;
+    };
+    constexpr std::int64_t LONG_BOTTOM = std::numeric_limits<std::int64_t>::min();
+    for (const Case& c : {Case{"Credit", -5}, Case{"Credit", LONG_BOTTOM}, Case{"PlayCount", -7},
+                          Case{"OpenCount", -1}, Case{"WinAll", LONG_BOTTOM}, Case{"BetAll", -100},
+                          Case{"RewardAll", LONG_BOTTOM}}) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        platform::MemoryPreferenceStorage storage;
+        BackingStoreBinding binding(storage);
+        SecurityPlayerPrefs::SetLong(c.key, c.stored);
+        GameFixture f({}, &storage);
+        f.StartGame();
+        Game& g = *f.game;
+        EXPECT_EQ(g._credit, Game::CREDITS);
+        EXPECT_EQ(g._spinCount, 0);
+        EXPECT_GE(g.ledger().bets, 0);
+        EXPECT_GE(g.ledger().wins, 0);
+        EXPECT_GE(g.ledger().rewards, 0);
+        ExpectBooksBalance(g);
+        g.StartSpin();
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 20));
+        EXPECT_EQ(g._spinCount, 1);
+        ExpectBooksBalance(g);
+    }
+}
+
 // Counters and credits stored at the top of their types: counting stops there instead of wrapping.
 TEST(GameRecoveryTest, CountersAtTheTopOfTheirTypeSaturate) {
     constexpr std::int32_t INT_TOP = std::numeric_limits<std::int32_t>::max();

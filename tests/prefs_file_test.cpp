@@ -80,9 +80,10 @@ TEST_F(FilePreferenceStorageTest, MissingFileLoadsEmptyWithoutComplaint) {
     EXPECT_EQ(FilePreferenceStorage(folder.path() / "sub" / "prefs.dat").GetString("k"), "v");
 }
 
-TEST_F(FilePreferenceStorageTest, EveryCutOrFlippedFileLoadsEmptyAndIsLogged) {
+TEST_F(FilePreferenceStorageTest, EveryCutOrFlippedFileFailsTheWholeFileCheck) {
     const std::string whole = FilePreferenceStorage::Serialize(AWKWARD);
     ASSERT_EQ(FilePreferenceStorage::Parse(whole), AWKWARD);
+    ASSERT_EQ(FilePreferenceStorage::Salvage(whole), AWKWARD);
     std::vector<std::string> damaged;
     for (std::size_t n = 0; n < whole.size(); ++n) damaged.push_back(whole.substr(0, n));
     for (std::size_t i = 0; i < whole.size(); i += 7) {
@@ -93,14 +94,151 @@ TEST_F(FilePreferenceStorageTest, EveryCutOrFlippedFileLoadsEmptyAndIsLogged) {
     damaged.push_back(whole + "x");
     damaged.push_back("QVPREFS 1\nE 999999999999 1\n");
     damaged.push_back("QVPREFS 1\nE -1 1\n\n\n");
-    for (const std::string& text : damaged) EXPECT_FALSE(FilePreferenceStorage::Parse(text)) << text;
+    for (const std::string& text : damaged) {
+        EXPECT_FALSE(FilePreferenceStorage::Parse(text)) << text;
+        // What salvage gives back is always a record that was saved, never a mix of two.
+        for (const auto& [key, value] : FilePreferenceStorage::Salvage(text)) {
+            const auto saved = AWKWARD.find(key);
+            ASSERT_NE(saved, AWKWARD.end()) << text;
+            EXPECT_EQ(saved->second, value) << text;
+        }
+    }
+}
 
-    WriteFile(File(), whole.substr(0, whole.size() / 2));
+// Files written before records carried sums of their own still load whole.
+TEST_F(FilePreferenceStorageTest, FileWithoutRecordSumsStillLoads) {
+    const std::string body = "QVPREFS 1\nE 1 3\nk\nold\nE 2 0\nk2\n\n";
+    char sum[17];
+    std::uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : body) h = (h ^ c) * 1099511628211ULL;
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h));
+    WriteFile(File(), body + "END 2 " + sum + "\n");
     FilePreferenceStorage storage(File());
-    EXPECT_TRUE(storage.entries().empty());
-    EXPECT_FALSE(storage.loadedCleanly());
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("damaged"), std::string::npos);
+    EXPECT_TRUE(storage.loadedCleanly());
+    EXPECT_EQ(storage.entries(), (Entries{{"k", "old"}, {"k2", ""}}));
+}
+
+Entries SmallState(const std::string& tag) {
+    return {{"credit", tag + "-credit"}, {"ledger", tag + "-ledger"}, {"reel", tag + "-reel"},
+            {"history", tag + "-history-" + std::string(200, 'h')}};
+}
+
+std::string Flip(std::string text, std::size_t at) {
+    text.at(at) ^= 0x01;
+    return text;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two saves leave two generations: "older" before and "newer" newest. Each case damages one or both;
+// whenever one verifies its progress is what loads, the damaged file is kept aside untouched, and the
+// next save leaves a clean pair again.
+TEST_F(FilePreferenceStorageTest, DamagedStoresKeepTheLastGoodSave) {
+    const Entries older = SmallState("older");
+    const Entries newer = SmallState("newer");
+    const std::string newerText = FilePreferenceStorage::Serialize(newer);
+    const std::string olderText = FilePreferenceStorage::Serialize(older);
+    const std::size_t creditRecord = newerText.find("\ncredit\n") + 1;  // inside the first record's key
+    Entries newerWithoutCredit = newer;
+    newerWithoutCredit.erase("credit");
+    Entries mixed = newer;
+    mixed["credit"] = older.at("credit");
+    using Origin = FilePreferenceStorage::Origin;
+    struct Case {
+        const char* name;
+        std::optional<std::string> newest;    // the newest file's bytes after the damage, nullopt: gone
+        std::optional<std::string> previous;  // likewise for the one before
+        Entries loads;
+        Origin origin;
+    };
+    const std::vector<Case> cases = {
+        {"header byte flipped", Flip(newerText, 2), olderText, older, Origin::Previous},
+        {"record length flipped", Flip(newerText, newerText.find("E ") + 2), olderText, older, Origin::Previous},
+        {"value byte flipped", Flip(newerText, newerText.find("newer-ledger")), olderText, older, Origin::Previous},
+        {"end line flipped", Flip(newerText, newerText.size() - 3), olderText, older, Origin::Previous},
+        {"truncated", newerText.substr(0, newerText.size() / 2), olderText, older, Origin::Previous},
+        {"emptied", "", olderText, older, Origin::Previous},
+        {"zeros", std::string(newerText.size(), '\0'), olderText, older, Origin::Previous},
+        {"newest gone", std::nullopt, olderText, older, Origin::Previous},
+        {"previous damaged", newerText, Flip(olderText, 5), newer, Origin::Newest},
+        {"both damaged: one record of each lost", Flip(newerText, creditRecord), Flip(olderText, olderText.find("older-ledger")), mixed,
+         Origin::Salvaged},
+        {"both damaged: the previous zeros", Flip(newerText, creditRecord), std::string(olderText.size(), '\0'),
+         newerWithoutCredit, Origin::Salvaged},
+        {"both emptied", "", "", Entries{}, Origin::Salvaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.dat";
+        const fs::path previous = FilePreferenceStorage::PreviousPath(file);
+        {
+            FilePreferenceStorage storage(file);
+            for (const auto& [k, v] : older) storage.SetString(k, v);
+            ASSERT_TRUE(storage.Save());
+            for (const auto& [k, v] : newer) storage.SetString(k, v);
+            ASSERT_TRUE(storage.Save());
+        }
+        ASSERT_EQ(ReadFile(file), newerText);
+        ASSERT_EQ(ReadFile(previous), olderText);
+        c.newest ? WriteFile(file, *c.newest) : (void)fs::remove(file);
+        c.previous ? WriteFile(previous, *c.previous) : (void)fs::remove(previous);
+
+        FilePreferenceStorage storage(file);
+        EXPECT_EQ(storage.entries(), c.loads);
+        EXPECT_EQ(storage.origin(), c.origin);
+        EXPECT_EQ(storage.LoadedFromOlderSave(), c.origin != Origin::Newest);
+        storage.SetString("after", "damage");
+        ASSERT_TRUE(storage.Save());
+        EXPECT_FALSE(storage.LoadedFromOlderSave());
+
+        // Every damaged file is kept aside byte for byte; nothing is lost on the way.
+        std::vector<std::string> damagedKept;
+        if (c.newest && *c.newest != newerText) {
+            EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(file, 1)), *c.newest);
+            damagedKept.push_back(FilePreferenceStorage::AsidePath(file, 1).filename().string());
+        }
+        if (c.previous && *c.previous != olderText) {
+            EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(previous, 1)), *c.previous);
+            damagedKept.push_back(FilePreferenceStorage::AsidePath(previous, 1).filename().string());
+        }
+        Entries afterwards = c.loads;
+        afterwards["after"] = "damage";
+        FilePreferenceStorage reloaded(file);
+        EXPECT_EQ(reloaded.origin(), Origin::Newest);
+        EXPECT_EQ(reloaded.entries(), afterwards);
+        for (const auto& name : damagedKept)
+            EXPECT_NE(std::find(Listing(dir.path()).begin(), Listing(dir.path()).end(), name),
+                      Listing(dir.path()).end())
+                << name;
+    }
+}
+
+// The second generation is the save before: after any save the previous file holds what the newest
+// held before it, and a second damage is kept beside the first instead of replacing it.
+TEST_F(FilePreferenceStorageTest, PreviousGenerationFollowsEverySaveAndDamageIsNeverReplaced) {
+    FilePreferenceStorage storage(File());
+    for (int i = 1; i <= 3; ++i) {
+        storage.SetString("n", std::to_string(i));
+        ASSERT_TRUE(storage.Save());
+        EXPECT_EQ(FilePreferenceStorage::Parse(ReadFile(File()))->at("n"), std::to_string(i));
+        if (i > 1)
+            EXPECT_EQ(FilePreferenceStorage::Parse(ReadFile(FilePreferenceStorage::PreviousPath(File())))->at("n"),
+                      std::to_string(i - 1));
+    }
+    for (const char* damage : {"first damage", "second damage"}) {
+        WriteFile(File(), damage);
+        FilePreferenceStorage again(File());
+        again.SetString("n", "4");
+        ASSERT_TRUE(again.Save());
+    }
+    EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), 1)), "first damage");
+    EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), 2)), "second damage");
 }
 
 TEST_F(FilePreferenceStorageTest, FailedSaveKeepsTheOldFileAndReportsFalse) {
@@ -157,8 +295,8 @@ Entries FullState(char tag) {
     }
 }
 
-// Kills a process that saves two full states in turn at seeded random moments; after every kill the
-// file must hold exactly one of the two states.
+// Kills a process that saves two full states in turn at seeded random moments, also inside the
+// two-generation save; after every kill the store must load exactly one of the two states.
 TEST_F(FilePreferenceStorageTest, KilledAtRandomMomentsLeavesOldOrNewState) {
     const Entries a = FullState('a');
     const Entries b = FullState('b');
@@ -171,7 +309,7 @@ TEST_F(FilePreferenceStorageTest, KilledAtRandomMomentsLeavesOldOrNewState) {
     std::uniform_int_distribution<int> delayMicros(0, 6000);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     constexpr int KILLS = 800;
-    int kills = 0, seenA = 0, seenB = 0, changes = 0, midWrite = 0;
+    int kills = 0, seenA = 0, seenB = 0, changes = 0, midWrite = 0, fromPrevious = 0;
     bool lastWasA = true;
     for (; kills < KILLS && std::chrono::steady_clock::now() < deadline; ++kills) {
         const pid_t child = fork();
@@ -185,16 +323,24 @@ TEST_F(FilePreferenceStorageTest, KilledAtRandomMomentsLeavesOldOrNewState) {
 
         if (fs::remove(platform::AtomicTemporaryPath(File())))
             ++midWrite;  // killed between creating and renaming
+        // Never both generations lost: the newest verifies, or else the one before it does.
         FilePreferenceStorage loaded(File());
-        ASSERT_TRUE(loaded.loadedCleanly()) << "after kill " << kills;
+        ASSERT_TRUE(loaded.origin() == FilePreferenceStorage::Origin::Newest ||
+                    loaded.origin() == FilePreferenceStorage::Origin::Previous)
+            << "after kill " << kills;
+        if (loaded.origin() == FilePreferenceStorage::Origin::Previous) ++fromPrevious;
+        const auto previous = FilePreferenceStorage::Parse(ReadFile(FilePreferenceStorage::PreviousPath(File())));
+        if (kills > 0 && fs::exists(FilePreferenceStorage::PreviousPath(File())))
+            ASSERT_TRUE(previous && (*previous == a || *previous == b)) << "previous damaged after kill " << kills;
         const bool isA = loaded.entries() == a;
         ASSERT_TRUE(isA || loaded.entries() == b) << "mixed state after kill " << kills;
         (isA ? seenA : seenB)++;
         if (isA != lastWasA) ++changes;
         lastWasA = isA;
     }
-    std::printf("[ crash    ] %d kills (%d mid-write): state A %d, state B %d, %d changes, none damaged\n",
-                kills, midWrite, seenA, seenB, changes);
+    std::printf("[ crash    ] %d kills (%d mid-write, %d read from the previous file): state A %d, state B %d, "
+                "%d changes, none damaged\n",
+                kills, midWrite, fromPrevious, seenA, seenB, changes);
     EXPECT_GE(kills, 300);
     EXPECT_GT(changes, 0);   // the child did get saves through
     EXPECT_GT(midWrite, 0);  // and some kills landed inside a save

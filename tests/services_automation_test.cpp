@@ -161,6 +161,21 @@ TEST_F(ServicesAutomationTest, ThePrintedScheduleSurvivesTheRun) {
         EXPECT_NE(all.find(id), std::string::npos) << id;
     EXPECT_NE(all.find("🌟Marry Christmas🎄!"), std::string::npos);
 
+    // Control sequences planted in the kept schedule are printed as escapes, never sent to the terminal.
+    {
+        std::ofstream planted(dir / "data" / "notifications.tsv", std::ios::app);
+        planted << "notification\t77\tscheduled\t2030-01-01T00:00:00Z\t640619712000000000\tc\t"
+                << "\x1b]2;owned\x07\x1b[2J\tline\\nbreak\xc2\x9b\tsmall\tlarge\n";
+    }
+    const ProgramRun planted = Quorvex({"--print-notifications"});
+    std::string printedText;
+    for (auto& l : planted.lines) printedText += l + "\n";
+    EXPECT_EQ(printedText.find('\x1b'), std::string::npos);
+    EXPECT_EQ(printedText.find('\x07'), std::string::npos);
+    EXPECT_NE(printedText.find("\tc\t\\e]2;owned\\x07\\e[2J\tline\\nbreak\\xc2\\x9b\n"),
+              std::string::npos)
+        << printedText;
+
     const ProgramRun bad = Quorvex({"--stand-in", "ads=sometimes"});
     EXPECT_NE(bad.status, 0);
 }

@@ -23,12 +23,11 @@
 #include "game/BackingStoreBinding.hpp"
 #include "game/SpinHistory.hpp"
 #include "platform/address_opener.hpp"
-#include "platform/linux/desktop_address_opener.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/cache_folder.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/linux/desktop_address_opener.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/standins/desktop_notification_service.hpp"
-#include "platform/standins/desktop_overlay.hpp"
 #include "platform/standins/desktop_services.hpp"
 
 namespace {
@@ -37,10 +36,7 @@ constexpr double FRAME = 1.0 / 60.0;
 
 std::filesystem::path DataDir(const Options& options) {
     if (!options.dataDir.empty()) return options.dataDir;
-    char* pref = SDL_GetPrefPath("morvane", "qv");
-    std::filesystem::path dir = pref ? pref : ".";
-    SDL_free(pref);
-    return dir;
+    return platform::DefaultDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), "morvane", "qv");
 }
 
 std::string ResourceRoot() {
@@ -50,16 +46,6 @@ std::string ResourceRoot() {
     for (const auto& folder : ResourceCandidates(programDir))
         looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
     throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
-}
-
-// Whether the data folder takes a file; the reason when it does not.
-std::optional<std::string> DataFolderFault(const std::filesystem::path& folder) {
-    const auto probe = folder / ".write-check";
-    const auto written = platform::WriteFileAtomically(probe, "");
-    if (!written) return written.error;
-    std::error_code ignored;
-    std::filesystem::remove(probe, ignored);
-    return std::nullopt;
 }
 
 // SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
@@ -98,7 +84,11 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     GameApp::Setup setup;
     setup.resourceRoot = ResourceRoot();
     setup.fallbackFontFiles = {settings::SYSTEM_FALLBACK_FONT};
-    if (auto fault = DataFolderFault(_dataDir)) {
+    if (auto foreign = platform::ForeignDataFolder(_dataDir)) throw StartupError(*foreign);
+    _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
+    // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
+    // on: the game's own notice tells the player, as it does when a save fails later.
+    if (auto fault = _preferences->CheckWritable()) {
         // Headless runs exist to check what the game keeps, so they cannot go on without it.
         if (options.headless) throw StartupError("the data folder cannot be written: " + *fault);
         engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
@@ -124,7 +114,6 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
 }
 
 HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
-    _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
     // A run without a display starts no program: it logs the address it would have opened.
     _addressOpener = _options.headless
@@ -168,14 +157,6 @@ DesktopApp::~DesktopApp() {
     _app.reset();
 }
 
-void DesktopApp::TellProgressNotKept() {
-    platform::DesktopOverlay::Options notice;
-    notice.name = "progressNotKept";
-    notice.title = "PROGRESS NOT KEPT";
-    notice.body = "The data folder " + _dataDir.string() +
-                  " cannot be written. You can play, but nothing of this game will be kept.";
-    platform::DesktopOverlay::Open(_app->engine(), std::move(notice));
-}
 
 int DesktopApp::RunHeadless() {
     auto renderer = engine::Renderer::Headless(_options.width, _options.height);
@@ -257,7 +238,6 @@ int DesktopApp::RunWindow() {
     auto& eng = _app->engine();
     if (auto icon = eng.resources().LoadSprite("Images/icon")) SDL_SetWindowIcon(window, icon->surface());
     auto renderer = engine::Renderer::ForWindow(window);
-    if (!_progressKept) TellProgressNotKept();
     std::vector<SDL_GameController*> controllers;
 
     bool running = true;

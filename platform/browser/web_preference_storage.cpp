@@ -42,6 +42,14 @@ bool WebPreferenceStorage::Save() {
     return saved;
 }
 
+std::optional<std::string> WebPreferenceStorage::SaveFault() const {
+    return _file.SaveFault();
+}
+
+bool WebPreferenceStorage::LoadedFromOlderSave() const {
+    return _file.LoadedFromOlderSave();
+}
+
 void WebPreferenceStorage::SaveOnPause() {
     _file.SaveOnPause();
     SyncDataFolder();

@@ -19,6 +19,8 @@ class WebPreferenceStorage : public PreferenceStorage {
     void DeleteKey(const std::string& key) override;
     void DeleteAll() override;
     bool Save() override;
+    std::optional<std::string> SaveFault() const override;
+    bool LoadedFromOlderSave() const override;
 
     // Writes the file and copies the data folder out, as when the page is hidden.
     void SaveOnPause();

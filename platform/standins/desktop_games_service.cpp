@@ -16,7 +16,11 @@ DesktopGamesService::DesktopGamesService(std::filesystem::path file, bool silent
 }
 
 void DesktopGamesService::Load() {
-    std::ifstream in(_file);
+    std::ifstream file(_file);
+    std::ostringstream whole;
+    whole << file.rdbuf();
+    _storedText = whole.str();
+    std::istringstream in(_storedText);
     for (std::string line; std::getline(in, line);) {
         std::istringstream f(line);
         std::string kind, id;
@@ -38,8 +42,11 @@ void DesktopGamesService::Store() const {
     if (_signedIn) out << "signed-in\n";
     for (const auto& [id, v] : _scores) out << "score " << id << ' ' << v << '\n';
     for (const auto& [id, v] : _achievements) out << "achievement " << id << ' ' << v << '\n';
+    // A start that signs in again finds the file saying so already: no write, no flush.
+    if (out.str() == _storedText) return;
     const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
-    if (!written) engine::LogWarning(written.error);
+    if (!written) return engine::LogWarning(written.error);
+    _storedText = out.str();
 }
 
 void DesktopGamesService::Finish(SignInStatus status, const std::function<void(SignInStatus)>& onResult) {

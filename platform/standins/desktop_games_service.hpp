@@ -49,6 +49,7 @@ class DesktopGamesService : public GamesService {
     bool _remembered = false;
     std::map<std::string, std::int64_t> _scores;
     std::map<std::string, double> _achievements;
+    mutable std::string _storedText;  // what the file holds, as last read or written
 };
 
 }  // namespace platform

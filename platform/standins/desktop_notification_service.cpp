@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "engine/log.hpp"
+#include "engine/terminal_text.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/standins/desktop_ticker.hpp"
 
 namespace platform {
 
@@ -83,9 +85,13 @@ class ConfiguredPermissionRequest : public PermissionRequest {
 }  // namespace
 
 DesktopNotificationService::DesktopNotificationService(std::filesystem::path file, const Clock& clock,
-                                                       bool permissionGranted)
-    : _file(std::move(file)), _clock(clock), _permissionGranted(permissionGranted) {
+                                                       bool permissionGranted, DesktopTicker* ticker)
+    : _file(std::move(file)), _clock(clock), _permissionGranted(permissionGranted), _ticker(ticker) {
     Load();
+}
+
+DesktopNotificationService::~DesktopNotificationService() {
+    if (_storePending) Flush();
 }
 
 void DesktopNotificationService::Load() {
@@ -118,7 +124,15 @@ void DesktopNotificationService::Load() {
     }
 }
 
-void DesktopNotificationService::Store() const {
+void DesktopNotificationService::Store() {
+    if (!_ticker) return Flush();
+    if (_storePending) return;
+    _storePending = true;
+    _ticker->After(0, [this] { Flush(); });
+}
+
+void DesktopNotificationService::Flush() {
+    _storePending = false;
     std::ostringstream out;
     for (const auto& c : _channels)
         out << "channel\t" << Escape(c.id) << '\t' << Escape(c.name) << '\t' << Escape(c.description) << '\t'
@@ -194,7 +208,8 @@ std::string DesktopNotificationService::Describe() const {
     out << "id\tstatus\tfire time (local)\tchannel\ttitle\ttext\n";
     for (const Entry* e : order)
         out << e->id << '\t' << StatusName(e->status) << '\t' << e->notification.fireTime.ToIso8601() << '\t'
-            << e->channelId << '\t' << e->notification.title << '\t' << e->notification.text << '\n';
+            << engine::EscapeForTerminal(e->channelId) << '\t' << engine::EscapeForTerminal(e->notification.title)
+            << '\t' << engine::EscapeForTerminal(e->notification.text) << '\n';
     return out.str();
 }
 

@@ -19,6 +19,8 @@
 
 namespace platform {
 
+class DesktopTicker;
+
 class DesktopNotificationService : public NotificationService {
   public:
     struct Entry {
@@ -28,7 +30,12 @@ class DesktopNotificationService : public NotificationService {
         Notification notification;
     };
 
-    DesktopNotificationService(std::filesystem::path file, const Clock& clock, bool permissionGranted = true);
+    // With a ticker, the changes of one frame reach the file in one write at the next frame (a start
+    // reschedules every reminder at once); without one each change is written as it is made.
+    DesktopNotificationService(std::filesystem::path file, const Clock& clock, bool permissionGranted = true,
+                               DesktopTicker* ticker = nullptr);
+    // Writes what is still pending.
+    ~DesktopNotificationService() override;
 
     void RegisterNotificationChannel(const NotificationChannel& channel) override;
     NotificationStatus CheckScheduledNotificationStatus(int id) override;
@@ -50,7 +57,8 @@ class DesktopNotificationService : public NotificationService {
 
   private:
     void Load();
-    void Store() const;
+    void Store();
+    void Flush();
     void Put(int id, const Notification& notification, const std::string& channelId);
 
     std::filesystem::path _file;
@@ -58,6 +66,8 @@ class DesktopNotificationService : public NotificationService {
     bool _permissionGranted;
     std::vector<NotificationChannel> _channels;
     std::map<int, Entry> _entries;
+    DesktopTicker* _ticker = nullptr;
+    bool _storePending = false;
 };
 
 }  // namespace platform

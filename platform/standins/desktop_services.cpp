@@ -26,7 +26,7 @@ DesktopServices::DesktopServices(engine::Engine& engine, const Clock& clock,
     _video = std::make_unique<DesktopVideoAdsNetwork>(engine, *_ticker, _options);
     _games = std::make_unique<DesktopGamesService>(dataDir / "games.txt", _options.gamesSignIn);
     _notifications = std::make_unique<DesktopNotificationService>(NotificationFile(dataDir), clock,
-                                                                  _options.notificationsAllowed);
+                                                                  _options.notificationsAllowed, _ticker);
     _bridge = std::make_unique<DesktopOsBridge>();
 
     _games->showScreen = [this](const std::string& title, const std::string& body) {

@@ -1,6 +1,8 @@
 // qv-promo-server: a small HTTPS server for development and tests that answers the game's
-// cross-promotion request and serves promotion pictures, on 127.0.0.1 only. One thread, one connection
-// at a time; it stops by itself after --max-requests connections or --timeout seconds.
+// cross-promotion request and serves promotion pictures, on 127.0.0.1 only. A small fixed pool of threads
+// serves several connections at once, each within a deadline of its own for the whole exchange, so a
+// client that trickles its bytes holds one thread for a few seconds and no one else; it stops by itself
+// after --max-requests connections or --timeout seconds.
 //
 //   GET /cross/?title=...&platform=...&lang=...   ->  the answer text ("picture address|link|...")
 //   GET /pictures/NAME                             ->  the file NAME from the --pictures folder
@@ -13,23 +15,32 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "build_settings.hpp"
 #include "cli/command_line.hpp"
@@ -51,6 +62,8 @@ const char* USAGE =
     "  --oversize BYTES    body size of the oversized modes (default 8388608)\n"
     "  --max-requests N    stop after N connections (default 100)\n"
     "  --timeout SECONDS   stop after this long (default 60)\n"
+    "  --connection-timeout SECONDS\n"
+    "                      the whole of one connection: handshake, request and answer (default 5)\n"
     "  --log FILE          append each request line to FILE\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
@@ -59,6 +72,7 @@ const char* USAGE =
 
 constexpr long MAX_OVERSIZE = 1L << 31;
 constexpr double MAX_TIMEOUT = 24 * 3600;
+constexpr int WORKERS = 16;
 
 struct Config {
     std::string cert, key, pictures, logFile;
@@ -68,6 +82,7 @@ struct Config {
     long oversize = 8 * 1024 * 1024;
     long maxRequests = 100;
     double timeout = 60;
+    double connectionTimeout = 5;
 };
 
 struct Command {
@@ -95,11 +110,43 @@ Command ParseArgs(int argc, char** argv) {
         .Value("--port", [&](const std::string& v) { c.port = cli::ReadWhole(v, 0, 65535); })
         .Value("--oversize", [&](const std::string& v) { c.oversize = cli::ReadWhole(v, 0, MAX_OVERSIZE); })
         .Value("--max-requests", [&](const std::string& v) { c.maxRequests = cli::ReadWhole(v, 1, 1000000); })
-        .Value("--timeout", [&](const std::string& v) { c.timeout = cli::ReadReal(v, 0.001, MAX_TIMEOUT); });
+        .Value("--timeout", [&](const std::string& v) { c.timeout = cli::ReadReal(v, 0.001, MAX_TIMEOUT); })
+        .Value("--connection-timeout",
+               [&](const std::string& v) { c.connectionTimeout = cli::ReadReal(v, 0.001, MAX_TIMEOUT); });
     cli::RefuseWords(line.Parse(argc, argv));
     if (command.help || command.version) return command;
     if (c.cert.empty() || c.key.empty()) throw cli::UsageError("--cert FILE and --key FILE are needed");
     return command;
+}
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// Waits until the socket is ready for what OpenSSL asked for; false once the deadline has passed.
+bool WaitReady(int fd, int sslError, Clock::time_point deadline) {
+    const short events = sslError == SSL_ERROR_WANT_READ ? POLLIN : sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    if (events == 0) return false;
+    for (;;) {
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) return false;
+        pollfd p{fd, events, 0};
+        const int ready = poll(&p, 1, left);
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+// Runs one OpenSSL step on the non-blocking socket until it gets through or the deadline passes, so
+// that no byte a client sends (or fails to read) buys it more time.
+template <class Step>
+int UntilDeadline(SSL* ssl, int fd, Clock::time_point deadline, Step step) {
+    for (;;) {
+        const int n = step();
+        if (n > 0) return n;
+        if (!WaitReady(fd, SSL_get_error(ssl, n), deadline)) return -1;
+    }
 }
 
 class Connection {
@@ -109,7 +156,9 @@ class Connection {
     bool Write(const std::string& data) {
         std::size_t sent = 0;
         while (sent < data.size()) {
-            int n = SSL_write(_ssl, data.data() + sent, static_cast<int>(data.size() - sent));
+            const int n = UntilDeadline(_ssl, _fd, _deadline, [&] {
+                return SSL_write(_ssl, data.data() + sent, static_cast<int>(data.size() - sent));
+            });
             if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
@@ -121,7 +170,7 @@ class Connection {
         std::string head;
         char buffer[1024];
         while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
-            int n = SSL_read(_ssl, buffer, sizeof buffer);
+            const int n = UntilDeadline(_ssl, _fd, _deadline, [&] { return SSL_read(_ssl, buffer, sizeof buffer); });
             if (n <= 0) return {};
             head.append(buffer, static_cast<std::size_t>(n));
         }
@@ -137,6 +186,8 @@ class Connection {
     }
 
     bool PastDeadline() const { return Clock::now() >= _deadline; }
+    // The fault modes misbehave on purpose for as long as the server runs.
+    void ExtendDeadline(Clock::time_point deadline) { _deadline = std::max(_deadline, deadline); }
 
   private:
     SSL* _ssl;
@@ -207,15 +258,18 @@ bool IsPlainName(const std::string& name) {
 
 class Server {
   public:
-    Server(Config config, std::string base) : _c(std::move(config)), _base(std::move(base)) {}
+    Server(Config config, std::string base, Clock::time_point end)
+        : _c(std::move(config)), _base(std::move(base)), _end(end) {}
 
     void Serve(Connection& conn, const std::string& target) {
         if (!_c.logFile.empty()) {
+            const std::lock_guard<std::mutex> lock(_logMutex);
             std::ofstream log(_c.logFile, std::ios::app);
             log << "GET " << target << '\n';
         }
         std::string path = target.substr(0, target.find('?'));
         bool faulty = _c.fault != "none" && path.rfind(_c.faultPath, 0) == 0;
+        if (faulty) conn.ExtendDeadline(_end);
         if (faulty && ServeFault(conn, path)) return;
         if (path == "/cross/") {
             conn.Write(ServeCross(target));
@@ -239,8 +293,17 @@ class Server {
         return Response(200, "OK", "text/plain; charset=utf-8", body);
     }
 
+    // A link in the folder may point to another picture in it, never out of it.
+    bool InsidePictures(const std::string& name) const {
+        std::error_code ec;
+        const auto folder = std::filesystem::canonical(_c.pictures, ec);
+        if (ec) return false;
+        const auto file = std::filesystem::canonical(folder / name, ec);
+        return !ec && file.parent_path() == folder && std::filesystem::is_regular_file(file, ec);
+    }
+
     std::string ServePicture(const std::string& name) {
-        if (!IsPlainName(name) || _c.pictures.empty()) return NotFound();
+        if (!IsPlainName(name) || _c.pictures.empty() || !InsidePictures(name)) return NotFound();
         std::ifstream file(_c.pictures + "/" + name, std::ios::binary);
         if (!file) return NotFound();
         std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -303,6 +366,8 @@ class Server {
 
     Config _c;
     std::string _base;
+    Clock::time_point _end;  // when the server stops
+    std::mutex _logMutex;
 };
 
 int OpenListener(long port, long& boundPort) {
@@ -315,7 +380,7 @@ int OpenListener(long port, long& boundPort) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0 ||
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         close(fd);
         return -1;
@@ -339,12 +404,10 @@ SSL_CTX* MakeContext(const Config& c) {
 }
 
 void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point deadline) {
-    timeval io{2, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &io, sizeof io);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &io, sizeof io);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
+    if (UntilDeadline(ssl, fd, deadline, [ssl] { return SSL_accept(ssl); }) == 1) {
         Connection conn(ssl, fd, deadline);
         std::string head = conn.ReadHead();
         std::istringstream line(head.substr(0, head.find("\r\n")));
@@ -361,6 +424,45 @@ void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point de
     SSL_free(ssl);
     close(fd);
 }
+
+// Accepted connections wait here for the next free worker, each with the deadline it was given when
+// it came in.
+class ConnectionQueue {
+  public:
+    struct Item {
+        int fd;
+        Clock::time_point deadline;
+    };
+    void Push(Item item) {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _items.push_back(item);
+        }
+        _ready.notify_one();
+    }
+    // Nothing once the queue is closed and empty.
+    std::optional<Item> Pop() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _ready.wait(lock, [this] { return _closed || !_items.empty(); });
+        if (_items.empty()) return std::nullopt;
+        const Item item = _items.front();
+        _items.pop_front();
+        return item;
+    }
+    void Close() {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _closed = true;
+        }
+        _ready.notify_all();
+    }
+
+  private:
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<Item> _items;
+    bool _closed = false;
+};
 
 }  // namespace
 
@@ -392,19 +494,28 @@ int main(int argc, char** argv) {
     }
     std::cout << "port " << port << std::endl;
 
-    Server server(config, "https://127.0.0.1:" + std::to_string(port));
-    auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(config.timeout * 1000));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(config.timeout * 1000));
+    const auto perConnection = std::chrono::milliseconds(static_cast<long>(config.connectionTimeout * 1000));
+    Server server(config, "https://127.0.0.1:" + std::to_string(port), deadline);
+    ConnectionQueue queue;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < WORKERS; ++i)
+        workers.emplace_back([&] {
+            while (auto item = queue.Pop()) HandleConnection(ctx, server, item->fd, item->deadline);
+        });
     for (long served = 0; served < config.maxRequests;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0) break;
         pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        if (poll(&p, 1, left) <= 0) continue;
         int fd = accept(listener, nullptr, nullptr);
         if (fd < 0) continue;
         ++served;
-        HandleConnection(ctx, server, fd, deadline);
+        queue.Push({fd, std::min(deadline, Clock::now() + perConnection)});
     }
     close(listener);
+    queue.Close();
+    for (auto& worker : workers) worker.join();
     SSL_CTX_free(ctx);
     return 0;
 }

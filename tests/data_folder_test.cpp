@@ -1,0 +1,51 @@
+// Where the player's state goes when no --data-dir is given, and the folders that are refused.
+#include "platform/data_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DataFolderTest, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/morvane/qv"},
+        {nullptr, "/home/p", "/home/p/.local/share/morvane/qv"},
+        {"", "/home/p", "/home/p/.local/share/morvane/qv"},  // empty is unset: never /morvane/qv
+        {"relative/dir", "/home/p", "/home/p/.local/share/morvane/qv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(platform::DefaultDataFolder(c.xdg, c.home, "morvane", "qv"), fs::path(c.expected));
+    }
+    // Without a usable HOME the program's own folder stands for it, still never the root.
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative"}) {
+        const fs::path folder = platform::DefaultDataFolder("", home, "morvane", "qv");
+        EXPECT_TRUE(folder.is_absolute()) << folder;
+        EXPECT_NE(folder, fs::path("/morvane/qv"));
+    }
+}
+
+TEST(DataFolderTest, FolderOfAnotherUserIsRefusedByName) {
+    testing_support::TempDir dir;
+    EXPECT_FALSE(platform::ForeignDataFolder(dir.path()));
+    EXPECT_FALSE(platform::ForeignDataFolder(dir.path() / "not yet made"));
+    const fs::path theirs = dir.path() / "theirs";
+    fs::create_directory(theirs);
+    if (::chown(theirs.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "cannot give a folder to another user here (not root)";
+    const auto refused = platform::ForeignDataFolder(theirs);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find(theirs.string()), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("another user"), std::string::npos) << *refused;
+}
+
+}  // namespace
