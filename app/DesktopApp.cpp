@@ -172,7 +172,8 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
 std::string DesktopApp::SpinHistoryText(const Options& options) {
     platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
     SecurityPlayerPrefs::SetBackingStore(&preferences);
-    const std::string text = SpinHistory::Load().Describe();
+    const SpinHistory history = SpinHistory::Load();
+    const std::string text = options.json ? history.DescribeJson() : history.Describe();
     SecurityPlayerPrefs::SetBackingStore(nullptr);
     return text;
 }

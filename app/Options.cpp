@@ -44,6 +44,7 @@ cli::CommandLine Declare(Options& o) {
         .Flag("--headless", [&] { o.headless = true; })
         .Flag("--print-notifications", [&] { o.printNotifications = true; })
         .Flag("--history", [&] { o.history = true; })
+        .Flag("--json", [&] { o.json = true; })
         .Value("--data-dir", [&](const std::string& v) { o.dataDir = v; })
         .Value("--script", [&](const std::string& v) { o.script = v; })
         .Value("--ca-file", [&](const std::string& v) { o.caFile = v; })
@@ -79,6 +80,7 @@ void CheckTogether(const Options& o) {
     if (o.help || o.version) return;
     if (o.headless && o.script.empty()) throw cli::UsageError("--headless needs --script FILE");
     if (!o.headless && !o.script.empty()) throw cli::UsageError("--script goes with --headless");
+    if (o.json && !o.history) throw cli::UsageError("--json goes with --history");
     if (o.safeArea) {
         const auto& a = *o.safeArea;
         if (a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > o.width || a[1] + a[3] > o.height) {
@@ -130,8 +132,11 @@ Options (a value may also be given as --option=VALUE; -- ends the options):
   --print-notifications print the notification schedule kept in the data folder (id, status, local
                         fire time, channel, title, text; soonest first) and exit
   --quit-after-frames N close the window after N frames (for timing the start)
-  --history             print the last spins kept in the data folder (newest first: number, UTC
-                        time, lines, bet, the middle row's symbols, win, credit after) and exit
+  --history             print the last spins kept in the data folder and exit: newest first, one
+                        block a spin with its number, UTC time, lines, bet, the three rows of
+                        symbols (a winning cell in brackets), each paying line and its win, the
+                        win and the credit after; a spin still under way shows no result
+  --json                with --history: the same as a JSON array, for tools
   -v, --verbose         log everything, start-up details included
   -q, --quiet           log errors only
   -h, --help            this text
