@@ -32,6 +32,7 @@
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
 #include "game/Ledger.hpp"
+#include "game/MachineFit.hpp"
 #include "game/SpinRecord.hpp"
 #include "game/rules/Machine.hpp"
 #include "platform/date_time.hpp"
@@ -256,9 +257,13 @@ class Game : public engine::Component {
 
   private:
     void Activate();
-    // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
+    // The machine's size and place for the screen and the banner as they are now, set at once or eased
+    // to over a few frames (when a banner arrives that needs the room).
+    MachineFit MachineFitNow() const;
     void FitMachineAboveBanner();
+    engine::Routine EaseMachineToFit();
     engine::ElementHandle _machine;
+    bool _bannerLoaded = false;  // a banner has loaded and reported its height
     // The recall's rows, made anew when a spin it shows under way has stopped.
     void FillRecallRows();
     void AddRecallRow(engine::Element& rows, const SpinRecord& record, float y);

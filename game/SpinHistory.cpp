@@ -93,7 +93,10 @@ std::string JsonObject(const SpinRecord& r) {
 
 SpinHistory SpinHistory::Load() {
     SpinHistory history = Parse(SecurityPlayerPrefs::GetString(KEY, ""));
-    history.SettleWith(SpinRecord::Parse(SecurityPlayerPrefs::GetString(PENDING_SPIN_KEY, "")));
+    std::optional<SpinRecord> pending = SpinRecord::Parse(SecurityPlayerPrefs::GetString(PENDING_SPIN_KEY, ""));
+    // A damaged pending record is never replayed, so it can never complete either.
+    if (pending && !pending->IsConsistent()) pending.reset();
+    history.SettleWith(pending);
     return history;
 }
 

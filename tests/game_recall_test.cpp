@@ -110,6 +110,21 @@ TEST(SpinHistoryTest, OnlyThePendingSpinIsUnderWay) {
     EXPECT_TRUE(history.records()[0].complete);
     history.SettleWith(std::nullopt);
     EXPECT_TRUE(history.records()[0].complete);
+
+    // From the store: a damaged pending record is never replayed, so its spin is not under way for ever.
+    platform::MemoryPreferenceStorage storage;
+    SecurityPlayerPrefs::SetBackingStore(&storage);
+    SpinRecord stored = Record(4);
+    stored.complete = false;
+    SpinHistory one;
+    one.Add(stored);
+    one.Store();
+    SecurityPlayerPrefs::SetString(PENDING_SPIN_KEY, stored.Format());
+    EXPECT_FALSE(SpinHistory::Load().records()[0].complete);
+    stored.win += 1;
+    SecurityPlayerPrefs::SetString(PENDING_SPIN_KEY, stored.Format());
+    EXPECT_TRUE(SpinHistory::Load().records()[0].complete);
+    SecurityPlayerPrefs::SetBackingStore(nullptr);
 }
 
 engine::Element* RecallButton(GameFixture& f) {
@@ -123,17 +138,20 @@ std::vector<engine::Element*> Named(const engine::Element& root, const std::stri
     return out;
 }
 
+std::vector<engine::Element*> Exactly(const engine::Element& root, const std::string& name) {
+    std::vector<engine::Element*> out;
+    screens::Collect(
+        root, [&](const engine::Element& e) { return e.name() == name; }, out);
+    return out;
+}
+
 std::string TextOf(const engine::Element& row, const std::string& name) {
-    const auto found = Named(row, name);
-    return found.empty() ? "(none)" : found[0]->text()->text;
+    const auto found = Exactly(row, name);
+    return found.empty() || !found[0]->text() ? "(none)" : found[0]->text()->text;
 }
 
 std::vector<engine::Element*> Rows(GameFixture& f) {
-    auto* recall = screens::Open(f.game->gameView, "recall").at(0);
-    std::vector<engine::Element*> rows;
-    screens::Collect(
-        *recall, [](const engine::Element& e) { return e.name() == "RecallRow"; }, rows);
-    return rows;
+    return Exactly(*screens::Open(f.game->gameView, "recall").at(0), "RecallRow");
 }
 
 // The symbol each cell of the row's little window shows, [reel][row] with row 0 at the bottom, read
@@ -171,25 +189,27 @@ TEST(GameRecallTest, EachRowShowsTheWindowThePayingLinesAndNothingOfASpinUnderWa
         {"a wild multiplies", 5, {0, 1, 9}, false, {"RecallLine_2", "RecallLine_5"}, "L2 10\nL5 2", 12, 2},
         {"top row not played", 1, {0, 14, 0}, false, {}, "", 0, 0},
         {"no win", 5, {0, 0, 0}, false, {}, "", 0, 0},
-        {"under way", 5, {1, 4, 7}, true, {}, nullptr, 5, 0},
+        {"under way", 5, {}, true, {}, nullptr, 0, 0},  // the spin the test starts
     };
     platform::MemoryPreferenceStorage storage;
     SecurityPlayerPrefs::SetBackingStore(&storage);
     SpinHistory history;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < cases.size(); ++i) {
         SpinRecord r = Record(static_cast<int>(i) + 1);
         r.lines = cases[i].lines;
         r.stops = cases[i].stops;
         r.win = cases[i].win;
         r.creditBefore = 300;
         r.creditAfter = 300 - r.lines + r.win;
-        r.complete = !cases[i].underWay;
         history.Add(r);
-        if (cases[i].underWay) SecurityPlayerPrefs::SetString(PENDING_SPIN_KEY, r.Format());
     }
     history.Store();
     GameFixture f({}, &storage);
     f.StartGame();
+    spin::ForceNextSpin(f, [](const spin::Outcome& o) { return o.win > 0; });
+    f.game->StartSpin();
+    f.Advance(0.3);
+    ASSERT_TRUE(f.game->isSpinning);
     screens::TapOn(f, *RecallButton(f));
     const auto rows = Rows(f);
     ASSERT_EQ(rows.size(), cases.size());
@@ -205,15 +225,15 @@ TEST(GameRecallTest, EachRowShowsTheWindowThePayingLinesAndNothingOfASpinUnderWa
         if (c.underWay) {
             // Not the window, not the win, not the credit: the reels have yet to show them.
             EXPECT_TRUE(Named(row, "RecallSymbol_").empty());
-            EXPECT_TRUE(Named(row, "RecallWin").empty());
-            EXPECT_TRUE(Named(row, "RecallCredit").empty());
-            EXPECT_TRUE(Named(row, "RecallPaid").empty());
+            EXPECT_TRUE(Exactly(row, "RecallWin").empty());
+            EXPECT_TRUE(Exactly(row, "RecallCredit").empty());
+            EXPECT_TRUE(Exactly(row, "RecallPaid").empty());
             continue;
         }
         const rules::Window shown = ShownWindow(row);
         for (int reel = 0; reel < 3; ++reel)
             EXPECT_EQ(shown[reel], rules::ColumnAt(rules::REEL[reel], c.stops[reel])) << "reel " << reel;
-        EXPECT_EQ(Named(row, "RecallWinCell").size(), c.winningCells);
+        EXPECT_EQ(Exactly(row, "RecallWinCell").size(), c.winningCells);
         EXPECT_EQ(TextOf(row, "RecallPaid"), c.paid);
         EXPECT_EQ(TextOf(row, "RecallWin"), culture->FormatGrouped(c.win));
         EXPECT_EQ(TextOf(row, "RecallCredit"), culture->FormatGrouped(300 - c.lines + c.win));
@@ -241,7 +261,7 @@ TEST(GameRecallTest, OpenedMidSpinItShowsTheResultOnlyOnceTheReelsHaveStopped) {
     EXPECT_NE(TextOf(*Rows(f)[0], "RecallUnderWay"), "(none)");
     EXPECT_EQ(screens::FirstWithText(g.gameView, f.services.culture->FormatGrouped(outcome.win)), nullptr);
 
-    ASSERT_TRUE(spin::RunUntil(f, [&] { return spin::AllReelsStopped(g) && !Named(*Rows(f)[0], "RecallWin").empty(); }));
+    ASSERT_TRUE(spin::RunUntil(f, [&] { return spin::AllReelsStopped(g) && !Exactly(*Rows(f)[0], "RecallWin").empty(); }));
     const auto rows = Rows(f);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(TextOf(*rows[0], "RecallWin"), f.services.culture->FormatGrouped(outcome.win));
