@@ -19,6 +19,7 @@ constexpr engine::Vector2 PANEL{600, 900};
 constexpr float ROW = 34;
 constexpr engine::Color CAPTION{1, 0.85f, 0.3f, 1};
 constexpr engine::Color NOTE{0.85f, 0.9f, 1, 1};
+constexpr engine::Color ROW_SHADE{0, 0, 0.1f, 0.35f};
 
 struct Column {
     float x;
@@ -80,6 +81,12 @@ void Game::ShowOdds() {
                        OUTLINE),
               popup, {at.x, y});
     };
+    // Every other row shaded, so that a figure is easily followed across to its line or combination.
+    int rowCount = 0;
+    auto shade = [&](float y) {
+        if (rowCount++ % 2 == 0)
+            Place(CreateImage(eng, "", "", {PANEL.x - 40, ROW - 2}, ROW_SHADE, SLICED), popup, {0, y});
+    };
     label("", "Worked out exactly from the reels, the lines and the pay table", 17, NOTE, {0, 540}, 345);
 
     float y = 305;
@@ -88,6 +95,7 @@ void Game::ShowOdds() {
     label("", "SPINS THAT WIN", 19, CAPTION, HITS, y);
     for (const par::ParFigures& f : Sheet()) {
         y -= ROW;
+        shade(y);
         const std::string n = std::to_string(f.lines);
         label("", n, 24, WHITE, LINES, y);
         label("OddsRtp_" + n, OddsPercent(f.rtp), 24, WHITE, RTP, y);
@@ -103,8 +111,10 @@ void Game::ShowOdds() {
     label("", "5 LINES", 19, CAPTION, FIVE_LINES, y);
     const par::ParFigures& one = Sheet().front();
     const par::ParFigures& five = Sheet().back();
+    rowCount = 0;
     for (int entry = 0; entry < static_cast<int>(rules::PAY_TABLE.size()); ++entry) {
         y -= ROW;
+        shade(y);
         const int type = rules::WinTypeOfPayEntry(entry);
         const std::string e = std::to_string(entry);
         const std::string pays = culture().FormatGrouped(rules::PAY_TABLE[entry]) +
