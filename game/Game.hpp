@@ -37,6 +37,9 @@
 #include "game/rules/Machine.hpp"
 #include "platform/date_time.hpp"
 
+namespace ui {
+struct PopupFrame;
+}
 namespace platform {
 struct Services;
 class Culture;
@@ -264,6 +267,8 @@ class Game : public engine::Component {
     engine::Routine EaseMachineToFit();
     engine::ElementHandle _machine;
     bool _bannerLoaded = false;  // a banner has loaded and reported its height
+    // A popup panel's close button in its top-right corner and its title across the top.
+    void AddCloseAndTitle(const ui::PopupFrame& frame, const std::string& closeName, const std::string& title);
     // The recall's rows, made anew when a spin it shows under way has stopped.
     void FillRecallRows();
     void AddRecallRow(engine::Element& rows, const SpinRecord& record, float y);

@@ -61,19 +61,7 @@ void Game::ShowOdds() {
     auto& eng = engine();
     const PopupFrame frame = BuildPopupFrame(*this, *gameView, "odds", PANEL);
     auto& popup = frame.panel;
-    const engine::ElementHandle backdrop = frame.backdrop.handle();
-    Place(CreateButton(
-              eng, "OddsClose", "Images/bt_close", NATIVE,
-              [this, backdrop] {
-                  PlaySound(buttonSound, 0, 1);
-                  if (auto* bg = backdrop.Get()) engine().Destroy(*bg);
-              },
-              "", ""),
-          popup, {PANEL.x / 2 - 28, PANEL.y / 2});
-    Place(Outlined(CreateLabel(eng, "", TITLE_FONT, "THE ODDS", 60, {196 / 255.0f, 48 / 255.0f, 0, 1},
-                               {420, 100}, MIDDLE_CENTER, 1),
-                   {1, 1, 0, 0.7f}, {2, -2}),
-          popup, {0, 400});
+    AddCloseAndTitle(frame, "OddsClose", "THE ODDS");
 
     auto label = [&](const std::string& name, const std::string& text, int size, engine::Color color, Column at,
                      float y, int anchor = MIDDLE_CENTER) {

@@ -67,20 +67,7 @@ void Game::ShowRecall() {
     auto& eng = engine();
     const PopupFrame frame = BuildPopupFrame(*this, *gameView, "recall", PANEL);
     auto& popup = frame.panel;
-    const engine::ElementHandle backdrop = frame.backdrop.handle();
-
-    Place(CreateButton(
-              eng, "RecallClose", "Images/bt_close", NATIVE,
-              [this, backdrop] {
-                  PlaySound(buttonSound, 0, 1);
-                  if (auto* bg = backdrop.Get()) engine().Destroy(*bg);
-              },
-              "", ""),
-          popup, {PANEL.x / 2 - 28, PANEL.y / 2});
-    Place(Outlined(CreateLabel(eng, "", TITLE_FONT, "LAST SPINS", 60, {196 / 255.0f, 48 / 255.0f, 0, 1},
-                               {420, 100}, MIDDLE_CENTER, 1),
-                   {1, 1, 0, 0.7f}, {2, -2}),
-          popup, {0, 400});
+    AddCloseAndTitle(frame, "RecallClose", "LAST SPINS");
 
     auto caption = [&](const std::string& text, Column at, int anchor) {
         Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 16, CAPTION, {at.width, 40}, anchor, 0.9f),
@@ -109,6 +96,24 @@ void Game::ShowRecall() {
     auto& rows = Place(eng.CreateElement("RecallRows"), popup, {0, 0});
     _recallRows = rows.handle();
     FillRecallRows();
+}
+
+void Game::AddCloseAndTitle(const PopupFrame& frame, const std::string& closeName, const std::string& title) {
+    auto& eng = engine();
+    const engine::Vector2 panel = frame.panel.size;
+    const engine::ElementHandle backdrop = frame.backdrop.handle();
+    Place(CreateButton(
+              eng, closeName, "Images/bt_close", NATIVE,
+              [this, backdrop] {
+                  PlaySound(buttonSound, 0, 1);
+                  if (auto* bg = backdrop.Get()) engine().Destroy(*bg);
+              },
+              "", ""),
+          frame.panel, {panel.x / 2 - 28, panel.y / 2});
+    Place(Outlined(CreateLabel(eng, "", TITLE_FONT, title, 60, {196 / 255.0f, 48 / 255.0f, 0, 1}, {420, 100},
+                               MIDDLE_CENTER, 1),
+                   {1, 1, 0, 0.7f}, {2, -2}),
+          frame.panel, {0, panel.y / 2 - 50});
 }
 
 void Game::FillRecallRows() {
