@@ -17,10 +17,10 @@ using namespace ui;
 
 namespace {
 
-constexpr engine::Vector2 PANEL{600, 900};
+constexpr engine::Vector2 PANEL{600, 840};
 constexpr float ROW_HEIGHT = 66;
-constexpr float FIRST_ROW = 282;
-constexpr float HEADER_ROW = 334;
+constexpr float FIRST_ROW = 252;
+constexpr float HEADER_ROW = 304;
 constexpr int SIMPLE = static_cast<int>(engine::ImageType::Simple);
 constexpr engine::Color CAPTION{1, 0.85f, 0.3f, 1};
 constexpr engine::Color ROW_SHADE{0, 0, 0.1f, 0.35f};
@@ -82,15 +82,17 @@ void Game::ShowRecall() {
     caption("WIN", WIN, MIDDLE_RIGHT);
     caption("CREDIT", CREDIT, MIDDLE_RIGHT);
 
+    // On the frame's top-left corner, across from the close button: nowhere near the machine's buttons
+    // beneath the popup, whose keys tap where those buttons are.
     auto& odds = Place(CreateButton(
-                           eng, "RecallOdds", "Images/bt_blue", {260, 70},
+                           eng, "RecallOdds", "Images/bt_blue", {150, 58},
                            [this] {
                                PlaySound(buttonSound, 0, 1);
                                ShowOdds();
                            },
                            "", ""),
-                       popup, {0, -PANEL.y / 2 + 58});
-    Place(Outlined(CreateLabel(eng, "", BOLD_FONT, "ODDS", 32, WHITE, {240, 60}, MIDDLE_CENTER, 1), OUTLINE),
+                       popup, {-PANEL.x / 2 + 78, PANEL.y / 2});
+    Place(Outlined(CreateLabel(eng, "", BOLD_FONT, "ODDS", 28, WHITE, {130, 50}, MIDDLE_CENTER, 1), OUTLINE),
           odds, {0, 0});
 
     auto& rows = Place(eng.CreateElement("RecallRows"), popup, {0, 0});
