@@ -191,7 +191,10 @@ void Game::Update(float) {
 
 void Game::OnBannerHeight(float height) {
     BANNER_HEIGHT = WIN_SIZE.y * height / static_cast<float>(engine().screen.height);
-    FitMachineAboveBanner();
+    _bannerLoaded = true;
+    // Before the machine is built its first layout fits it at once; after, it eases to its fit once.
+    const engine::Element* machine = _machine.Get();
+    if (machine && MachineFitNow().scale != machine->localScale.y) StartRoutine(EaseMachineToFit());
 }
 
 void Game::OnVideoAdsReady() {

@@ -13,6 +13,7 @@
 //   GameServices.cpp        games service, notifications, pause and resume
 //   GameRecovery.cpp        the spin booked when it starts, its recovery after a crash, the ledger
 //   GameRecall.cpp          ShowRecall: the last spins
+//   GameOdds.cpp            ShowOdds: return to player, hit frequency and each pay's chance
 //   GameCrossPromotion.cpp  WWWBannerInfo, WWWBannerImage, ShowBanner, the check on resume
 //   GameAds.cpp             ShowInterstitial
 //   GameConstants.cpp       the constants taken from the build settings
@@ -31,10 +32,14 @@
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
 #include "game/Ledger.hpp"
+#include "game/MachineFit.hpp"
 #include "game/SpinRecord.hpp"
 #include "game/rules/Machine.hpp"
 #include "platform/date_time.hpp"
 
+namespace ui {
+struct PopupFrame;
+}
 namespace platform {
 struct Services;
 class Culture;
@@ -255,6 +260,12 @@ class Game : public engine::Component {
 
     // The recall of the last spins, over the machine.
     void ShowRecall();
+    // The machine's odds, worked out exactly, over the recall.
+    void ShowOdds();
+    // The odds page's figures as it writes them in the player's culture: "86.43%"; "12.5" or "4,840"
+    // spins for a chance per spin, "NEVER" for none.
+    std::string OddsPercent(long double probability) const;
+    std::string OddsOnceIn(long double perSpin) const;
     // The books as they stand, the spin under way included.
     const Ledger& ledger() const { return _ledger; }
     // The credit as booked: `_credit`, plus the win of a spin under way that the meter has not been
@@ -263,9 +274,20 @@ class Game : public engine::Component {
 
   private:
     void Activate();
-    // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
+    // The machine's size and place for the screen and the banner as they are now, set at once or eased
+    // to over a few frames (when a banner arrives that needs the room).
+    MachineFit MachineFitNow() const;
     void FitMachineAboveBanner();
+    engine::Routine EaseMachineToFit();
     engine::ElementHandle _machine;
+    bool _bannerLoaded = false;  // a banner has loaded and reported its height
+    // A popup panel's close button in its top-right corner and its title across the top.
+    void AddCloseAndTitle(const ui::PopupFrame& frame, const std::string& closeName, const std::string& title);
+    // The recall's rows, made anew when a spin it shows under way has stopped.
+    void FillRecallRows();
+    void AddRecallRow(engine::Element& rows, const SpinRecord& record, float y);
+    void AddRecallWindow(engine::Element& row, const rules::Window& window, const std::vector<PayingLine>& paying);
+    engine::ElementHandle _recallRows;
     void LoadState();
     void RegisterNotificationChannel();
     void SignIn();

@@ -33,6 +33,7 @@ void Game::UpdateResult() {
     else
         BookResultAtEnd();
     SecurityPlayerPrefs::Save();
+    FillRecallRows();
     ReportWin(_ledger.wins);
 }
 

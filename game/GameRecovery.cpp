@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* PENDING_KEY = "PendingSpin";
-
 std::string ReelText(const std::array<int, rules::REEL_COUNT>& stops) {
     return std::to_string(stops[0]) + "|" + std::to_string(stops[1]) + "|" + std::to_string(stops[2]);
 }
@@ -38,7 +36,7 @@ void Game::BookSpinAtStart() {
     _ledger.AddBet(record.Cost());
     _ledger.AddWin(_win);
 
-    SecurityPlayerPrefs::SetString(PENDING_KEY, record.Format());
+    SecurityPlayerPrefs::SetString(PENDING_SPIN_KEY, record.Format());
     SecurityPlayerPrefs::SetLong("Credit", BookedCredit());
     SecurityPlayerPrefs::SetLong("WinAll", _ledger.wins);
     SecurityPlayerPrefs::SetInt("Bet", _bet);
@@ -56,7 +54,10 @@ void Game::MarkSpinComplete() {
     _bookedSpin.reset();
     record.complete = true;
     SecurityPlayerPrefs::SetLong("Credit", _credit);
-    SecurityPlayerPrefs::SetString(PENDING_KEY, record.Format());
+    SecurityPlayerPrefs::SetString(PENDING_SPIN_KEY, record.Format());
+    SpinHistory history = SpinHistory::Load();
+    history.MarkComplete(record);
+    history.Store();
 }
 
 void Game::BookResultAtEnd() {
@@ -77,7 +78,7 @@ void Game::BookReward(int credits) {
 }
 
 void Game::LoadPendingSpin() {
-    const std::string text = SecurityPlayerPrefs::GetString(PENDING_KEY, "");
+    const std::string text = SecurityPlayerPrefs::GetString(PENDING_SPIN_KEY, "");
     if (text.empty()) return;
     const auto record = SpinRecord::Parse(text);
     if (!record || !record->IsConsistent()) {

@@ -134,14 +134,42 @@ void Game::InitGameView() {
 
 // Ad networks forbid banners over content, and a tap meant for SPIN must never land on an ad: on a
 // screen whose shape leaves less room below the machine than the banner takes (a 3:4 tablet), the
-// machine is scaled down about its top edge until its lower edge meets the banner's top.
+// machine is scaled down about its top edge until its lower edge meets the banner's top. Until a
+// banner has loaded there is nothing to clear, and when none ever loads (consent refused, no fill, no
+// ads) the machine keeps its native size for good.
+MachineFit Game::MachineFitNow() const {
+    const engine::Element* machine = _machine.Get();
+    const float height = machine ? machine->size.y : 0.0f;
+    const std::optional<float> bannerTop =
+        _bannerLoaded ? std::optional<float>(-WIN_SIZE.y * 0.5f + BANNER_HEIGHT) : std::nullopt;
+    return MachineFit::Above(SAFE_POSITION, height, bannerTop);
+}
+
 void Game::FitMachineAboveBanner() {
     engine::Element* machine = _machine.Get();
     if (!machine) return;
-    const float height = machine->size.y;
-    const float top = SAFE_POSITION.y + height * 0.5f;
-    const float bannerTop = -WIN_SIZE.y * 0.5f + BANNER_HEIGHT;
-    const float scale = height > 0 ? std::clamp((top - bannerTop) / height, 0.1f, 1.0f) : 1.0f;
-    machine->localScale = {scale, scale};
-    machine->localPosition = {SAFE_POSITION.x, top - height * scale * 0.5f};
+    const MachineFit fit = MachineFitNow();
+    machine->localScale = {fit.scale, fit.scale};
+    machine->localPosition = fit.position;
+}
+
+engine::Routine Game::EaseMachineToFit() {
+    constexpr float SECONDS = 0.4f;
+    engine::Element* machine = _machine.Get();
+    if (!machine) co_return;
+    const float fromScale = machine->localScale.y;
+    const engine::Vector2 from = machine->localPosition;
+    for (float t = 0; t < SECONDS;) {
+        co_await engine::NextFrame{};
+        machine = _machine.Get();
+        if (!machine) co_return;
+        t += engine().time.deltaTime;
+        // Asked again each frame: the banner's room is what the machine eases to, also if it changes.
+        const MachineFit target = MachineFitNow();
+        const float u = std::min(t / SECONDS, 1.0f);
+        const float eased = u * u * (3 - 2 * u);
+        const float scale = fromScale + (target.scale - fromScale) * eased;
+        machine->localScale = {scale, scale};
+        machine->localPosition = from + (target.position - from) * eased;
+    }
 }

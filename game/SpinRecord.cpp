@@ -69,6 +69,26 @@ bool SpinRecord::IsInRange() const {
            creditBefore >= 0 && creditAfter >= 0;
 }
 
+WinningCells CellsThatWon(const std::vector<PayingLine>& paying) {
+    WinningCells cells{};
+    for (const PayingLine& p : paying)
+        for (int reel = 0; reel < rules::REEL_COUNT; ++reel)
+            if (p.markers[reel] == 1) cells[reel][rules::PAYLINE[p.line - 1][reel]] = true;
+    return cells;
+}
+
+std::vector<PayingLine> SpinRecord::PayingLines() const {
+    std::vector<PayingLine> paying;
+    const rules::Window window = Window();
+    for (int line = 0; line < lines && line < rules::PAYLINES; ++line) {
+        // Evaluated per credit and scaled here: a record's bet is whatever the store held.
+        const rules::LineResult result = rules::EvaluateLine(window, line, 1);
+        if (result.payout > 0)
+            paying.push_back({line + 1, result.type, static_cast<std::int64_t>(result.payout) * bet, result.markers});
+    }
+    return paying;
+}
+
 bool SpinRecord::IsConsistent() const {
     if (number < 1 || lines < 1 || lines > rules::PAYLINES || bet != 1) return false;
     for (int stop : stops)

@@ -1,5 +1,6 @@
 #include "platform/culture.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,18 @@ struct DateFields {
     int meridiem = -1;  // 0 am, 1 pm
 };
 
+// "-1234567" -> "-1,234,567" for a separator ",".
+std::string GroupDigits(const std::string& digits, const std::string& separator) {
+    const std::size_t start = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    std::string out = digits.substr(0, start);
+    const std::size_t count = digits.size() - start;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) out += separator;
+        out += digits[start + i];
+    }
+    return out;
+}
+
 }  // namespace
 
 Culture::Culture(std::string name, std::string groupSeparator, std::string datePattern,
@@ -118,14 +131,18 @@ std::optional<std::int64_t> Culture::ParseInt64(std::string_view text) const {
 }
 
 std::string Culture::FormatGrouped(std::int64_t value) const {
-    const std::string digits = std::to_string(value);
-    const std::size_t start = value < 0 ? 1 : 0;
-    std::string out = digits.substr(0, start);
-    const std::size_t count = digits.size() - start;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0 && (count - i) % 3 == 0) out += _groupSeparator;
-        out += digits[start + i];
-    }
+    return GroupDigits(std::to_string(value), _groupSeparator);
+}
+
+std::string Culture::FormatFixed(double value, int decimals) const {
+    if (!std::isfinite(value)) return FormatFloat(static_cast<float>(value));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 17), value);
+    const std::string text = buf;
+    const std::size_t point = text.find('.');
+    // The whole part is grouped as text: it may not fit an integer type.
+    std::string out = GroupDigits(text.substr(0, point), _groupSeparator);
+    if (point != std::string::npos) out += _decimalSeparator + text.substr(point + 1);
     return out;
 }
 

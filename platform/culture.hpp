@@ -30,6 +30,10 @@ public:
     // Grouped in thousands, at least one digit, no decimals: 88888888 -> "88,888,888".
     std::string FormatGrouped(std::int64_t value) const;
 
+    // Rounded to `decimals` places, grouped in thousands, with the culture's separators: 1234.5678 and 2
+    // give "1,234.57" in en-US and "1.234,57" in de-DE.
+    std::string FormatFixed(double value, int decimals) const;
+
     // A single-precision float in its shortest round-trip form ("1.5", "1E+20"; "1,5" in de-DE) and its
     // parse (decimal and group separators of the culture, optional exponent).
     std::string FormatFloat(float value) const;

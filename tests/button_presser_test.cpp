@@ -86,6 +86,18 @@ const PopupCase POPUPS[] = {
          return g.gameView;
      },
      false},
+    {"recall",
+     [](Game& g, bool&) {
+         g.ShowRecall();
+         return g.gameView;
+     },
+     false},
+    {"odds",
+     [](Game& g, bool&) {
+         g.ShowOdds();
+         return g.gameView;
+     },
+     false},
 };
 
 TEST(ButtonPresserTest, KeysUnderAPopupDoNothingAndBackClosesIt) {

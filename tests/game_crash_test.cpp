@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -35,25 +36,41 @@ class Child : public program::LiveProgram {
 
 constexpr const char* SPIN = "tap 240 -400\n";
 
+// The recall as --history --json gives it: one JSON object a spin, newest first.
 std::vector<std::string> History(const fs::path& data) {
-    const std::string command = program::PATH + " --history --data-dir " + data.string();
-    std::vector<std::string> lines;
+    const std::string command = program::PATH + " --history --json --data-dir " + data.string();
+    std::string json;
     if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, pipe))
-            if (line[0] == '#') lines.emplace_back(line);  // not the line saying there are none
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) json.append(buffer, n);
         pclose(pipe);
     }
-    return lines;
+    std::vector<std::string> spins;
+    const std::string start = "{\"number\": ";
+    for (auto at = json.find(start); at != std::string::npos;) {
+        const auto next = json.find(start, at + 1);
+        const std::string spin = json.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        spins.push_back(spin.substr(0, spin.rfind('}') + 1));  // without the ", " or "]" after it
+        at = next;
+    }
+    return spins;
 }
 
-// "#12 ... win 10 credit 305" -> 12
-int SpinNumber(const std::string& line) {
-    return std::atoi(line.c_str() + 1);
+int SpinNumber(const std::string& spin) {
+    return std::atoi(spin.c_str() + spin.find(": ") + 2);
 }
 
-long WinOf(const std::string& line) {
-    return std::atol(line.c_str() + line.find(" win ") + 5);
+bool UnderWay(const std::string& spin) {
+    return spin.find("\"under_way\": true") != std::string::npos;
+}
+
+// The spin's own win: the last "win" of its object, after those of its paying lines.
+long WinOf(const std::string& spin) {
+    return std::atol(spin.c_str() + spin.rfind("\"win\": ") + 7);
+}
+
+long CreditAfter(const std::string& spin) {
+    return std::atol(spin.c_str() + spin.rfind("\"credit_after\": ") + 16);
 }
 
 void ExpectBooksBalance(const std::string& state) {
@@ -103,9 +120,9 @@ TEST(GameCrashTest, WinningSpinKilledWhileItsReelsTurnComesBackPaidOnce) {
     EXPECT_EQ(Number(again.lines[0], "_credit"), 295 + win);
     const auto history = History(data);
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_NE(history[0].find("win " + std::to_string(win) + " credit " + std::to_string(295 + win)),
-              std::string::npos)
-        << history[0];
+    EXPECT_FALSE(UnderWay(history[0])) << history[0];
+    EXPECT_EQ(WinOf(history[0]), win) << history[0];
+    EXPECT_EQ(CreditAfter(history[0]), 295 + win) << history[0];
 }
 
 // Each run collects both rewards, then plays eight spins with waits of every length, and is killed
@@ -173,17 +190,22 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
         ExpectBooksBalance(state);
         EXPECT_EQ(Number(state, "bets"), 5 * count);
 
-        for (const auto& line : recall) {
-            const auto [at, added] = spins.emplace(SpinNumber(line), line);
-            if (!added) {
-                EXPECT_EQ(at->second, line);
-            }
+        // A spin killed while its reels turned shows under way, without its result, until a start
+        // completes it; once complete, its record never changes.
+        for (const auto& spin : recall) {
+            const auto [at, added] = spins.emplace(SpinNumber(spin), spin);
+            if (!added && UnderWay(at->second))
+                at->second = spin;
+            else if (!added)
+                EXPECT_EQ(at->second, spin);
         }
         if (count == 0) continue;
         ASSERT_EQ(static_cast<long>(spins.size()), count) << "a spin missing from the recall";
         EXPECT_EQ(spins.rbegin()->first, count);
+        // A win booked but not shown yet: the next run checks the sum.
+        if (std::any_of(spins.begin(), spins.end(), [](const auto& s) { return UnderWay(s.second); })) continue;
         long wins = 0;
-        for (const auto& [number, line] : spins) wins += WinOf(line);
+        for (const auto& [number, spin] : spins) wins += WinOf(spin);
         EXPECT_EQ(Number(state, "wins"), wins);
     }
     EXPECT_EQ(made, kills);

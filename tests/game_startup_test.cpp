@@ -1,6 +1,9 @@
 // The machine's first and later starts: loaded state, stored defaults, screen metrics, banner height.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "game/BackingStoreBinding.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
@@ -158,7 +161,10 @@ TEST(GameStartupTest, BannerNeverCoversTheMachine) {
         ASSERT_NE(spin, nullptr);
         const float designTop = g.SAFE_POSITION.y + machine->size.y * 0.5f;
         for (float bannerPixels : {0.0f, 0.12f * c.height}) {
-            if (bannerPixels > 0) g.OnBannerHeight(bannerPixels);
+            if (bannerPixels > 0) {
+                g.OnBannerHeight(bannerPixels);
+                f.Advance(1);
+            }
             const float bannerTop = -g.WIN_SIZE.y * 0.5f + g.BANNER_HEIGHT;
             const engine::Rect box = machine->WorldRect();
             EXPECT_GE(box.y, bannerTop - 1e-3f);
@@ -169,6 +175,75 @@ TEST(GameStartupTest, BannerNeverCoversTheMachine) {
             if (room) EXPECT_FLOAT_EQ(machine->WorldScale().y, 1.0f);
             else EXPECT_NEAR(box.y, bannerTop, 1e-3);  // no smaller than it must be
         }
+    }
+}
+
+// The machine keeps its native size and place unless a banner has loaded that needs the room; then
+// it eases to its fit once, never growing back on the way. Nothing shrinks it for a banner that never
+// comes.
+TEST(GameStartupTest, MachineFitsOnlyTheBannerThatIsThere) {
+    enum class Ads { Loads, ConsentDenied, ConsentError, NoFill };
+    struct Case {
+        const char* what;
+        int width, height;
+        float dpi, bannerPixels;
+        Ads ads;
+        bool fitted;  // after the banner has arrived
+    };
+    // A 1080 x 1920 phone at 420 dpi: the estimate (140 units) would need room, the 60 dp banner
+    // that loads (158 pixels, 93.6 units) does not. A 3:4 tablet reporting no dpi gets the desktop
+    // stand-in's 60 dp banner at 360 dp across (256 pixels, 142 units), which needs the room.
+    const Case cases[]{
+        {"phone, banner loads", 1080, 1920, 420, 158, Ads::Loads, false},
+        {"phone, consent denied", 1080, 1920, 420, 158, Ads::ConsentDenied, false},
+        {"phone, consent error", 1080, 1920, 420, 158, Ads::ConsentError, false},
+        {"tablet, banner loads", 1536, 2048, 0, 256, Ads::Loads, true},
+        {"tablet, no banner fill", 1536, 2048, 0, 256, Ads::NoFill, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFixtureOptions o;
+        o.width = c.width;
+        o.height = c.height;
+        o.safeArea = {0, 0, static_cast<float>(c.width), static_cast<float>(c.height)};
+        o.dpi = c.dpi;
+        o.scriptAds = [&c](fakes::FakeConsentService& consent, fakes::FakeAdsService& ads) {
+            ads.deferInitialization = true;  // the banner arrives once the test lets it
+            ads.bannerHeight = c.bannerPixels;
+            ads.bannerFill = c.ads != Ads::NoFill;
+            consent.canRequestAds = c.ads != Ads::ConsentDenied;
+            if (c.ads == Ads::ConsentError) consent.updateError = platform::FormError{1, "offline"};
+        };
+        GameFixture f(o);
+        f.StartGame();
+        Game& g = *f.game;
+        const auto* machine = screens::WithSprite(g.gameView, f.engine->resources().LoadSprite("Images/machine"));
+        ASSERT_NE(machine, nullptr);
+        const float top = g.SAFE_POSITION.y + machine->size.y * 0.5f;
+        EXPECT_EQ(machine->WorldScale().y, 1.0f) << "on the first frame";
+        EXPECT_NEAR(machine->WorldPosition().y, g.SAFE_POSITION.y, 1e-3);
+
+        f.Advance(2);  // the estimate alone moves nothing
+        EXPECT_EQ(machine->WorldScale().y, 1.0f);
+        f.ads.CompleteInitialization();
+        std::vector<float> scales;
+        for (int frame = 0; frame < 90; ++frame) {
+            f.Advance(1 / 60.0);
+            scales.push_back(machine->WorldScale().y);
+            const engine::Rect box = machine->WorldRect();
+            EXPECT_NEAR(box.y + box.height, top, 1e-3) << "the top stays where it was";
+        }
+        EXPECT_TRUE(std::is_sorted(scales.rbegin(), scales.rend())) << "no jump back and forth";
+        if (!c.fitted) {
+            EXPECT_EQ(scales.front(), 1.0f);
+            EXPECT_EQ(scales.back(), 1.0f);
+            continue;
+        }
+        const float bannerTop = -g.WIN_SIZE.y * 0.5f + g.BANNER_HEIGHT;
+        EXPECT_NEAR(g.BANNER_HEIGHT, g.WIN_SIZE.y * c.bannerPixels / c.height, 1e-3);
+        EXPECT_GT(scales.front(), scales.back()) << "eased, not jumped";
+        EXPECT_LT(scales.back(), 1.0f);
+        EXPECT_NEAR(machine->WorldRect().y, bannerTop, 1e-3) << "its lower edge on the banner's top";
     }
 }
 

@@ -86,6 +86,28 @@ TEST(CultureTest, GroupedNumbers) {
     EXPECT_EQ(Culture::Get("xx-XX").name(), "en-US");
 }
 
+// Fixed decimals, rounded, grouped and with the culture's own separators, for figures such as odds.
+TEST(CultureTest, FixedDecimals) {
+    struct Case {
+        const char* culture;
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en-US", 1234.5678, 2, "1,234.57"},
+        {"de-DE", 1234.5678, 2, "1.234,57"},
+        {"fr-FR", 1234.5678, 2, "1\u202F234,57"},
+        {"en-US", 999.96, 1, "1,000.0"},      // rounding carries into a new group
+        {"en-US", 4082.6, 0, "4,083"},        // no decimal separator without decimals
+        {"en-US", -1234567.891, 1, "-1,234,567.9"},
+        {"en-US", 0.0, 2, "0.00"},
+        {"en-US", 1e25, 0, "10,000,000,000,000,000,905,969,664"},  // beyond any integer type
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Culture::Get(c.culture).FormatFixed(c.value, c.decimals), c.text) << c.culture << " " << c.value;
+}
+
 TEST(CultureTest, FloatTextForms) {
     struct Case {
         const char* culture;

@@ -11,7 +11,7 @@
 
 #include "par_options.hpp"
 #include "par_report.hpp"
-#include "par_sheet.hpp"
+#include "game/rules/ParSheet.hpp"
 #include "par_simulation.hpp"
 
 namespace {

@@ -81,9 +81,12 @@ const std::vector<ProgramOption> OPTIONS = {
      "text; soonest first) and exit",
      [](Options& o, const std::string&) { o.printNotifications = true; }},
     {"--history", 0, "",
-     "print the last spins kept in the data folder (newest first: number, UTC time, lines, bet, the middle "
-     "row's symbols, win, credit after) and exit",
+     "print the last spins kept in the data folder and exit: newest first, one block a spin with its "
+     "number, UTC time, lines, bet, the three rows of symbols (a winning cell in brackets), each paying "
+     "line and its win, the win and the credit after; a spin still under way shows no result",
      [](Options& o, const std::string&) { o.history = true; }},
+    {"--json", 0, "", "with --history: the same as a JSON array, for tools",
+     [](Options& o, const std::string&) { o.json = true; }},
     {"--quit-after-frames", 0, "N", "close the window after N frames (for timing the start)",
      [](Options& o, const std::string& v) { o.quitAfterFrames = static_cast<int>(cli::ReadWhole(v, 1, 1000000)); }},
     {"--verbose", 'v', "", "log everything, start-up details and the sound and video libraries' own lines included",
@@ -112,6 +115,7 @@ void CheckTogether(const Options& o) {
     if (o.help || o.version) return;
     if (o.headless && o.script.empty()) throw cli::UsageError("--headless needs --script FILE");
     if (!o.headless && !o.script.empty()) throw cli::UsageError("--script goes with --headless");
+    if (o.json && !o.history) throw cli::UsageError("--json goes with --history");
     if (o.safeArea) {
         const auto& a = *o.safeArea;
         if (a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > o.width || a[1] + a[3] > o.height) {

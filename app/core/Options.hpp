@@ -23,6 +23,7 @@ struct Options {
     bool printNotifications = false;
     int quitAfterFrames = 0;           // > 0: the window closes after this many frames (timing a start)
     bool history = false;  // print the recall of the last spins kept in the data folder
+    bool json = false;     // ... as JSON
     int verbosity = 0;                 // -1 errors only (-q), 0 normal, 1 everything (-v)
     bool help = false;
     bool version = false;

@@ -149,7 +149,8 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
 std::string DesktopApp::SpinHistoryText(const Options& options) {
     platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
     const BackingStoreBinding binding(preferences);
-    return SpinHistory::Load().Describe();
+    const SpinHistory history = SpinHistory::Load();
+    return options.json ? history.DescribeJson() : history.Describe();
 }
 
 DesktopApp::~DesktopApp() {

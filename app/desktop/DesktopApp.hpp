@@ -32,7 +32,7 @@ public:
     static void CheckResources();
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
-    // The recall of the last spins kept in the data folder, one line a spin.
+    // The recall of the last spins kept in the data folder, one block a spin or JSON with --json.
     static std::string SpinHistoryText(const Options& options);
 
     int RunHeadless();

@@ -48,6 +48,7 @@ GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage
     services.webRequests = o.webRequests;
     services.cacheFolder = o.cacheFolder;
 
+    if (o.scriptAds) o.scriptAds(consent, ads);
     auto& main = engine->CreateElement("Main");
     engine->CreateElement("GameView");
     engine->CreateElement("FreeView");

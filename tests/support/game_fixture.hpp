@@ -22,6 +22,9 @@ struct GameFixtureOptions {
     std::uint64_t seed = 1;
     platform::DateTime utcStart{2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc};
     bool withAds = true;
+    // Scripts the consent and ad fakes before the game asks them anything (a banner that loads later,
+    // consent refused...).
+    std::function<void(fakes::FakeConsentService&, fakes::FakeAdsService&)> scriptAds;
     // The game reaches the web only through these (not owned); without them it fetches nothing.
     platform::WebRequests* webRequests = nullptr;
     platform::CacheFolder* cacheFolder = nullptr;

@@ -4,23 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "game/rules/WinType.hpp"
+
 namespace par {
 
 namespace {
 
 constexpr int TYPES = rules::WIN_TYPE_COUNT;
-
-struct TypeInfo {
-    const char* name;
-    int payIndex;  // into the pay table, -1 for no win
-};
-
-const TypeInfo TYPE_INFO[TYPES]{
-    {"no win", -1},        {"three wilds", 0},       {"three sevens", 1},      {"three seven bars", 2},
-    {"any sevens", 3},     {"three triple bars", 4}, {"three double bars", 6}, {"three single bars", 7},
-    {"two wilds", 5},      {"three small-pay", 8},   {"any bars", 9},          {"two small-pay", 10},
-    {"one small-pay", 11},
-};
 
 std::string Format(const char* format, auto... values) {
     char buffer[256];
@@ -35,9 +25,9 @@ std::string Number(long double value) {
 }
 
 std::string Pays(int type) {
-    const int index = TYPE_INFO[type].payIndex;
+    const int index = rules::WIN_TYPES[type].payIndex;
     if (index < 0) return "-";
-    if (type == 1) return Format("%d x line", rules::PAY_TABLE[index]);
+    if (rules::PaysTimesLineNumber(index)) return Format("%d x line", rules::PAY_TABLE[index]);
     return Format("%d", rules::PAY_TABLE[index]);
 }
 
@@ -66,7 +56,7 @@ void WriteTypes(std::ostream& out, const ParFigures& f, const Simulation* simula
     const SimulatedFigures* s = simulation ? &simulation->figures[f.lines - 1] : nullptr;
     const Deviation d = s ? Compare(f, *s, simulation->spins) : Deviation{};
     for (int t = 0; t < TYPES; ++t) {
-        out << Format("%4d  %-17s  %-11s  %.12Lf  %12.6Lf %%", t, TYPE_INFO[t].name, Pays(t).c_str(),
+        out << Format("%4d  %-17s  %-11s  %.12Lf  %12.6Lf %%", t, rules::WIN_TYPES[t].name, Pays(t).c_str(),
                       f.lineTypeExpected[t], 100 * f.returnShare[t]);
         if (s) out << Format("   %.12Lf  %+6.2Lf", s->lineTypeExpected[t], d.lineTypeExpected[t]);
         out << "\n";

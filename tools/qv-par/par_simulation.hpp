@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "par_sheet.hpp"
+#include "game/rules/ParSheet.hpp"
 
 namespace par {
 

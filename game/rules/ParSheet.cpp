@@ -1,4 +1,4 @@
-#include "par_sheet.hpp"
+#include "game/rules/ParSheet.hpp"
 
 #include <cmath>
 #include <stdexcept>
