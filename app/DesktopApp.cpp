@@ -233,6 +233,13 @@ int DesktopApp::RunHeadless() {
     hooks.moveClock = [this](double seconds) { _clock->MoveForward(seconds); };
     hooks.state = [this] { return State(); };
     hooks.frame = [this] { Frame(static_cast<float>(FRAME)); };
+    hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
+        auto resized = engine::Renderer::Headless(screen.width, screen.height);
+        if (!resized) return nullptr;
+        renderer = std::move(resized);
+        _engine->ChangeScreen(screen);
+        return renderer.get();
+    };
     Automation automation(*_engine, *renderer, hooks, std::cout, std::cerr);
     // The first frame starts the game, as a window's first frame would.
     Frame(static_cast<float>(FRAME));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Options {
@@ -32,3 +33,10 @@ struct Options {
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 std::string HelpText();
+
+// The screen's values as --size and --safe-area take them (also the automation's `screen`); both
+// throw cli::BadValue on text that is not one.
+std::pair<int, int> ReadScreenSize(const std::string& text);
+std::vector<float> ReadSafeArea(const std::string& text);
+// Why a safe area (x, y, w, h) does not lie inside a width x height screen; nullopt when it does.
+std::optional<std::string> SafeAreaFault(const std::vector<float>& area, int width, int height);

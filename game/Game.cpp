@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr float REFERENCE_ASPECT = 0.5633803f;  // 640 / 1136
 constexpr const char* DEFAULT_REEL = "17|2|17";
 
 // Reads a stored "True"/"False" text; anything else is the default.
@@ -87,17 +86,9 @@ void Game::Activate() {
     auto& eng = engine();
     eng.gravity = {0, 0};
 
-    const engine::Rect safe = eng.screen.safeArea;
-    const float s = safe.width / safe.height > REFERENCE_ASPECT ? 1136.0f / safe.height : 640.0f / safe.width;
-    SAFE_SIZE = {safe.width * s, safe.height * s};
-    WIN_SIZE = {eng.screen.width * s, eng.screen.height * s};
-    SAFE_POSITION = engine::Vector2{safe.x * s, safe.y * s} + (SAFE_SIZE - WIN_SIZE) * 0.5f;
-    eng.camera.orthographicSize = WIN_SIZE.y * 0.5f;
-
+    ComputeScreenMetrics();
     eng.time.targetFrameRate = 60;
     eng.time.fixedDeltaTime = 0.005f;
-
-    BANNER_HEIGHT = std::max(100.0f, std::min(s * eng.screen.dpi * 90.0f / 160.0f, WIN_SIZE.y * 0.15f));
     if (_adMob) _adMob->InitAds([this](float height) { OnBannerHeight(height); });
 
     audioSource = &element().AddComponent<engine::AudioSource>();
@@ -180,6 +171,7 @@ void Game::Update(float) {
 }
 
 void Game::OnBannerHeight(float height) {
+    _bannerPixels = height;
     BANNER_HEIGHT = WIN_SIZE.y * height / static_cast<float>(engine().screen.height);
     FitMachineAboveBanner();
 }

@@ -6,6 +6,7 @@
 //   GameSpin.cpp            GetWin, StartSpin, stop selection, reel callbacks, bets
 //   GamePresentation.cpp    UpdateResult, lamps, coins, payline cycle, sounds
 //   GameView.cpp            InitGameView
+//   GameScreen.cpp          the screen metrics, laid out again on every screen change
 //   GameDialogs.cpp         ShowAlert, ShowConfirm
 //   GameFreeCredits.cpp     ShowFreeCredits
 //   GameSettings.cpp        ShowSettings, OnReview, OnCompany
@@ -180,6 +181,10 @@ class Game : public engine::Component {
     void Start() override;     // start
     void Update(float dt) override;
     void OnApplicationPause(bool paused) override;
+    // A new screen size, safe area or density (a page resized, a phone turned): the metrics are
+    // computed again and everything built from them laid out again; the play state, the open popups
+    // and a spin under way carry on as they were.
+    void OnScreenChange() override;
 
     // --- Operations (public so that the desktop program, the automation and tests can drive the
     // machine the way its buttons do) --------------------------------------------------------------
@@ -239,6 +244,11 @@ class Game : public engine::Component {
 
     platform::Services& services() const { return _services; }
 
+    // Where popup panels sit: the safe area's centre, raised by half the banner.
+    engine::Vector2 PopupCentre() const;
+    // Places element from the screen metrics now, and again after every screen change while it lives.
+    void KeepLaidOut(engine::Element& element, std::function<void(engine::Element&)> place);
+
     // The recall of the last spins, over the machine.
     void ShowRecall();
     // The books as they stand, the spin under way included.
@@ -249,6 +259,15 @@ class Game : public engine::Component {
 
   private:
     void Activate();
+    // WIN_SIZE, SAFE_SIZE, SAFE_POSITION, the camera and the banner's estimated height, from the
+    // engine's screen.
+    void ComputeScreenMetrics();
+    struct LaidOut {
+        engine::ElementHandle element;
+        std::function<void(engine::Element&)> place;
+    };
+    std::vector<LaidOut> _laidOut;
+    float _bannerPixels = 0;  // the banner's height as it last reported it; 0 while none has loaded
     // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
     void FitMachineAboveBanner();
     engine::ElementHandle _machine;

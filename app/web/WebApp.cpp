@@ -211,23 +211,17 @@ void WebApp::Visibility(bool hidden) {
     }
 }
 
-// Rotation and resizing: the screen follows the viewport, the canvas with it.
+// Rotation, resizing, a new pixel ratio or safe area: the screen follows the viewport, the canvas with it.
 void WebApp::FollowPageSize() {
     if (_options.sizeGiven) return;
     Options resized = _options;
     const PageMetrics page = ReadPage();
     ApplyPage(resized, page);
-    auto& screen = _app->engine().screen;
     const auto& safe = *resized.safeArea;
-    const engine::Rect safeArea{safe[0], safe[1], safe[2], safe[3]};
-    if (resized.width == screen.width && resized.height == screen.height && safeArea.x == screen.safeArea.x &&
-        safeArea.y == screen.safeArea.y && safeArea.width == screen.safeArea.width &&
-        safeArea.height == screen.safeArea.height)
-        return;
-    screen.width = resized.width;
-    screen.height = resized.height;
-    screen.safeArea = safeArea;
-    screen.dpi = resized.dpi;
+    const engine::Screen screen{resized.width, resized.height, {safe[0], safe[1], safe[2], safe[3]}, resized.dpi};
+    if (screen == _app->engine().screen) return;
+    // The game lays itself out anew for the new screen, as a page loaded at this size would be.
+    _app->engine().ChangeScreen(screen);
     SDL_SetWindowSize(_window, Pixels(page.width, 1), Pixels(page.height, 1));
     _renderer->Invalidate();
 }
