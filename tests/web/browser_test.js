@@ -228,6 +228,7 @@ async function runChecks(o, cdp, site, promo, work) {
   const corsOk = await game.page.evaluate(`fetch("https://127.0.0.1:${await promo.port}/cross/?title=morvane.qv&platform=web&lang=en")
       .then((r) => r.text()).then((t) => t.includes("|"), () => false)`);
   check("the page reads the promotion server across origins", corsOk);
+  await require("./security_checks.js")({o, cdp, base, work, GamePage, Page, check, until, startServer});
 
   await until("service worker in control", 10000, () => game.page.evaluate(
     "Promise.race([navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)," +
