@@ -326,4 +326,5 @@ class Game : public engine::Component {
     bool _activated = false;
     Ledger _ledger;
     std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
+    bool _recoveredCounting = false;        // a spin finished at start is counting its win in
 };
