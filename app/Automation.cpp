@@ -132,9 +132,9 @@ bool Automation::ChangeScreen(const std::vector<std::string>& words,
                               const std::function<bool(const std::string&)>& fail) {
     engine::Screen screen = _engine.screen;
     std::tie(screen.width, screen.height) = ReadScreenSize(words[1]);
-    const std::vector<float> safe = words.size() > 2 ? ReadSafeArea(words[2])
-                                                     : std::vector<float>{0, 0, float(screen.width),
-                                                                          float(screen.height)};
+    const std::vector<float> safe = words.size() > 2
+                                        ? ReadSafeArea(words[2])
+                                        : std::vector<float>{0, 0, float(screen.width), float(screen.height)};
     if (auto fault = SafeAreaFault(safe, screen.width, screen.height)) return fail("screen: " + *fault);
     screen.safeArea = {safe[0], safe[1], safe[2], safe[3]};
     engine::Renderer* renderer = _hooks.changeScreen ? _hooks.changeScreen(screen) : nullptr;

@@ -35,7 +35,8 @@ class Automation {
     bool Execute(const std::string& line, int lineNumber);
     bool Perform(const std::vector<std::string>& words, const std::function<bool(const std::string&)>& fail);
     void Wait(double seconds);
-    bool ChangeScreen(const std::vector<std::string>& words, const std::function<bool(const std::string&)>& fail);
+    bool ChangeScreen(const std::vector<std::string>& words,
+                      const std::function<bool(const std::string&)>& fail);
 
     engine::Engine& _engine;
     engine::Renderer* _renderer;

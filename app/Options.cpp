@@ -68,7 +68,8 @@ void CheckTogether(const Options& o) {
     if (o.headless && o.script.empty()) throw cli::UsageError("--headless needs --script FILE");
     if (!o.headless && !o.script.empty()) throw cli::UsageError("--script goes with --headless");
     if (o.safeArea)
-        if (auto fault = SafeAreaFault(*o.safeArea, o.width, o.height)) throw cli::UsageError("--safe-area: " + *fault);
+        if (auto fault = SafeAreaFault(*o.safeArea, o.width, o.height))
+            throw cli::UsageError("--safe-area: " + *fault);
     if (!o.script.empty() && o.script != "-") {
         std::error_code ec;
         if (std::filesystem::is_directory(o.script, ec))
@@ -99,8 +100,8 @@ std::vector<float> ReadSafeArea(const std::string& text) {
 std::optional<std::string> SafeAreaFault(const std::vector<float>& a, int width, int height) {
     if (a[2] > 0 && a[3] > 0 && a[0] + a[2] <= width && a[1] + a[3] <= height) return std::nullopt;
     std::ostringstream why;
-    why << a[0] << "," << a[1] << "," << a[2] << "," << a[3] << " is not inside the " << width << "x" << height
-        << " screen";
+    why << a[0] << "," << a[1] << "," << a[2] << "," << a[3] << " is not inside the " << width << "x"
+        << height << " screen";
     return why.str();
 }
 

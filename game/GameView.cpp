@@ -41,9 +41,10 @@ void Game::InitGameView() {
         e.localPosition = SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50};
     });
     // The recall of the last spins, in the corner opposite the options.
-    auto& recall = Place(CreateButton(
-                             eng, "RecallButton", "Images/bt_recall", NATIVE, [this] { ShowRecall(); }, "", ""),
-                         background, {0, 0});
+    auto& recall =
+        Place(CreateButton(
+                  eng, "RecallButton", "Images/bt_recall", NATIVE, [this] { ShowRecall(); }, "", ""),
+              background, {0, 0});
     KeepLaidOut(recall, [this](engine::Element& e) {
         e.localPosition = SAFE_POSITION + engine::Vector2{-SAFE_SIZE.x * 0.5f + 50, SAFE_SIZE.y * 0.5f - 50};
     });

@@ -27,13 +27,15 @@ class BannerStrip : public engine::Component {
 
     void LayOut() {
         auto& eng = element().engine();
-        const float unitsPerPixel = 2.0f * eng.camera.orthographicSize / float(std::max(1, eng.screen.height));
+        const float unitsPerPixel =
+            2.0f * eng.camera.orthographicSize / float(std::max(1, eng.screen.height));
         auto& strip = element();
         strip.size = {eng.screen.width * unitsPerPixel, _ads.BannerHeightPixels() * unitsPerPixel};
         strip.localPosition = {0, -eng.camera.orthographicSize + strip.size.y / 2};
         for (auto& label : strip.children()) {
             label->size = strip.size;
-            if (auto* text = label->text()) text->fontSize = std::max(10, static_cast<int>(strip.size.y * 0.4f));
+            if (auto* text = label->text())
+                text->fontSize = std::max(10, static_cast<int>(strip.size.y * 0.4f));
         }
     }
 

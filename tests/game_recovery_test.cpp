@@ -158,15 +158,18 @@ TEST(GameRecoveryTest, SpinTappedWhileARecoveredWinCountsTakesTheWinAndSpins) {
     ExpectBooksBalance(g);
 
     // A win of the player's own spin counting in: a tap then changes nothing.
-    ASSERT_TRUE(spin::RunUntil(second, [&] { return !g.isSpinning; }, 20));
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return !g.isSpinning; }, 20));
     const std::int64_t credit = g._credit;
     const Outcome next = spin::ForceNextSpin(second, WinsTwentyOrMore);
     g.StartSpin();
-    ASSERT_TRUE(spin::RunUntil(second, [&] { return g.isRunningEffect; }, 20));
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return g.isRunningEffect; }, 20));
     ASSERT_TRUE(g.isSpinning);
     g.StartSpin();
     EXPECT_EQ(g._spinCount, 3);
-    ASSERT_TRUE(spin::RunUntil(second, [&] { return !g.isSpinning; }, 20));
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return !g.isSpinning; }, 20));
     EXPECT_EQ(g._credit, credit - 5 + next.win);
     ExpectBooksBalance(g);
 }

@@ -41,12 +41,15 @@ Difference Compare(const fs::path& a, const fs::path& b) {
         if (d.sameSize) {
             long differing = 0;
             for (int y = 0; y < pa->h; ++y) {
-                const auto* rowA = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pa->pixels) + y * pa->pitch);
-                const auto* rowB = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pb->pixels) + y * pb->pitch);
+                const auto* rowA = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const char*>(pa->pixels) + y * pa->pitch);
+                const auto* rowB = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const char*>(pb->pixels) + y * pb->pitch);
                 for (int x = 0; x < pa->w; ++x) {
                     int most = 0;
                     for (int shift = 0; shift < 32; shift += 8)
-                        most = std::max(most, std::abs(int((rowA[x] >> shift) & 0xFF) - int((rowB[x] >> shift) & 0xFF)));
+                        most = std::max(
+                            most, std::abs(int((rowA[x] >> shift) & 0xFF) - int((rowB[x] >> shift) & 0xFF)));
                     if (most > CHANNEL_TOLERANCE) ++differing;
                 }
             }
@@ -80,9 +83,13 @@ TEST(GameScreenChangeTest, ChangedScreenLooksLikeAStartAtThatSize) {
         {"narrowed with the reels turning", "2400x1080", "wait 1\ntap 240 -400\nwait 0.3\n" + PHONE_SCREEN,
          "wait 1\ntap 240 -376.3\nwait 0.3\n" + PHONE_SCREEN},
         // Before the banner (it comes at 5 s here): a wide screen's machine is not yet shrunk above it.
-        {"narrowed with the free-credits popup open", "2400x1080", "wait 0.5\ntap -250 -400\nwait 0.5\n" + PHONE_SCREEN,
-         "wait 0.5\ntap -250 -376.3\nwait 0.5\n" + PHONE_SCREEN, {"--stand-in", "banner-delay=5"}},
-        {"turned and turned back with the ad between screens showing", PHONE,
+        {"narrowed with the free-credits popup open",
+         "2400x1080",
+         "wait 0.5\ntap -250 -400\nwait 0.5\n" + PHONE_SCREEN,
+         "wait 0.5\ntap -250 -376.3\nwait 0.5\n" + PHONE_SCREEN,
+         {"--stand-in", "banner-delay=5"}},
+        {"turned and turned back with the ad between screens showing",
+         PHONE,
          "wait 0.5\ntap -250 -376.3\nwait 0.5\ntap 270 373.7\nwait 0.3\nscreen 2400x1080\n" + PHONE_SCREEN,
          "wait 0.5\ntap -250 -376.3\nwait 0.5\ntap 270 373.7\nwait 0.3\n" + PHONE_SCREEN + PHONE_SCREEN,
          {"--stand-in", "banner-delay=5"}},
@@ -105,13 +112,14 @@ TEST(GameScreenChangeTest, ChangedScreenLooksLikeAStartAtThatSize) {
         referenceOptions.insert(referenceOptions.end(), c.options.begin(), c.options.end());
         if (c.startSize == PHONE) changedOptions.insert(changedOptions.end(), {"--safe-area", PHONE_SAFE});
         const auto changed = RunScript(changedWork.path, script(c.changed, changedShot), changedOptions);
-        const auto reference = RunScript(referenceWork.path, script(c.reference, referenceShot), referenceOptions);
+        const auto reference =
+            RunScript(referenceWork.path, script(c.reference, referenceShot), referenceOptions);
         ASSERT_EQ(changed.status, 0) << c.name;
         ASSERT_EQ(reference.status, 0) << c.name;
         ASSERT_EQ(changed.lines.size(), 1u) << c.name;
         ASSERT_EQ(reference.lines.size(), 1u) << c.name;
-        for (const char* key : {"WIN_SIZE", "SAFE_SIZE", "SAFE_POSITION", "BANNER_HEIGHT", "_credit", "_spinCount",
-                                "_reelIndex", "popups"})
+        for (const char* key : {"WIN_SIZE", "SAFE_SIZE", "SAFE_POSITION", "BANNER_HEIGHT", "_credit",
+                                "_spinCount", "_reelIndex", "popups"})
             EXPECT_EQ(Value(changed.lines[0], key), Value(reference.lines[0], key)) << c.name << ": " << key;
         for (const std::string suffix : {"-early.png", ""}) {
             const Difference d = Compare(changedShot.string() + suffix, referenceShot.string() + suffix);

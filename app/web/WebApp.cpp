@@ -218,7 +218,8 @@ void WebApp::FollowPageSize() {
     const PageMetrics page = ReadPage();
     ApplyPage(resized, page);
     const auto& safe = *resized.safeArea;
-    const engine::Screen screen{resized.width, resized.height, {safe[0], safe[1], safe[2], safe[3]}, resized.dpi};
+    const engine::Screen screen{
+        resized.width, resized.height, {safe[0], safe[1], safe[2], safe[3]}, resized.dpi};
     if (screen == _app->engine().screen) return;
     // The game lays itself out anew for the new screen, as a page loaded at this size would be.
     _app->engine().ChangeScreen(screen);
