@@ -11,7 +11,8 @@ const {comparePictures} = require("./png.js");
 // Both pages are drawn by the same browser from the same scene; a little room for the edges of the
 // banner's text and the blinking free-credits button, nothing for a machine out of place.
 const TOLERANCE = {differingShare: 0.005, meanDifference: 1};
-const SETTLE_MS = 2500;  // the banner comes 1 s after a start and the machine then fits above it
+const START_MS = 1800;   // the banner comes 1 s after a start and the machine then fits above it
+const CHANGE_MS = 600;   // a change is laid out in the next frame; a few more for the picture to settle
 const DESKTOP = {width: 1280, height: 800, deviceScaleFactor: 1, mobile: false};
 const NARROW = {width: 412, height: 915, deviceScaleFactor: 1, mobile: false};
 const PHONE = {width: 412, height: 915, deviceScaleFactor: 2.625, mobile: true};
@@ -20,18 +21,18 @@ const UPRIGHT = {...PHONE, screenOrientation: {type: "portraitPrimary", angle: 0
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Loads the page at the first of `metrics`, moves through the rest (SETTLE_MS on each) and returns the
-// final picture and state.
+// Loads the page at the first of `metrics`, moves through the rest and returns the final picture and
+// state.
 async function pictureAfter(ctx, url, metrics, name) {
   const game = new ctx.GamePage(await ctx.Page.open(ctx.cdp));
   await game.setUp();
   await game.page.send("Emulation.setDeviceMetricsOverride", metrics[0]);
   await game.load(url);
+  await sleep(START_MS);
   for (const m of metrics.slice(1)) {
-    await sleep(SETTLE_MS);
     await game.page.send("Emulation.setDeviceMetricsOverride", m);
+    await sleep(CHANGE_MS);
   }
-  await sleep(SETTLE_MS);
   const picture = await game.screenshot(ctx.o.pictures ? path.join(ctx.o.pictures, `browser_${name}.png`) : null);
   const state = await game.state();
   await game.page.close();

@@ -14,7 +14,7 @@ const path = require("path");
 
 const TEXT_LIMIT = 256 * 1024;        // the game's limit on a promotion answer
 const OVERSIZE = 64 * 1024 * 1024;    // what the faulty server sends (no Content-Length)
-const SETTLE_MS = 4000;               // the start-up's own allocations are done by then
+const SETTLE_MS = 3000;               // the start-up's own allocations are done by then
 const CORS = {"Access-Control-Allow-Origin": "*"};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
