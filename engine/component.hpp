@@ -30,6 +30,8 @@ public:
     // The application went to the background (true) or came back (false).
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+    // The engine's screen has new metrics; what is laid out from them is laid out again.
+    virtual void OnScreenChange() {}
 
     // Starts a routine owned by this component; its first step runs before this call returns.
     void StartRoutine(Routine routine);

@@ -446,6 +446,12 @@ void Engine::Resume() {
     ForEachComponent("OnApplicationPause", [](Component& c) { c.OnApplicationPause(false); });
 }
 
+void Engine::ChangeScreen(const Screen& changed) {
+    if (changed == screen) return;
+    screen = changed;
+    ForEachComponent("OnScreenChange", [](Component& c) { c.OnScreenChange(); });
+}
+
 void Engine::Quit() {
     if (application.quitRequested) return;
     application.quitRequested = true;

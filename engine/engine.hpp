@@ -40,6 +40,7 @@ struct Screen {
     int height = 1136;
     Rect safeArea{0, 0, 640, 1136};
     float dpi = 0.0f;
+    bool operator==(const Screen&) const = default;
 };
 
 // Orthographic camera looking at the origin: the screen shows 2 * orthographicSize world units of height.
@@ -103,6 +104,9 @@ public:
     void Pause();
     void Resume();
     void Quit();
+    // The screen took a new size, safe area or density (a window resized, a phone turned): the new
+    // metrics, then every component is told.
+    void ChangeScreen(const Screen& changed);
 
     Time time;
     Random random;

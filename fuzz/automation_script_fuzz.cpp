@@ -48,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.frame = [&frames] {
         if (++frames > 60 * 3600) throw TooManyFrames{};
     };
+    // The screen's metrics change as the program changes them; the picture stays the small one.
+    hooks.changeScreen = [&eng](const engine::Screen& screen) {
+        eng.ChangeScreen(screen);
+        return renderer.get();
+    };
     std::ostringstream out, err;
     Automation automation(eng, *renderer, hooks, out, err);
     std::istringstream script(WithoutFiles(std::string(reinterpret_cast<const char*>(data), size)));

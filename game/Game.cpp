@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr float REFERENCE_ASPECT = 0.5633803f;  // 640 / 1136
 constexpr const char* DEFAULT_REEL = "17|2|17";
 
 // Reads a stored "True"/"False" text; anything else is the default.
@@ -88,17 +87,9 @@ void Game::Activate() {
     auto& eng = engine();
     eng.gravity = {0, 0};
 
-    const engine::Rect safe = eng.screen.safeArea;
-    const float s = safe.width / safe.height > REFERENCE_ASPECT ? 1136.0f / safe.height : 640.0f / safe.width;
-    SAFE_SIZE = {safe.width * s, safe.height * s};
-    WIN_SIZE = {eng.screen.width * s, eng.screen.height * s};
-    SAFE_POSITION = engine::Vector2{safe.x * s, safe.y * s} + (SAFE_SIZE - WIN_SIZE) * 0.5f;
-    eng.camera.orthographicSize = WIN_SIZE.y * 0.5f;
-
+    ComputeScreenMetrics();
     eng.time.targetFrameRate = 60;
     eng.time.fixedDeltaTime = 0.005f;
-
-    BANNER_HEIGHT = std::max(100.0f, std::min(s * eng.screen.dpi * 90.0f / 160.0f, WIN_SIZE.y * 0.15f));
     if (_adMob) _adMob->InitAds([this](float height) { OnBannerHeight(height); });
 
     audioSource = &element().AddComponent<engine::AudioSource>();
@@ -189,9 +180,13 @@ void Game::Update(float) {
     if (!isHourly && !isDaily && freeCreditBlink) freeCreditBlink->PauseBlink();
 }
 
+void Game::SetBannerHeight(float pixels) {
+    _bannerPixels = pixels;
+    BANNER_HEIGHT = WIN_SIZE.y * pixels / static_cast<float>(engine().screen.height);
+}
+
 void Game::OnBannerHeight(float height) {
-    BANNER_HEIGHT = WIN_SIZE.y * height / static_cast<float>(engine().screen.height);
-    _bannerLoaded = true;
+    SetBannerHeight(height);
     // Before the machine is built its first layout fits it at once; after, it eases to its fit once.
     const engine::Element* machine = _machine.Get();
     if (machine && MachineFitNow().scale != machine->localScale.y) StartRoutine(EaseMachineToFit());

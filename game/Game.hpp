@@ -6,6 +6,7 @@
 //   GameSpin.cpp            GetWin, StartSpin, stop selection, reel callbacks, bets
 //   GamePresentation.cpp    UpdateResult, lamps, coins, payline cycle, sounds
 //   GameView.cpp            InitGameView
+//   GameScreen.cpp          the screen metrics, laid out again on every screen change
 //   GameDialogs.cpp         ShowAlert, ShowConfirm
 //   GameFreeCredits.cpp     ShowFreeCredits
 //   GameSettings.cpp        ShowSettings, OnReview, OnCompany
@@ -191,6 +192,10 @@ class Game : public engine::Component {
     void Start() override;     // start
     void Update(float dt) override;
     void OnApplicationPause(bool paused) override;
+    // A new screen size, safe area or density (a page resized, a phone turned): the metrics are
+    // computed again and everything built from them laid out again; the play state, the open popups
+    // and a spin under way carry on as they were.
+    void OnScreenChange() override;
 
     // --- Operations (public so that the desktop program, the automation and tests can drive the
     // machine the way its buttons do) --------------------------------------------------------------
@@ -258,6 +263,11 @@ class Game : public engine::Component {
 
     platform::Services& services() const { return _services; }
 
+    // Where popup panels sit: the safe area's centre, raised by half the banner.
+    engine::Vector2 PopupCentre() const;
+    // Places element from the screen metrics now, and again after every screen change while it lives.
+    void KeepLaidOut(engine::Element& element, std::function<void(engine::Element&)> place);
+
     // The recall of the last spins, over the machine.
     void ShowRecall();
     // The machine's odds, worked out exactly, over the recall.
@@ -277,10 +287,20 @@ class Game : public engine::Component {
     // The machine's size and place for the screen and the banner as they are now, set at once or eased
     // to over a few frames (when a banner arrives that needs the room).
     MachineFit MachineFitNow() const;
+    // WIN_SIZE, SAFE_SIZE, SAFE_POSITION, the camera and the banner's estimated height, from the
+    // engine's screen.
+    void ComputeScreenMetrics();
+    struct LaidOut {
+        engine::ElementHandle element;
+        std::function<void(engine::Element&)> place;
+    };
+    std::vector<LaidOut> _laidOut;
+    float _bannerPixels = 0;  // the banner's height as it last reported it; 0 while none has loaded
+    void SetBannerHeight(float pixels);
+    // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
     void FitMachineAboveBanner();
     engine::Routine EaseMachineToFit();
     engine::ElementHandle _machine;
-    bool _bannerLoaded = false;  // a banner has loaded and reported its height
     // A popup panel's close button in its top-right corner and its title across the top.
     void AddCloseAndTitle(const ui::PopupFrame& frame, const std::string& closeName, const std::string& title);
     // The recall's rows, made anew when a spin it shows under way has stopped.
@@ -345,4 +365,5 @@ class Game : public engine::Component {
     Ledger _ledger;
     std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
     std::unique_ptr<SaveNotice> _saveNotice;  // from the start on
+    bool _recoveredCounting = false;        // a spin finished at start is counting its win in
 };

@@ -109,6 +109,7 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
 
     auto& backdrop =
         Place(CreateImage(eng, BACKDROP_NAME, "", WIN_SIZE, {0, 0, 0, 0.3f}, SLICED), *bannerView, {0, 0});
+    KeepLaidOut(backdrop, [this](engine::Element& e) { e.size = WIN_SIZE; });
     const engine::ElementHandle popup = backdrop.handle();
     auto close = [this, popup] {
         if (auto* element = popup.Get()) engine().Destroy(*element);
@@ -119,10 +120,13 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
         close();
     };
 
-    auto& banner = Place(CreateButton(eng, "Banner", std::move(picture), NATIVE, open, "", ""), backdrop,
-                         {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f});
-    const float scale = CrossPromotion::FitScale(w, h, WIN_SIZE, BANNER_HEIGHT);
-    banner.localScale = {scale, scale};
+    auto& banner =
+        Place(CreateButton(eng, "Banner", std::move(picture), NATIVE, open, "", ""), backdrop, {0, 0});
+    KeepLaidOut(banner, [this, w, h](engine::Element& e) {
+        e.localPosition = PopupCentre();
+        const float scale = CrossPromotion::FitScale(w, h, WIN_SIZE, BANNER_HEIGHT);
+        e.localScale = {scale, scale};
+    });
 
     Place(CreateButton(eng, "", "Images/bt_close", NATIVE, close, "", ""), banner,
           {static_cast<float>(w / 2 - 10), static_cast<float>(h / 2 - 10)});

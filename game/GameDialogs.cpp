@@ -35,9 +35,10 @@ engine::Element& BuildDialog(Game& game, engine::Element& view, const std::strin
     auto& eng = game.engine();
     auto& bg =
         Place(Game::CreateImage(eng, popupName, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
+    game.KeepLaidOut(bg, [&game](engine::Element& e) { e.size = game.WIN_SIZE; });
     record.bg = bg.handle();
-    auto& popup = Place(Game::CreateImage(eng, "", "Images/popup", {540, 320}, WHITE, SLICED), bg,
-                        {game.SAFE_POSITION.x, game.SAFE_POSITION.y + game.BANNER_HEIGHT * 0.5f});
+    auto& popup = Place(Game::CreateImage(eng, "", "Images/popup", {540, 320}, WHITE, SLICED), bg, {0, 0});
+    game.KeepLaidOut(popup, [&game](engine::Element& e) { e.localPosition = game.PopupCentre(); });
     Outlined(Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, title, 42, {1, 1, 0.5f, 1}, {500, 100},
                                      MIDDLE_CENTER, 1),
                    popup, {0, 105}),

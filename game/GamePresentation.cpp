@@ -48,6 +48,7 @@ void Game::ShowCreditAtOnce() {
 
 void Game::CountFinished() {
     isSpinning = false;
+    _recoveredCounting = false;
     for (auto& reel : reels)
         if (reel) reel->StopEffect(0);
     ShowReviewAlert(!isReview && engine().random.Range(0, 99) <= 2 && _spinCount > 50);

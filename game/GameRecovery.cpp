@@ -102,4 +102,5 @@ void Game::FinishRecoveredSpin() {
     engine::Log("Completing spin " + std::to_string(_bookedSpin->number) + " that was under way");
     isSpinning = true;
     StopSpin();
+    _recoveredCounting = isSpinning;
 }

@@ -25,21 +25,29 @@ void Game::InitGameView() {
 
     auto& background =
         Place(CreateImage(eng, "", "Images/pattern", WIN_SIZE, WHITE, TILED), *gameView, {0, 0});
+    KeepLaidOut(background, [this](engine::Element& e) { e.size = WIN_SIZE; });
     auto& machine =
         Place(CreateImage(eng, "", "Images/machine", NATIVE, WHITE, SLICED), background, SAFE_POSITION);
     _machine = machine.handle();
-    Place(CreateButton(
-              eng, "", "Images/bt_setting", NATIVE,
-              [this] {
-                  PlaySound(buttonSound, 0, 1);
-                  ShowSettings();
-              },
-              "", ""),
-          background, SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50});
+    auto& settings = Place(CreateButton(
+                               eng, "", "Images/bt_setting", NATIVE,
+                               [this] {
+                                   PlaySound(buttonSound, 0, 1);
+                                   ShowSettings();
+                               },
+                               "", ""),
+                           background, {0, 0});
+    KeepLaidOut(settings, [this](engine::Element& e) {
+        e.localPosition = SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50};
+    });
     // The recall of the last spins, in the corner opposite the options.
-    Place(CreateButton(
-              eng, "RecallButton", "Images/bt_recall", NATIVE, [this] { ShowRecall(); }, "", ""),
-          background, SAFE_POSITION + engine::Vector2{-SAFE_SIZE.x * 0.5f + 50, SAFE_SIZE.y * 0.5f - 50});
+    auto& recall =
+        Place(CreateButton(
+                  eng, "RecallButton", "Images/bt_recall", NATIVE, [this] { ShowRecall(); }, "", ""),
+              background, {0, 0});
+    KeepLaidOut(recall, [this](engine::Element& e) {
+        e.localPosition = SAFE_POSITION + engine::Vector2{-SAFE_SIZE.x * 0.5f + 50, SAFE_SIZE.y * 0.5f - 50};
+    });
 
     auto& reelArea = Place(eng.CreateElement(), machine, {0, -120});
 
@@ -141,7 +149,7 @@ MachineFit Game::MachineFitNow() const {
     const engine::Element* machine = _machine.Get();
     const float height = machine ? machine->size.y : 0.0f;
     const std::optional<float> bannerTop =
-        _bannerLoaded ? std::optional<float>(-WIN_SIZE.y * 0.5f + BANNER_HEIGHT) : std::nullopt;
+        _bannerPixels > 0 ? std::optional<float>(-WIN_SIZE.y * 0.5f + BANNER_HEIGHT) : std::nullopt;
     return MachineFit::Above(SAFE_POSITION, height, bannerTop);
 }
 

@@ -49,14 +49,17 @@ struct PopupFrame {
 inline PopupFrame BuildPopupFrame(Game& game, engine::Element& view, const std::string& name,
                                   engine::Vector2 panelSize) {
     auto& eng = game.engine();
-    const engine::Vector2 centre{game.SAFE_POSITION.x, game.SAFE_POSITION.y + 0.5f * game.BANNER_HEIGHT};
+    auto atCentre = [&game](engine::Element& e) { e.localPosition = game.PopupCentre(); };
     auto& backdrop =
         Place(Game::CreateImage(eng, name, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
-    Place(Game::CreateLabel(eng, "Loading", Game::COMMON_FONT, "LOADING...", 50, {1, 1, 0.5f, 1}, {640, 100},
-                            MIDDLE_CENTER, 1),
-          backdrop, centre);
+    game.KeepLaidOut(backdrop, [&game](engine::Element& e) { e.size = game.WIN_SIZE; });
+    game.KeepLaidOut(Place(Game::CreateLabel(eng, "Loading", Game::COMMON_FONT, "LOADING...", 50,
+                                             {1, 1, 0.5f, 1}, {640, 100}, MIDDLE_CENTER, 1),
+                           backdrop, {0, 0}),
+                     atCentre);
     auto& panel =
-        Place(Game::CreateImage(eng, "", "Images/popup", panelSize, WHITE, SLICED), backdrop, centre);
+        Place(Game::CreateImage(eng, "", "Images/popup", panelSize, WHITE, SLICED), backdrop, {0, 0});
+    game.KeepLaidOut(panel, atCentre);
     return {backdrop, panel};
 }
 

@@ -139,6 +139,42 @@ TEST(GameRecoveryTest, KilledAgainDuringTheRecoveryStillPaysOnce) {
     }
 }
 
+// The first tap on SPIN after a start that is still counting a recovered win in is not lost: the
+// win is paid at once and the tap spins. A spin of the player's own still ignores taps while it counts.
+TEST(GameRecoveryTest, SpinTappedWhileARecoveredWinCountsTakesTheWinAndSpins) {
+    KillableStorage storage;
+    const Outcome outcome = KillMidSpin(storage, WinsTwentyOrMore);
+    GameFixture second({}, &storage);
+    second.StartGame();
+    Game& g = *second.game;
+    second.Advance(0.1);
+    ASSERT_TRUE(g.isSpinning);
+    ASSERT_LT(g.creditNumber_main->current(), 295 + outcome.win);
+
+    g.StartSpin();
+    EXPECT_TRUE(g.isSpinning);
+    EXPECT_EQ(g._spinCount, 2);
+    EXPECT_EQ(g._credit, 295 + outcome.win - 5);
+    EXPECT_EQ(g.creditNumber_main->current(), 295 + outcome.win - 5);
+    ExpectBooksBalance(g);
+
+    // A win of the player's own spin counting in: a tap then changes nothing.
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return !g.isSpinning; }, 20));
+    const std::int64_t credit = g._credit;
+    const Outcome next = spin::ForceNextSpin(second, WinsTwentyOrMore);
+    g.StartSpin();
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return g.isRunningEffect; }, 20));
+    ASSERT_TRUE(g.isSpinning);
+    g.StartSpin();
+    EXPECT_EQ(g._spinCount, 3);
+    ASSERT_TRUE(spin::RunUntil(
+        second, [&] { return !g.isSpinning; }, 20));
+    EXPECT_EQ(g._credit, credit - 5 + next.win);
+    ExpectBooksBalance(g);
+}
+
 // A losing spin comes back too: the bet stays taken.
 TEST(GameRecoveryTest, LosingSpinKilledMidSpinKeepsItsBet) {
     KillableStorage storage;

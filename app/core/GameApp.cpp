@@ -130,7 +130,7 @@ void GameApp::Resume() {
 // Where the game lays itself out anew for the new screen; today the screen's metrics change and the
 // next frame draws at the new size.
 void GameApp::ChangeScreen(const engine::Screen& screen) {
-    _engine->screen = screen;
+    _engine->ChangeScreen(screen);
 }
 
 std::string GameApp::State() const {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 #include "cli/command_line.hpp"
 #include "platform/standins/desktop_services_options.hpp"
@@ -15,21 +16,8 @@ constexpr int MAX_SIDE = 16384;
 constexpr double MAX_DPI = 10000;
 
 void ReadSize(const std::string& text, Options& o) {
-    const auto x = text.find('x');
-    if (x == std::string::npos) throw cli::BadValue("takes WxH, e.g. 1080x2400: '" + text + "'");
-    o.width = static_cast<int>(cli::ReadWhole(text.substr(0, x), 1, MAX_SIDE));
-    o.height = static_cast<int>(cli::ReadWhole(text.substr(x + 1), 1, MAX_SIDE));
+    std::tie(o.width, o.height) = ReadScreenSize(text);
     o.sizeGiven = true;
-}
-
-std::vector<float> ReadSafeArea(const std::string& text) {
-    std::vector<float> area;
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, ',');)
-        area.push_back(static_cast<float>(cli::ReadReal(part, 0, MAX_SIDE)));
-    if (area.size() != 4 || text.empty() || text.back() == ',')
-        throw cli::BadValue("takes X,Y,W,H: '" + text + "'");
-    return area;
 }
 
 void SetCrossUrl(Options& o, const std::string& v) {
@@ -116,15 +104,9 @@ void CheckTogether(const Options& o) {
     if (o.headless && o.script.empty()) throw cli::UsageError("--headless needs --script FILE");
     if (!o.headless && !o.script.empty()) throw cli::UsageError("--script goes with --headless");
     if (o.json && !o.history) throw cli::UsageError("--json goes with --history");
-    if (o.safeArea) {
-        const auto& a = *o.safeArea;
-        if (a[2] <= 0 || a[3] <= 0 || a[0] + a[2] > o.width || a[1] + a[3] > o.height) {
-            std::ostringstream why;
-            why << "--safe-area: " << a[0] << "," << a[1] << "," << a[2] << "," << a[3]
-                << " is not inside the " << o.width << "x" << o.height << " screen";
-            throw cli::UsageError(why.str());
-        }
-    }
+    if (o.safeArea)
+        if (auto fault = SafeAreaFault(*o.safeArea, o.width, o.height))
+            throw cli::UsageError("--safe-area: " + *fault);
     if (!o.script.empty() && o.script != "-") {
         std::error_code ec;
         if (std::filesystem::is_directory(o.script, ec))
@@ -134,6 +116,31 @@ void CheckTogether(const Options& o) {
 }
 
 }  // namespace
+
+std::pair<int, int> ReadScreenSize(const std::string& text) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) throw cli::BadValue("takes WxH, e.g. 1080x2400: '" + text + "'");
+    return {static_cast<int>(cli::ReadWhole(text.substr(0, x), 1, MAX_SIDE)),
+            static_cast<int>(cli::ReadWhole(text.substr(x + 1), 1, MAX_SIDE))};
+}
+
+std::vector<float> ReadSafeArea(const std::string& text) {
+    std::vector<float> area;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+        area.push_back(static_cast<float>(cli::ReadReal(part, 0, MAX_SIDE)));
+    if (area.size() != 4 || text.empty() || text.back() == ',')
+        throw cli::BadValue("takes X,Y,W,H: '" + text + "'");
+    return area;
+}
+
+std::optional<std::string> SafeAreaFault(const std::vector<float>& a, int width, int height) {
+    if (a[2] > 0 && a[3] > 0 && a[0] + a[2] <= width && a[1] + a[3] <= height) return std::nullopt;
+    std::ostringstream why;
+    why << a[0] << "," << a[1] << "," << a[2] << "," << a[3] << " is not inside the " << width << "x"
+        << height << " screen";
+    return why.str();
+}
 
 const std::vector<ProgramOption>& ProgramOptions() {
     return OPTIONS;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct Options {
@@ -43,3 +44,10 @@ struct ProgramOption {
 };
 
 const std::vector<ProgramOption>& ProgramOptions();
+
+// The screen's values as --size and --safe-area take them (also the automation's `screen`); both
+// throw cli::BadValue on text that is not one.
+std::pair<int, int> ReadScreenSize(const std::string& text);
+std::vector<float> ReadSafeArea(const std::string& text);
+// Why a safe area (x, y, w, h) does not lie inside a width x height screen; nullopt when it does.
+std::optional<std::string> SafeAreaFault(const std::vector<float>& area, int width, int height);

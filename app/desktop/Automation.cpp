@@ -3,8 +3,10 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
+#include "app/core/Options.hpp"
 #include "app/desktop/ScriptCommands.hpp"
 #include "cli/command_line.hpp"
 #include "engine/engine.hpp"
@@ -25,7 +27,7 @@ constexpr double MAX_CLOCK_MOVE_SECONDS = 100 * 365.25 * 24 * 3600;
 
 Automation::Automation(engine::Engine& engine, engine::Renderer& renderer, AutomationHooks hooks,
                        std::ostream& out, std::ostream& err)
-    : _engine(engine), _renderer(renderer), _hooks(std::move(hooks)), _out(out), _err(err) {}
+    : _engine(engine), _renderer(&renderer), _hooks(std::move(hooks)), _out(out), _err(err) {}
 
 int Automation::Run(std::istream& script) {
     std::string line;
@@ -54,7 +56,8 @@ bool Automation::Execute(const std::string& line, int lineNumber) {
     };
     const ScriptCommand* declared = FindScriptCommand(command);
     if (!declared) return fail("unknown command " + command);
-    if (words.size() != declared->words + 1)
+    const std::size_t given = words.size() - 1;
+    if (given < declared->words || given > declared->words + declared->optional)
         return fail(command + " takes " + (declared->usage.empty() ? "no words" : std::string(declared->usage)));
     try {
         return Perform(words, fail);
@@ -91,9 +94,9 @@ bool Automation::Perform(const std::vector<std::string>& words,
         _engine.Resume();
         _hooks.frame();
     } else if (command == "screenshot") {
-        _renderer.Invalidate();
-        _renderer.Render(_engine);
-        if (!_renderer.SavePNG(words[1])) return fail("cannot write " + words[1]);
+        _renderer->Invalidate();
+        _renderer->Render(_engine);
+        if (!_renderer->SavePNG(words[1])) return fail("cannot write " + words[1]);
     } else if (command == "state") {
         const std::string json = _hooks.state();
         if (words[1] == "-") {
@@ -103,8 +106,28 @@ bool Automation::Perform(const std::vector<std::string>& words,
             f << json << "\n";
             if (!f) return fail("cannot write " + words[1]);
         }
+    } else if (command == "screen") {
+        return ChangeScreen(words, fail);
     } else if (command == "quit") {
         _quit = true;
     }
+    return true;
+}
+
+// The screen as --size and --safe-area give it at a start; the density stays. A frame follows, as
+// one would before the player sees the new layout.
+bool Automation::ChangeScreen(const std::vector<std::string>& words,
+                              const std::function<bool(const std::string&)>& fail) {
+    engine::Screen screen = _engine.screen;
+    std::tie(screen.width, screen.height) = ReadScreenSize(words[1]);
+    const std::vector<float> safe = words.size() > 2
+                                        ? ReadSafeArea(words[2])
+                                        : std::vector<float>{0, 0, float(screen.width), float(screen.height)};
+    if (auto fault = SafeAreaFault(safe, screen.width, screen.height)) return fail("screen: " + *fault);
+    screen.safeArea = {safe[0], safe[1], safe[2], safe[3]};
+    engine::Renderer* renderer = _hooks.changeScreen ? _hooks.changeScreen(screen) : nullptr;
+    if (!renderer) return fail("screen: the screen cannot change here");
+    _renderer = renderer;
+    _hooks.frame();
     return true;
 }

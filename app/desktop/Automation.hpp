@@ -10,12 +10,16 @@
 namespace engine {
 class Engine;
 class Renderer;
+struct Screen;
 }  // namespace engine
 
 struct AutomationHooks {
     std::function<void(double seconds)> moveClock;  // `clock +SECONDS`
     std::function<std::string()> state;             // `state`
     std::function<void()> frame;                    // one 1/60 s frame of the whole program
+    // `screen`: the screen takes these metrics; returns the renderer that draws it from now on
+    // (nullptr: the screen cannot change here).
+    std::function<engine::Renderer*(const engine::Screen&)> changeScreen;
 };
 
 class Automation {
@@ -31,9 +35,11 @@ class Automation {
     bool Execute(const std::string& line, int lineNumber);
     bool Perform(const std::vector<std::string>& words, const std::function<bool(const std::string&)>& fail);
     void Wait(double seconds);
+    bool ChangeScreen(const std::vector<std::string>& words,
+                      const std::function<bool(const std::string&)>& fail);
 
     engine::Engine& _engine;
-    engine::Renderer& _renderer;
+    engine::Renderer* _renderer;
     AutomationHooks _hooks;
     std::ostream& _out;
     std::ostream& _err;

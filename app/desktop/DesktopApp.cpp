@@ -165,6 +165,13 @@ int DesktopApp::RunHeadless() {
     hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
     hooks.state = [this] { return _app->State(); };
     hooks.frame = [this] { _app->Frame(static_cast<float>(FRAME)); };
+    hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
+        auto resized = engine::Renderer::Headless(screen.width, screen.height);
+        if (!resized) return nullptr;
+        renderer = std::move(resized);
+        _app->ChangeScreen(screen);
+        return renderer.get();
+    };
     Automation automation(_app->engine(), *renderer, hooks, std::cout, std::cerr);
     // The first frame starts the game, as a window's first frame would.
     _app->Frame(static_cast<float>(FRAME));

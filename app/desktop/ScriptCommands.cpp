@@ -9,6 +9,10 @@ const std::vector<ScriptCommand>& ScriptCommands() {
         {"resume", 0, "", "bring the game back from the background"},
         {"screenshot", 1, "FILE", "write a PNG of the screen"},
         {"state", 1, "FILE|-", "write the play state and the open popups as JSON (- for standard output)"},
+        {"screen", 1, "WxH [X,Y,W,H]",
+         "the screen turns or resizes to WxH pixels (safe area: all of it, or X,Y,W,H); the game lays "
+         "itself out anew",
+         1},
         {"quit", 0, "", "end the script and the program"},
     };
     return COMMANDS;

@@ -11,6 +11,7 @@ struct ScriptCommand {
     std::size_t words;        // after the command
     std::string_view usage;   // what follows the command, as help shows it ("X Y"); empty for none
     std::string_view help;
+    std::size_t optional = 0;  // words that may follow those
 };
 
 const std::vector<ScriptCommand>& ScriptCommands();

@@ -252,19 +252,16 @@ void WebApp::Visibility(bool hidden) {
     }
 }
 
-// Rotation and resizing: the screen follows the viewport, the canvas with it.
+// Rotation, resizing, a new pixel ratio or safe area: the screen follows the viewport, the canvas with it.
 void WebApp::FollowPageSize() {
     if (_options.sizeGiven) return;
     Options resized = _options;
     const PageMetrics page = ReadPage();
     ApplyPage(resized, page);
-    const auto& screen = _app->engine().screen;
-    const engine::Screen next = GameApp::ScreenOf(resized);
-    if (next.width == screen.width && next.height == screen.height && next.safeArea.x == screen.safeArea.x &&
-        next.safeArea.y == screen.safeArea.y && next.safeArea.width == screen.safeArea.width &&
-        next.safeArea.height == screen.safeArea.height)
-        return;
-    _app->ChangeScreen(next);
+    const engine::Screen screen = GameApp::ScreenOf(resized);
+    if (screen == _app->engine().screen) return;
+    // The game lays itself out anew for the new screen, as a page loaded at this size would be.
+    _app->ChangeScreen(screen);
     SDL_SetWindowSize(_window, Pixels(page.width, 1), Pixels(page.height, 1));
     _renderer->Invalidate();
 }

@@ -1,7 +1,10 @@
 // The browser's transport, over emscripten_fetch (the page's XMLHttpRequest). The browser verifies
-// certificates and follows redirects itself, and a page served over https cannot fall back to plain
-// http; the first address is refused unless it is https, and the size limits are those of the desktop.
-// A page has no threads: pictures are decoded at once, in the frame that receives them.
+// certificates and follows redirects itself; the first address is refused unless it is https, and so
+// is an answer whose final address, after the browser's redirects, is not. The size limits are those
+// of the desktop and hold while the body arrives: a transfer is aborted from its progress event as
+// soon as it passes its limit, and the body is copied into the program's memory only once it is
+// whole and within it, so an endless answer never grows that memory. A page has no threads: pictures
+// are decoded at once, in the frame that receives them.
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
@@ -14,22 +17,60 @@
 namespace platform {
 namespace {
 
+// The transfer's XMLHttpRequest, which emscripten_fetch keeps by the transfer's id. Closing a transfer
+// only forgets it, so one in flight is aborted first, its handlers gone: nothing it still receives
+// reaches the closed transfer.
 // clang-format off
 EM_JS(int, qv_can_fetch, (), { return typeof XMLHttpRequest !== "undefined" ? 1 : 0; });
+EM_JS(void, qv_abort_transfer, (unsigned id), {
+    var xhr = Fetch.xhrs[id - 1];
+    if (!xhr) return;
+    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+    xhr.abort();
+});
+EM_JS(int, qv_final_address_is_https, (unsigned id), {
+    var xhr = Fetch.xhrs[id - 1];
+    return xhr && /^https:/i.test(xhr.responseURL) ? 1 : 0;
+});
+EM_JS(double, qv_body_length, (unsigned id), {
+    var xhr = Fetch.xhrs[id - 1];
+    return xhr && xhr.response ? xhr.response.byteLength : 0;
+});
+EM_JS(void, qv_copy_body, (unsigned id, char* into, double length), {
+    HEAPU8.set(new Uint8Array(Fetch.xhrs[id - 1].response, 0, length), into);
+});
 // clang-format on
 
 bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0;
 }
 
-// The browser calls this between frames, on success and on failure alike; the transfer is marked
-// ended and finished in the next Poll.
-char transferEnded;
-void OnTransferEnded(emscripten_fetch_t* fetch) {
-    fetch->userData = &transferEnded;
+// What the browser's callbacks leave for the next Poll; the transfer's user data.
+struct Transfer {
+    std::size_t limit;
+    bool ended = false;
+    bool overLimit = false;
+};
+
+Transfer& TransferOf(const emscripten_fetch_t* fetch) {
+    return *static_cast<Transfer*>(fetch->userData);
 }
-bool HasEnded(const emscripten_fetch_t* fetch) {
-    return fetch->userData == &transferEnded;
+
+// The browser calls this between frames, on success and on failure alike; the transfer is finished in
+// the next Poll.
+void OnTransferEnded(emscripten_fetch_t* fetch) {
+    TransferOf(fetch).ended = true;
+}
+
+// As the body arrives: how much came (dataOffset) and the length the answer announced (totalBytes, 0
+// when it gave none).
+void OnTransferProgress(emscripten_fetch_t* fetch) {
+    Transfer& transfer = TransferOf(fetch);
+    if (transfer.ended) return;
+    if (fetch->dataOffset + fetch->numBytes > transfer.limit || fetch->totalBytes > transfer.limit) {
+        transfer.ended = transfer.overLimit = true;
+        qv_abort_transfer(fetch->id);
+    }
 }
 
 }  // namespace
@@ -66,7 +107,7 @@ WebTransport::Home::~Home() {
     }
 }
 
-void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::size_t) {
+void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::size_t limit) {
     const std::string& url = request->url();
     if (!IsHttps(url)) {
         request->Finish(WebResult::ProtocolError, "address refused", "address");
@@ -79,13 +120,16 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
     std::strcpy(attributes.requestMethod, "GET");
-    attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    // Not loaded into memory by the transfer itself: Complete copies a body that is within its limit.
+    attributes.attributes = 0;
     attributes.timeoutMSecs = static_cast<unsigned long>(_options.totalTimeoutMs);
     attributes.onsuccess = OnTransferEnded;
     attributes.onerror = OnTransferEnded;
-    attributes.userData = nullptr;
+    attributes.onprogress = OnTransferProgress;
+    attributes.userData = new Transfer{limit};
     emscripten_fetch_t* fetch = emscripten_fetch(&attributes, url.c_str());
     if (!fetch) {
+        delete static_cast<Transfer*>(attributes.userData);
         request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
         return;
     }
@@ -96,7 +140,7 @@ void WebTransport::Home::Poll() {
     for (auto it = _active.begin(); it != _active.end();) {
         emscripten_fetch_t* fetch = it->first;
         const bool orphan = it->second.use_count() == 1;
-        const bool ended = HasEnded(fetch);
+        const bool ended = TransferOf(fetch).ended;
         ++it;
         // A request nobody waits for any more (its routine was cancelled) is not worth finishing.
         if (orphan)
@@ -111,16 +155,22 @@ void WebTransport::Home::Complete(emscripten_fetch_t* fetch) {
     if (it == _active.end()) return;
     std::shared_ptr<WebRequest> request = it->second;
     const long status = fetch->status;
-    if (fetch->totalBytes > request->_bodyLimit ||
-        !request->AppendBody(fetch->data, static_cast<std::size_t>(fetch->numBytes)))
-        request->_overLimit = true;
+    const bool answered = status >= 200 && status < 300;
+    const double length = answered ? qv_body_length(fetch->id) : 0;
+    request->_overLimit = TransferOf(fetch).overLimit || length > double(request->_bodyLimit);
+    const bool refusedAddress = answered && !request->_overLimit && !qv_final_address_is_https(fetch->id);
+    if (answered && !request->_overLimit && !refusedAddress && length > 0) {
+        request->_body.resize(static_cast<std::size_t>(length));
+        qv_copy_body(fetch->id, request->_body.data(), length);
+    }
     Remove(fetch);
 
-    if (status == 0 && !request->_overLimit) {
+    if (status == 0 && !request->_overLimit)
         request->Finish(WebResult::ConnectionError, "no answer", "connect");
-    } else {
+    else if (refusedAddress)
+        request->Finish(WebResult::ProtocolError, "redirected to an address that is not https", "redirect");
+    else
         Answered(request, status);
-    }
 }
 
 void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
@@ -133,7 +183,10 @@ void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
 }
 
 void WebTransport::Home::Remove(emscripten_fetch_t* fetch) {
+    Transfer* transfer = &TransferOf(fetch);
+    qv_abort_transfer(fetch->id);
     emscripten_fetch_close(fetch);
+    delete transfer;
     _active.erase(fetch);
 }
 

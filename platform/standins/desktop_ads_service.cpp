@@ -18,11 +18,36 @@ void Raise(const F& f, A&&... args) {
     if (copy) copy(std::forward<A>(args)...);
 }
 
+// The strip stays along the bottom at the full width whatever the screen becomes, as tall as a
+// banner made for the new width would be (an app reloads its adaptive banner when the phone turns).
+class BannerStrip : public engine::Component {
+  public:
+    explicit BannerStrip(const DesktopAdsService& ads) : _ads(ads) {}
+    void OnScreenChange() override { LayOut(); }
+
+    void LayOut() {
+        auto& eng = element().engine();
+        const float unitsPerPixel =
+            2.0f * eng.camera.orthographicSize / float(std::max(1, eng.screen.height));
+        auto& strip = element();
+        strip.size = {eng.screen.width * unitsPerPixel, _ads.BannerHeightPixels() * unitsPerPixel};
+        strip.localPosition = {0, -eng.camera.orthographicSize + strip.size.y / 2};
+        for (auto& label : strip.children()) {
+            label->size = strip.size;
+            if (auto* text = label->text())
+                text->fontSize = std::max(10, static_cast<int>(strip.size.y * 0.4f));
+        }
+    }
+
+  private:
+    const DesktopAdsService& _ads;
+};
+
 class DesktopBannerView : public BannerView {
   public:
     DesktopBannerView(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options,
-                      float heightPixels)
-        : _engine(engine), _ticker(ticker), _options(options), _height(heightPixels) {}
+                      const DesktopAdsService& ads)
+        : _engine(engine), _ticker(ticker), _options(options), _ads(ads) {}
 
     void LoadAd(const AdRequest&) override {
         std::weak_ptr<int> alive = _alive;
@@ -33,33 +58,28 @@ class DesktopBannerView : public BannerView {
             Raise(onBannerAdLoaded);
         });
     }
-    float GetHeightInPixels() const override { return _height; }
+    float GetHeightInPixels() const override { return _ads.BannerHeightPixels(); }
 
   private:
     void ShowStrip() {
         if (_strip) return;
-        const float unitsPerPixel =
-            2.0f * _engine.camera.orthographicSize / float(std::max(1, _engine.screen.height));
         auto& strip = _engine.CreateElement("banner");
-        strip.size = {_engine.screen.width * unitsPerPixel, _height * unitsPerPixel};
-        strip.localPosition = {0, -_engine.camera.orthographicSize + strip.size.y / 2};
         strip.AddImage().color = engine::Color{0.93f, 0.93f, 0.9f, 1};
         auto& label = _engine.CreateElement("Label");
         label.SetParent(&strip);
-        label.size = strip.size;
         auto& text = label.AddText();
         text.font = _engine.resources().LoadFont("Fonts/Exo2-Bold");
         text.text = "TEST AD · BANNER";
-        text.fontSize = std::max(10, static_cast<int>(strip.size.y * 0.4f));
         text.color = engine::Color{0.2f, 0.2f, 0.25f, 1};
         text.alignment = engine::TextAnchor::MiddleCenter;
+        strip.AddComponent<BannerStrip>(_ads).LayOut();
         _strip = strip.handle();
     }
 
     engine::Engine& _engine;
     DesktopTicker& _ticker;
     const DesktopServicesOptions& _options;
-    float _height;
+    const DesktopAdsService& _ads;
     engine::ElementHandle _strip;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
@@ -152,14 +172,21 @@ float DesktopAdsService::Density() const {
                                   : std::max(1.0f, _engine.screen.width / 360.0f);
 }
 
-AdSize DesktopAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
+AdSize DesktopAdsService::AdaptiveBannerSize() const {
     const int width = static_cast<int>(std::lround(_engine.screen.width / Density()));
     return AdSize{width, width < 400 ? 50 : width < 720 ? 60 : 90};
 }
 
-std::unique_ptr<BannerView> DesktopAdsService::CreateBannerView(const std::string&, AdSize size, AdPosition) {
-    return std::make_unique<DesktopBannerView>(_engine, _ticker, _options,
-                                               std::round(size.height * Density()));
+AdSize DesktopAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
+    return AdaptiveBannerSize();
+}
+
+float DesktopAdsService::BannerHeightPixels() const {
+    return std::round(AdaptiveBannerSize().height * Density());
+}
+
+std::unique_ptr<BannerView> DesktopAdsService::CreateBannerView(const std::string&, AdSize, AdPosition) {
+    return std::make_unique<DesktopBannerView>(_engine, _ticker, _options, *this);
 }
 
 void DesktopAdsService::LoadInterstitialAd(const std::string&, const AdRequest&,

@@ -39,8 +39,12 @@ class DesktopAdsService : public AdsService {
 
     // Pixels per density-independent pixel of the current screen.
     float Density() const;
+    // The full-width adaptive banner's height on the current screen, in pixels.
+    float BannerHeightPixels() const;
 
   private:
+    AdSize AdaptiveBannerSize() const;
+
     engine::Engine& _engine;
     DesktopTicker& _ticker;
     const DesktopServicesOptions& _options;

@@ -60,16 +60,31 @@ engine::Element& DesktopOverlay::Button(engine::Element& parent, const std::stri
 }
 
 void DesktopOverlay::Build() {
+    // Opaque, as a real ad screen is: nothing of the game shows through, and it takes every tap.
+    element().AddImage().color = engine::Color{0.05f, 0.05f, 0.08f, 1.0f};
+    _remaining = _options.countdown;
+    BuildContent();
+}
+
+// A new screen shape: the overlay is made again over the whole of it, its countdown where it stood.
+void DesktopOverlay::OnScreenChange() {
+    if (_closed) return;
+    auto& root = element();
+    std::vector<engine::Element*> content;
+    for (const auto& child : root.children()) content.push_back(child.get());
+    for (engine::Element* child : content) root.engine().DestroyImmediate(*child);
+    BuildContent();
+}
+
+void DesktopOverlay::BuildContent() {
     auto& root = element();
     const auto size = WorldSize(root.engine());
     root.size = size;
-    // Opaque, as a real ad screen is: nothing of the game shows through, and it takes every tap.
-    root.AddImage().color = engine::Color{0.05f, 0.05f, 0.08f, 1.0f};
 
     Label(root, _options.title, 48, {0, size.y * 0.3f}, {size.x * 0.9f, 90});
     Label(root, _options.body, 30, {0, size.y * 0.05f}, {size.x * 0.85f, size.y * 0.3f}).text()->lineSpacing =
         1.1f;
-    _remaining = _options.countdown;
+    _countdownText = nullptr;
     if (_options.countdown > 0)
         _countdownText = Label(root, CountdownText(_remaining, _options.endText), 32, {0, -size.y * 0.18f},
                                {size.x * 0.8f, 60})

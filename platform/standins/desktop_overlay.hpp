@@ -38,11 +38,13 @@ class DesktopOverlay : public engine::Component {
 
     explicit DesktopOverlay(Options options) : _options(std::move(options)) {}
     void Update(float dt) override;
+    void OnScreenChange() override;
     void Close();
     float remaining() const { return _remaining; }
 
   private:
     void Build();
+    void BuildContent();
     engine::Element& Label(engine::Element& parent, const std::string& text, int size,
                            engine::Vector2 position, engine::Vector2 box);
     engine::Element& Button(engine::Element& parent, const std::string& caption, engine::Vector2 position,

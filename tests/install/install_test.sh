@@ -72,7 +72,7 @@ check_man_page() {
         sed 's/ *$//')
     [ "$(echo "$commands" | wc -l)" -ge 8 ] || fail "--help lists no script commands: $commands"
     while read -r command; do
-        grep -qxE " +$(printf '%s' "$command" | sed 's/[+|]/\\&/g')" "$work/man.txt" ||
+        grep -qxE " +$(printf '%s' "$command" | sed 's/[][+|.]/\\&/g')" "$work/man.txt" ||
             fail "the man page does not give the script command '$command' a line of its own"
     done <<<"$commands"
     for section in SYNOPSIS OPTIONS 'SCRIPT COMMANDS' KEYS FILES ENVIRONMENT 'EXIT STATUS'; do

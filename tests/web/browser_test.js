@@ -229,6 +229,8 @@ async function runChecks(o, cdp, site, promo, work) {
   const corsOk = await game.page.evaluate(`fetch("https://127.0.0.1:${await promo.port}/cross/?title=morvane.qv&platform=web&lang=en")
       .then((r) => r.text()).then((t) => t.includes("|"), () => false)`);
   check("the page reads the promotion server across origins", corsOk);
+  await require("./security_checks.js")({o, cdp, base, work, GamePage, Page, check, until, startServer});
+  await require("./layout_checks.js")({o, cdp, base, GamePage, Page, check});
 
   await until("service worker in control", 10000, () => game.page.evaluate(
     "Promise.race([navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)," +
@@ -238,6 +240,7 @@ async function runChecks(o, cdp, site, promo, work) {
   const offline = await game.state();
   check("a reload with the server stopped starts the game from the service worker",
         offline._credit === after._credit, `${offlineMs} ms to the first frame, credits ${offline._credit}`);
+  await require("./taps_checks.js")({cdp, base, GamePage, Page, check, until});
 
   check("no page errors", game.errors.length === 0, game.errors.slice(0, 5).join(" | "));
   const foreign = game.requests.filter((u) => !/^(https?|wss?):\/\/127\.0\.0\.1[:/]/.test(u) && !/^(data|blob|about|chrome-extension):/.test(u));
