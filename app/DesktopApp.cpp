@@ -207,12 +207,9 @@ void DesktopApp::Frame(float dt) {
     // In the background no frames run, as on a phone: a spin in flight, a meter counting up and every
     // timer stand where they were until the application resumes.
     if (_engine->application.paused) return;
-    // Headless frames run faster than the network, so while a request is open each frame waits up to
-    // its own length for it, as a player's frame would.
-    if (_options.headless && _webRequests->ActiveCount() > 0)
-        _webRequests->PollWaiting(static_cast<int>(FRAME * 1000));
-    else
-        _webRequests->Poll();
+    // Never waits for the network: a headless run's virtual time must not slow to real time while a
+    // request is open, and a window's frames are paced by presenting them.
+    _webRequests->Poll();
     _engine->Frame(dt);
 }
 
