@@ -57,4 +57,12 @@ void Tint(SDL_Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b, 
 // True when every pixel has full alpha.
 bool IsOpaque(const SDL_Surface* surface);
 
+// The instruction sets Blend and RotateBlend can run on here, the plain C++ one first. The best one
+// is used unless a test or a benchmark picks another; all of them give the same pixels.
+enum class Isa : std::uint8_t { Scalar, Sse2, Avx2, Simd128 };
+std::vector<Isa> SupportedIsas();
+Isa CurrentIsa();
+void UseIsa(Isa isa);  // one of SupportedIsas()
+const char* IsaName(Isa isa);
+
 }  // namespace engine::kernels
