@@ -198,30 +198,68 @@ QV_AVX2 inline __m256i WeightLanes8(__m256i f, bool high) {
     return _mm256_or_si256(pair, _mm256_slli_epi32(pair, 16));
 }
 
-QV_AVX2 inline __m256i Load8(const std::uint32_t* p) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-
 QV_AVX2 inline __m256i Widen8(__m256i p, bool high) {
     const __m256i zero = _mm256_setzero_si256();
     return high ? _mm256_unpackhi_epi8(p, zero) : _mm256_unpacklo_epi8(p, zero);
 }
 
-QV_AVX2 inline __m256i FilterOver8(const Gathered<8>& g, __m256i d) {
-    const __m256i p00 = Load8(g.p00), p10 = Load8(g.p10), p01 = Load8(g.p01), p11 = Load8(g.p11);
-    const __m256i fx = Load8(g.fx), fy = Load8(g.fy);
+struct Samples8 {
+    __m256i p00, p10, p01, p11, fx, fy, inside;
+};
+
+// a <= x < b in each lane.
+QV_AVX2 inline __m256i Within(__m256i x, int a, int b) {
+    return _mm256_and_si256(_mm256_cmpgt_epi32(x, _mm256_set1_epi32(a - 1)), _mm256_cmpgt_epi32(_mm256_set1_epi32(b), x));
+}
+
+// Up to eight pixels' samples (lanes from `lanes` on are left out) read with the masked gather
+// instruction, each texel only where it lies inside the source, so that a picture's edge needs no
+// special case; false when the coordinates do not fit in 32 bits, and the caller gathers one by one.
+QV_AVX2 inline bool GatherMasked(Samples8& s, int lanes, std::int64_t u, std::int64_t v, std::int64_t du,
+                                 std::int64_t dv, const Texels& src) {
+    constexpr std::int64_t LIMIT = std::int64_t(1) << 30;
+    const auto fits = [](std::int64_t a, std::int64_t b) { return a > -LIMIT && a < LIMIT && b > -LIMIT && b < LIMIT; };
+    if (!fits(u, u + 7 * du) || !fits(v, v + 7 * dv)) return false;
+    // The lanes' coordinates lie between the group's ends, so 32-bit arithmetic gives them exactly.
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
+                                        _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du))));
+    const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                        _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
+    const __m256i iu = _mm256_srai_epi32(uu, 16), iv = _mm256_srai_epi32(vv, 16);
+    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
+    const __m256i x0 = _mm256_and_si256(used, Within(iu, 0, src.w)), x1 = _mm256_and_si256(used, Within(iu, -1, src.w - 1));
+    const __m256i y0 = Within(iv, 0, src.h), y1 = Within(iv, -1, src.h - 1);
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, _mm256_set1_epi32(src.stride)), iu);
+    const auto* base = reinterpret_cast<const int*>(src.base);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(1), down = _mm256_set1_epi32(src.stride);
+    s.p00 = _mm256_mask_i32gather_epi32(zero, base, at, _mm256_and_si256(x0, y0), 4);
+    s.p10 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(at, one), _mm256_and_si256(x1, y0), 4);
+    s.p01 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(at, down), _mm256_and_si256(x0, y1), 4);
+    s.p11 = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(at, _mm256_add_epi32(down, one)),
+                                        _mm256_and_si256(x1, y1), 4);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    s.fx = _mm256_and_si256(_mm256_srli_epi32(uu, 8), byte);
+    s.fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), byte);
+    // A pixel is drawn when any of its texels is inside: iu in [-1, w) and iv in [-1, h).
+    s.inside = _mm256_and_si256(_mm256_or_si256(x0, x1), _mm256_or_si256(y0, y1));
+    return true;
+}
+
+QV_AVX2 inline __m256i FilterOver8(const Samples8& s, __m256i d) {
     __m256i half[2];
     for (int h = 0; h < 2; ++h) {
-        const __m256i wx = WeightLanes8(fx, h), wy = WeightLanes8(fy, h);
-        const __m256i top = LerpLanes8(Widen8(p00, h), Widen8(p10, h), wx);
-        const __m256i bottom = LerpLanes8(Widen8(p01, h), Widen8(p11, h), wx);
+        const __m256i wx = WeightLanes8(s.fx, h), wy = WeightLanes8(s.fy, h);
+        const __m256i top = LerpLanes8(Widen8(s.p00, h), Widen8(s.p10, h), wx);
+        const __m256i bottom = LerpLanes8(Widen8(s.p01, h), Widen8(s.p11, h), wx);
         half[h] = LerpLanes8(top, bottom, wy);
     }
     const __m256i filtered = _mm256_packus_epi16(half[0], half[1]);
     const __m256i blended =
         _mm256_packus_epi16(OverLanes8(half[0], Widen8(d, false)), OverLanes8(half[1], Widen8(d, true)));
     const __m256i hidden = _mm256_cmpeq_epi32(_mm256_srli_epi32(filtered, 24), _mm256_setzero_si256());
-    const __m256i draw = _mm256_andnot_si256(hidden, Load8(g.inside));
+    const __m256i draw = _mm256_andnot_si256(hidden, s.inside);
     return _mm256_blendv_epi8(d, blended, draw);
 }
 
@@ -242,14 +280,20 @@ QV_AVX2 void BlendRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n) {
 
 QV_AVX2 void RotateRowAvx2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
                            std::int64_t dv, const Texels& src) {
-    Gathered<8> g;
-    int k = 0;
-    for (; k + 8 <= n; k += 8, u += 8 * du, v += 8 * dv) {
-        Gather(g, u, v, du, dv, src);
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), FilterOver8(g, d));
+    Samples8 samples;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < n; k += 8, u += 8 * du, v += 8 * dv) {
+        const int lanes = std::min(8, n - k);
+        if (!GatherMasked(samples, lanes, u, v, du, dv, src)) {
+            RotateRowScalar(out + k, n - k, u, v, du, dv, src);
+            return;
+        }
+        // The last group reads and writes only its own pixels.
+        const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
+        int* at = reinterpret_cast<int*>(out + k);
+        const __m256i d = _mm256_maskload_epi32(at, mine);
+        _mm256_maskstore_epi32(at, mine, FilterOver8(samples, d));
     }
-    RotateRowSse2(out + k, n - k, u, v, du, dv, src);
 }
 
 }  // namespace engine::kernels
