@@ -20,6 +20,7 @@ const std::uint32_t* Row(const SDL_Surface* s, int y) {
 struct Rows {
     Isa isa;
     BlendRowFn blend;
+    TintRowFn tint;
     RotateRowFn rotate;
 };
 
@@ -27,16 +28,16 @@ Rows RowsFor(Isa isa) {
     switch (isa) {
 #if defined(QV_ROWS_X86)
         case Isa::Sse2:
-            return {isa, BlendRowSse2, RotateRowSse2};
+            return {isa, BlendRowSse2, TintRowSse2, RotateRowSse2};
         case Isa::Avx2:
-            return {isa, BlendRowAvx2, RotateRowAvx2};
+            return {isa, BlendRowAvx2, TintRowAvx2, RotateRowAvx2};
 #endif
 #if defined(QV_ROWS_SIMD128)
         case Isa::Simd128:
-            return {isa, BlendRowSimd128, RotateRowSimd128};
+            return {isa, BlendRowSimd128, TintRowSimd128, RotateRowSimd128};
 #endif
         default:
-            return {Isa::Scalar, BlendRowScalar, RotateRowScalar};
+            return {Isa::Scalar, BlendRowScalar, TintRowScalar, RotateRowScalar};
     }
 }
 
@@ -68,11 +69,15 @@ void Fill(SDL_Surface* target, const SDL_Rect& rect, std::uint32_t argb, const S
 }
 
 void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaque, const SDL_Rect& clip,
-           const std::vector<std::pair<int, int>>& spans) {
+           const std::vector<std::pair<int, int>>& spans, std::uint32_t tint) {
     const SDL_Rect placed{x, y, src->w, src->h};
     SDL_Rect area, inside;
     if (!Intersect(placed, clip, area) || !Intersect(area, Whole(target), inside)) return;
     const bool spanned = spans.size() == static_cast<std::size_t>(src->h);
+    const bool tinted = tint != 0xFFFFFFFF;
+    static thread_local std::vector<std::uint32_t> tintedRow;
+    if (tinted && tintedRow.size() < static_cast<std::size_t>(inside.w)) tintedRow.resize(inside.w);
+    const Rows& rows = Current();
     for (int row = inside.y; row < inside.y + inside.h; ++row) {
         int from = inside.x - x, to = from + inside.w;  // columns of src
         if (spanned) {
@@ -82,11 +87,14 @@ void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaqu
         }
         const std::uint32_t* in = Row(src, row - y) + from;
         std::uint32_t* out = Row(target, row) + x + from;
-        if (opaque) {
-            std::memcpy(out, in, static_cast<std::size_t>(to - from) * 4);
-            continue;
+        if (tinted) {
+            rows.tint(tintedRow.data(), in, to - from, tint);
+            in = tintedRow.data();
         }
-        Current().blend(out, in, to - from);
+        if (opaque)
+            std::memcpy(out, in, static_cast<std::size_t>(to - from) * 4);
+        else
+            rows.blend(out, in, to - from);
     }
 }
 
@@ -236,14 +244,8 @@ void ComposeOver(SDL_Surface* target, const SDL_Surface* src, int x, int y) {
 
 void Tint(SDL_Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     if (r == 255 && g == 255 && b == 255 && a == 255) return;
-    for (int y = 0; y < surface->h; ++y) {
-        std::uint32_t* row = Row(surface, y);
-        for (int x = 0; x < surface->w; ++x) {
-            const std::uint32_t p = row[x];
-            row[x] = (Div255((p >> 24) * a) << 24) | (Div255(((p >> 16) & 0xFF) * r) << 16) |
-                     (Div255(((p >> 8) & 0xFF) * g) << 8) | Div255((p & 0xFF) * b);
-        }
-    }
+    const std::uint32_t tint = (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    for (int y = 0; y < surface->h; ++y) Current().tint(Row(surface, y), Row(surface, y), surface->w, tint);
 }
 
 bool IsOpaque(const SDL_Surface* surface) {
@@ -257,6 +259,10 @@ bool IsOpaque(const SDL_Surface* surface) {
 
 void BlendRowScalar(std::uint32_t* out, const std::uint32_t* in, int n) {
     for (int i = 0; i < n; ++i) out[i] = BlendPixel(in[i], out[i]);
+}
+
+void TintRowScalar(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint) {
+    for (int i = 0; i < n; ++i) out[i] = TintPixel(in[i], tint);
 }
 
 void RotateRowScalar(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,

@@ -16,9 +16,10 @@ namespace engine::kernels {
 void Fill(SDL_Surface* target, const SDL_Rect& rect, std::uint32_t argb, const SDL_Rect& clip);
 
 // Copies src 1:1 with its top-left at (x, y): a plain copy when opaque, else per-pixel alpha blending.
-// spans (one per row of src, or empty) name the columns that are not fully transparent.
+// spans (one per row of src, or empty) name the columns that are not fully transparent. Each pixel is
+// first multiplied by tint (ARGB), exactly as Tint would have done to src.
 void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaque, const SDL_Rect& clip,
-           const std::vector<std::pair<int, int>>& spans = {});
+           const std::vector<std::pair<int, int>>& spans = {}, std::uint32_t tint = 0xFFFFFFFF);
 
 // Each row's columns [first, last) outside which every pixel is fully transparent.
 std::vector<std::pair<int, int>> OpaqueSpans(const SDL_Surface* surface);

@@ -26,6 +26,12 @@ inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
     return (da << 24) | rb | g;
 }
 
+// A pixel's four channels multiplied by a colour's (ARGB, 255 keeps a channel as it is).
+inline std::uint32_t TintPixel(std::uint32_t p, std::uint32_t tint) {
+    return (Div255((p >> 24) * (tint >> 24)) << 24) | (Div255(((p >> 16) & 0xFF) * ((tint >> 16) & 0xFF)) << 16) |
+           (Div255(((p >> 8) & 0xFF) * ((tint >> 8) & 0xFF)) << 8) | Div255((p & 0xFF) * (tint & 0xFF));
+}
+
 // a + (b - a) * f / 256 on all four bytes at once, two at a time in 16-bit lanes.
 inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     const std::uint32_t g = 256 - f;
@@ -81,25 +87,31 @@ inline bool SampleAt(const Texels& t, std::int64_t u, std::int64_t v, Sample& s)
 
 // out[i] = BlendPixel(in[i], out[i]) for n pixels.
 using BlendRowFn = void (*)(std::uint32_t* out, const std::uint32_t* in, int n);
+// out[i] = TintPixel(in[i], tint) for n pixels.
+using TintRowFn = void (*)(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
 // n target pixels, the k-th sampled at (u + k * du, v + k * dv) and blended over as premultiplied.
 using RotateRowFn = void (*)(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
                              std::int64_t dv, const Texels& src);
 
 void BlendRowScalar(std::uint32_t* out, const std::uint32_t* in, int n);
+void TintRowScalar(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
 void RotateRowScalar(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
                      std::int64_t dv, const Texels& src);
 
 #if defined(QV_ROWS_X86)
 bool HasAvx2();
 void BlendRowSse2(std::uint32_t* out, const std::uint32_t* in, int n);
+void TintRowSse2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
 void RotateRowSse2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
                    const Texels& src);
 void BlendRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n);
+void TintRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
 void RotateRowAvx2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
                    const Texels& src);
 #endif
 #if defined(QV_ROWS_SIMD128)
 void BlendRowSimd128(std::uint32_t* out, const std::uint32_t* in, int n);
+void TintRowSimd128(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
 void RotateRowSimd128(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
                       std::int64_t dv, const Texels& src);
 #endif

@@ -80,6 +80,17 @@ void BlendRowSimd128(std::uint32_t* out, const std::uint32_t* in, int n) {
     BlendRowScalar(out + i, in + i, n - i);
 }
 
+void TintRowSimd128(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint) {
+    const v128_t t = Widen(wasm_i32x4_splat(static_cast<int>(tint)), false);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const v128_t p = wasm_v128_load(in + i);
+        wasm_v128_store(out + i, Narrow(Div255Lanes(wasm_i16x8_mul(Widen(p, false), t)),
+                                        Div255Lanes(wasm_i16x8_mul(Widen(p, true), t))));
+    }
+    TintRowScalar(out + i, in + i, n - i, tint);
+}
+
 void RotateRowSimd128(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
                       std::int64_t dv, const Texels& src) {
     Gathered4 g;

@@ -134,6 +134,19 @@ void BlendRowSse2(std::uint32_t* out, const std::uint32_t* in, int n) {
     BlendRowScalar(out + i, in + i, n - i);
 }
 
+void TintRowSse2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(tint)), zero);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i lo = Div255Lanes(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), t));
+        const __m128i hi = Div255Lanes(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), t));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    TintRowScalar(out + i, in + i, n - i, tint);
+}
+
 void RotateRowSse2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
                    const Texels& src) {
     Gathered<4> g;
@@ -276,6 +289,19 @@ QV_AVX2 void BlendRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
     }
     BlendRowSse2(out + i, in + i, n - i);
+}
+
+QV_AVX2 void TintRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i t = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i lo = Div255Lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), t));
+        const __m256i hi = Div255Lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), t));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    TintRowSse2(out + i, in + i, n - i, tint);
 }
 
 QV_AVX2 void RotateRowAvx2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,

@@ -91,6 +91,8 @@ TEST_F(KernelParity, BlendGivesThePlainVersionsPixels) {
         Opacity opacity;
         SDL_Rect clip;
         bool spans;
+        std::uint32_t tint = 0xFFFFFFFF;
+        bool opaque = false;
     };
     const SDL_Rect all{0, 0, 80, 40};
     const Case cases[] = {
@@ -103,17 +105,29 @@ TEST_F(KernelParity, BlendGivesThePlainVersionsPixels) {
         {50, 30, -9, -7, Opacity::Random, all, false}, {50, 30, 60, 25, Opacity::Random, all, false},
         {64, 20, 4, 4, Opacity::Random, {13, 6, 29, 9}, false},
         {64, 20, 4, 4, Opacity::Mixed, {5, 2, 3, 30}, true},
+        // Tinted as drawn: a fade, a colour, both, and an opaque piece copied with a colour.
+        {37, 9, 1, 2, Opacity::Random, all, false, 0x9BFFFFFF},
+        {37, 9, 2, 3, Opacity::Mixed, all, true, 0xFF40C080},
+        {21, 13, 3, 1, Opacity::Random, {4, 4, 11, 6}, false, 0x10FF00FF},
+        {29, 5, 5, 5, Opacity::Opaque, all, false, 0xFFB0B0B0, true},
     };
     std::uint64_t seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.x) + "," +
-                     std::to_string(c.y));
+                     std::to_string(c.y) + " tint " + std::to_string(c.tint));
         const Surface background = RandomPicture(80, 40, Opacity::Random, seed++);
         const Surface picture = RandomPicture(c.w, c.h, c.opacity, seed++);
         const auto spans = c.spans ? kernels::OpaqueSpans(picture.get()) : std::vector<std::pair<int, int>>{};
         ExpectSameEverywhere(background.get(), [&](SDL_Surface* target) {
-            kernels::Blend(target, picture.get(), c.x, c.y, false, c.clip, spans);
+            kernels::Blend(target, picture.get(), c.x, c.y, c.opaque, c.clip, spans, c.tint);
         });
+        // The tint in the kernel draws what a copy tinted beforehand drew.
+        Surface baked = Copy(picture.get());
+        kernels::Tint(baked.get(), (c.tint >> 16) & 0xFF, (c.tint >> 8) & 0xFF, c.tint & 0xFF, c.tint >> 24);
+        Surface once = Copy(background.get()), before = Copy(background.get());
+        kernels::Blend(once.get(), picture.get(), c.x, c.y, c.opaque, c.clip, spans, c.tint);
+        kernels::Blend(before.get(), baked.get(), c.x, c.y, c.opaque, c.clip, spans);
+        EXPECT_EQ(FirstDifference(once.get(), before.get()), "");
     }
 }
 
