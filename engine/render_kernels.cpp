@@ -1,10 +1,10 @@
 #include "engine/render_kernels.hpp"
 
-#include "engine/render_rows.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "engine/render_rows.hpp"
 
 namespace engine::kernels {
 
@@ -44,6 +44,10 @@ Rows RowsFor(Isa isa) {
 Rows& Current() {
     static Rows rows = RowsFor(SupportedIsas().back());
     return rows;
+}
+
+std::uint32_t Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
 }
 
 bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
@@ -193,8 +197,8 @@ void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t
         const int first = std::max({ua, va, inside.x - bounds.x});
         const int last = std::min({ub, vb, inside.x + inside.w - bounds.x});
         if (first < last)
-            Current().rotate(row + (bounds.x + first), last - first, u0 + dudx * first, v0 + dvdx * first, dudx,
-                             dvdx, texels);
+            Current().rotate(row + (bounds.x + first), last - first, u0 + dudx * first, v0 + dvdx * first,
+                             dudx, dvdx, texels);
     }
 }
 
@@ -244,7 +248,7 @@ void ComposeOver(SDL_Surface* target, const SDL_Surface* src, int x, int y) {
 
 void Tint(SDL_Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     if (r == 255 && g == 255 && b == 255 && a == 255) return;
-    const std::uint32_t tint = (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    const std::uint32_t tint = Rgb(r, g, b) | (std::uint32_t(a) << 24);
     for (int y = 0; y < surface->h; ++y) Current().tint(Row(surface, y), Row(surface, y), surface->w, tint);
 }
 

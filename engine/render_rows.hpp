@@ -28,7 +28,8 @@ inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
 
 // A pixel's four channels multiplied by a colour's (ARGB, 255 keeps a channel as it is).
 inline std::uint32_t TintPixel(std::uint32_t p, std::uint32_t tint) {
-    return (Div255((p >> 24) * (tint >> 24)) << 24) | (Div255(((p >> 16) & 0xFF) * ((tint >> 16) & 0xFF)) << 16) |
+    return (Div255((p >> 24) * (tint >> 24)) << 24) |
+           (Div255(((p >> 16) & 0xFF) * ((tint >> 16) & 0xFF)) << 16) |
            (Div255(((p >> 8) & 0xFF) * ((tint >> 8) & 0xFF)) << 8) | Div255((p & 0xFF) * (tint & 0xFF));
 }
 
@@ -102,12 +103,12 @@ void RotateRowScalar(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, 
 bool HasAvx2();
 void BlendRowSse2(std::uint32_t* out, const std::uint32_t* in, int n);
 void TintRowSse2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
-void RotateRowSse2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
-                   const Texels& src);
+void RotateRowSse2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
+                   std::int64_t dv, const Texels& src);
 void BlendRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n);
 void TintRowAvx2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint);
-void RotateRowAvx2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
-                   const Texels& src);
+void RotateRowAvx2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
+                   std::int64_t dv, const Texels& src);
 #endif
 #if defined(QV_ROWS_SIMD128)
 void BlendRowSimd128(std::uint32_t* out, const std::uint32_t* in, int n);

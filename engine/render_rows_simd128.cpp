@@ -57,7 +57,8 @@ inline v128_t LerpLanes(v128_t a, v128_t b, v128_t f) {
 
 // Four pixels' weights (one a 32-bit lane) spread over the lanes of pixels 0-1 or 2-3.
 inline v128_t WeightLanes(v128_t f, bool high) {
-    return high ? wasm_i16x8_shuffle(f, f, 4, 4, 4, 4, 6, 6, 6, 6) : wasm_i16x8_shuffle(f, f, 0, 0, 0, 0, 2, 2, 2, 2);
+    return high ? wasm_i16x8_shuffle(f, f, 4, 4, 4, 4, 6, 6, 6, 6)
+                : wasm_i16x8_shuffle(f, f, 0, 0, 0, 0, 2, 2, 2, 2);
 }
 
 struct Gathered4 {
@@ -117,7 +118,8 @@ void RotateRowSimd128(std::uint32_t* out, int n, std::int64_t u, std::int64_t v,
         }
         const v128_t d = wasm_v128_load(out + k);
         const v128_t filtered = Narrow(half[0], half[1]);
-        const v128_t blended = Narrow(OverLanes(half[0], Widen(d, false)), OverLanes(half[1], Widen(d, true)));
+        const v128_t blended =
+            Narrow(OverLanes(half[0], Widen(d, false)), OverLanes(half[1], Widen(d, true)));
         const v128_t hidden = wasm_i32x4_eq(wasm_u32x4_shr(filtered, 24), wasm_i32x4_splat(0));
         const v128_t draw = wasm_v128_andnot(Load4(g.inside), hidden);
         wasm_v128_store(out + k, wasm_v128_bitselect(blended, d, draw));

@@ -147,8 +147,8 @@ void TintRowSse2(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32
     TintRowScalar(out + i, in + i, n - i, tint);
 }
 
-void RotateRowSse2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
-                   const Texels& src) {
+void RotateRowSse2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
+                   std::int64_t dv, const Texels& src) {
     Gathered<4> g;
     int k = 0;
     for (; k + 4 <= n; k += 4, u += 4 * du, v += 4 * dv) {
@@ -184,8 +184,8 @@ QV_AVX2 inline __m256i BlendLanes8(__m256i s, __m256i d) {
     const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
     const __m256i colour =
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, w), _mm256_mullo_epi16(d, k)), 8);
-    const __m256i alpha = _mm256_add_epi16(
-        a, Div255Lanes8(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    const __m256i alpha =
+        _mm256_add_epi16(a, Div255Lanes8(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
     return _mm256_blendv_epi8(colour, alpha, AlphaMask8());
 }
 
@@ -194,8 +194,8 @@ QV_AVX2 inline __m256i OverLanes8(__m256i s, __m256i d) {
     const __m256i keep =
         _mm256_sub_epi16(_mm256_sub_epi16(_mm256_set1_epi16(256), a), _mm256_srli_epi16(a, 7));
     const __m256i colour = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(d, keep), 8), s);
-    const __m256i alpha = _mm256_add_epi16(
-        a, Div255Lanes8(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+    const __m256i alpha =
+        _mm256_add_epi16(a, Div255Lanes8(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
     return _mm256_blendv_epi8(colour, alpha, AlphaMask8());
 }
 
@@ -222,7 +222,8 @@ struct Samples8 {
 
 // a <= x < b in each lane.
 QV_AVX2 inline __m256i Within(__m256i x, int a, int b) {
-    return _mm256_and_si256(_mm256_cmpgt_epi32(x, _mm256_set1_epi32(a - 1)), _mm256_cmpgt_epi32(_mm256_set1_epi32(b), x));
+    return _mm256_and_si256(_mm256_cmpgt_epi32(x, _mm256_set1_epi32(a - 1)),
+                            _mm256_cmpgt_epi32(_mm256_set1_epi32(b), x));
 }
 
 // Up to eight pixels' samples (lanes from `lanes` on are left out) read with the masked gather
@@ -231,7 +232,9 @@ QV_AVX2 inline __m256i Within(__m256i x, int a, int b) {
 QV_AVX2 inline bool GatherMasked(Samples8& s, int lanes, std::int64_t u, std::int64_t v, std::int64_t du,
                                  std::int64_t dv, const Texels& src) {
     constexpr std::int64_t LIMIT = std::int64_t(1) << 30;
-    const auto fits = [](std::int64_t a, std::int64_t b) { return a > -LIMIT && a < LIMIT && b > -LIMIT && b < LIMIT; };
+    const auto fits = [](std::int64_t a, std::int64_t b) {
+        return a > -LIMIT && a < LIMIT && b > -LIMIT && b < LIMIT;
+    };
     if (!fits(u, u + 7 * du) || !fits(v, v + 7 * dv)) return false;
     // The lanes' coordinates lie between the group's ends, so 32-bit arithmetic gives them exactly.
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -241,7 +244,8 @@ QV_AVX2 inline bool GatherMasked(Samples8& s, int lanes, std::int64_t u, std::in
                                         _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
     const __m256i iu = _mm256_srai_epi32(uu, 16), iv = _mm256_srai_epi32(vv, 16);
     const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), lane);
-    const __m256i x0 = _mm256_and_si256(used, Within(iu, 0, src.w)), x1 = _mm256_and_si256(used, Within(iu, -1, src.w - 1));
+    const __m256i x0 = _mm256_and_si256(used, Within(iu, 0, src.w)),
+                  x1 = _mm256_and_si256(used, Within(iu, -1, src.w - 1));
     const __m256i y0 = Within(iv, 0, src.h), y1 = Within(iv, -1, src.h - 1);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, _mm256_set1_epi32(src.stride)), iu);
     const auto* base = reinterpret_cast<const int*>(src.base);

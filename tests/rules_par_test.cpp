@@ -160,7 +160,8 @@ TEST(RulesParTest, SimulationPrintsTheSameBytesOnAnyNumberOfThreads) {
             if (json) args.push_back("--json");
             const program::Output run = program::Execute(work.path, args);
             ASSERT_EQ(run.status, 0) << run.err;
-            ASSERT_NE(run.out.find(json ? "\"simulated\"" : "Simulated: " + spins + " spins"), std::string::npos);
+            const std::string marker = json ? "\"simulated\"" : "Simulated: " + spins + " spins";
+            ASSERT_NE(run.out.find(marker), std::string::npos);
             if (first.empty())
                 first = run.out;
             else

@@ -72,7 +72,8 @@ void ExpectNodeCheckPasses(const std::string& program) {
     TempFolder work;
     const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "app" / "web" / program;
     const fs::path out = work.path / "out.txt";
-    const std::string command = "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";
+    const std::string command =
+        "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream text(out);
     const std::string report((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());

@@ -84,13 +84,20 @@ struct BlendCase {
 inline std::vector<BlendCase> BlendCases() {
     const SDL_Rect all{0, 0, 80, 40};
     return {
-        {1, 1, 0, 0, Opacity::Random, all, false},     {3, 2, 1, 1, Opacity::Random, all, false},
-        {4, 3, 2, 5, Opacity::Random, all, false},     {7, 5, 3, 2, Opacity::Random, all, false},
-        {8, 4, 0, 0, Opacity::Random, all, false},     {9, 9, 5, 1, Opacity::Random, all, false},
-        {17, 6, 6, 3, Opacity::Random, all, false},    {33, 7, 7, 4, Opacity::Mixed, all, false},
-        {69, 12, 1, 9, Opacity::Random, all, false},   {40, 10, 2, 2, Opacity::Clear, all, false},
-        {40, 10, 3, 2, Opacity::Opaque, all, false},   {45, 11, 0, 0, Opacity::Mixed, all, true},
-        {50, 30, -9, -7, Opacity::Random, all, false}, {50, 30, 60, 25, Opacity::Random, all, false},
+        {1, 1, 0, 0, Opacity::Random, all, false},
+        {3, 2, 1, 1, Opacity::Random, all, false},
+        {4, 3, 2, 5, Opacity::Random, all, false},
+        {7, 5, 3, 2, Opacity::Random, all, false},
+        {8, 4, 0, 0, Opacity::Random, all, false},
+        {9, 9, 5, 1, Opacity::Random, all, false},
+        {17, 6, 6, 3, Opacity::Random, all, false},
+        {33, 7, 7, 4, Opacity::Mixed, all, false},
+        {69, 12, 1, 9, Opacity::Random, all, false},
+        {40, 10, 2, 2, Opacity::Clear, all, false},
+        {40, 10, 3, 2, Opacity::Opaque, all, false},
+        {45, 11, 0, 0, Opacity::Mixed, all, true},
+        {50, 30, -9, -7, Opacity::Random, all, false},
+        {50, 30, 60, 25, Opacity::Random, all, false},
         {64, 20, 4, 4, Opacity::Random, {13, 6, 29, 9}, false},
         {64, 20, 4, 4, Opacity::Mixed, {5, 2, 3, 30}, true},
         // Tinted as drawn: a fade, a colour, both, and an opaque piece copied with a colour.
@@ -106,7 +113,8 @@ inline std::vector<Case> BlendDrawings() {
     std::uint64_t seed = 1;
     for (const BlendCase& c : BlendCases()) {
         Surface background = RandomPicture(80, 40, Opacity::Random, seed++);
-        std::shared_ptr<SDL_Surface> picture(RandomPicture(c.w, c.h, c.opacity, seed++).release(), SDL_FreeSurface);
+        std::shared_ptr<SDL_Surface> picture(RandomPicture(c.w, c.h, c.opacity, seed++).release(),
+                                             SDL_FreeSurface);
         const auto spans = c.spans ? kernels::OpaqueSpans(picture.get()) : std::vector<std::pair<int, int>>{};
         std::shared_ptr<SDL_Surface> baked(Copy(picture.get()).release(), SDL_FreeSurface);
         kernels::Tint(baked.get(), (c.tint >> 16) & 0xFF, (c.tint >> 8) & 0xFF, c.tint & 0xFF, c.tint >> 24);
@@ -155,11 +163,14 @@ inline std::vector<Case> RotateDrawings() {
         const Surface straight = RandomPicture(c.w + 4, c.h + 3, c.opacity, seed++);
         std::shared_ptr<SDL_Surface> premultiplied(kernels::Premultiplied(straight.get()), SDL_FreeSurface);
         // A part of the picture, so that the source's rectangle and its pitch both matter.
-        const kernels::Transform t{{2, 1, c.w, c.h}, c.dst, c.angle, {c.dst.w / 2, c.dst.h / 2}, c.flipX, c.flipY};
+        const kernels::Transform t{{2, 1, c.w, c.h},           c.dst,   c.angle,
+                                   {c.dst.w / 2, c.dst.h / 2}, c.flipX, c.flipY};
         char name[96];
         std::snprintf(name, sizeof name, "rotate %dx%d to %.2fx%.2f turned %.1f", c.w, c.h, c.dst.w, c.dst.h,
                       c.angle);
-        out.push_back({name, std::move(background), [t, premultiplied, clip = c.clip](SDL_Surface* target) {
+        out.push_back({name,
+                       std::move(background),
+                       [t, premultiplied, clip = c.clip](SDL_Surface* target) {
                            kernels::RotateBlend(target, premultiplied.get(), t, clip);
                        },
                        {}});

@@ -14,9 +14,11 @@ int main() {
                 ++checked;
                 const std::string difference = kernel_cases::Difference(c, isa);
                 if (difference.empty()) continue;
-                std::printf("FAILED: %s with %s: %s\n", c.name.c_str(), kernels::IsaName(isa), difference.c_str());
+                std::printf("FAILED: %s with %s: %s\n", c.name.c_str(), kernels::IsaName(isa),
+                            difference.c_str());
                 ++failures;
             }
-    std::printf("%d checks with %s, %d failed\n", checked, kernels::IsaName(kernels::SupportedIsas().back()), failures);
+    std::printf("%d checks with %s, %d failed\n", checked, kernels::IsaName(kernels::SupportedIsas().back()),
+                failures);
     return failures == 0 && kernels::SupportedIsas().back() == kernels::Isa::Simd128 ? 0 : 1;
 }
