@@ -86,6 +86,29 @@ inline bool SampleAt(const Texels& t, std::int64_t u, std::int64_t v, Sample& s)
     return true;
 }
 
+// N pixels' samples, gathered one by one into arrays a vector register loads; inside marks the
+// lanes to draw.
+template <int N>
+struct Gathered {
+    alignas(32) std::uint32_t p00[N], p10[N], p01[N], p11[N], fx[N], fy[N], inside[N];
+};
+
+template <int N>
+inline void Gather(Gathered<N>& g, std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv,
+                   const Texels& src) {
+    Sample s;
+    for (int i = 0; i < N; ++i, u += du, v += dv) {
+        const bool in = SampleAt(src, u, v, s);
+        g.inside[i] = in ? ~0u : 0u;
+        g.p00[i] = in ? s.p00 : 0;
+        g.p10[i] = in ? s.p10 : 0;
+        g.p01[i] = in ? s.p01 : 0;
+        g.p11[i] = in ? s.p11 : 0;
+        g.fx[i] = in ? s.fx : 0;
+        g.fy[i] = in ? s.fy : 0;
+    }
+}
+
 // out[i] = BlendPixel(in[i], out[i]) for n pixels.
 using BlendRowFn = void (*)(std::uint32_t* out, const std::uint32_t* in, int n);
 // out[i] = TintPixel(in[i], tint) for n pixels.

@@ -61,10 +61,6 @@ inline v128_t WeightLanes(v128_t f, bool high) {
                 : wasm_i16x8_shuffle(f, f, 0, 0, 0, 0, 2, 2, 2, 2);
 }
 
-struct Gathered4 {
-    alignas(16) std::uint32_t p00[4], p10[4], p01[4], p11[4], fx[4], fy[4], inside[4];
-};
-
 inline v128_t Load4(const std::uint32_t* p) {
     return wasm_v128_load(p);
 }
@@ -94,20 +90,10 @@ void TintRowSimd128(std::uint32_t* out, const std::uint32_t* in, int n, std::uin
 
 void RotateRowSimd128(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
                       std::int64_t dv, const Texels& src) {
-    Gathered4 g;
-    Sample s;
+    Gathered<4> g;
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        for (int i = 0; i < 4; ++i, u += du, v += dv) {
-            const bool in = SampleAt(src, u, v, s);
-            g.inside[i] = in ? ~0u : 0u;
-            g.p00[i] = in ? s.p00 : 0;
-            g.p10[i] = in ? s.p10 : 0;
-            g.p01[i] = in ? s.p01 : 0;
-            g.p11[i] = in ? s.p11 : 0;
-            g.fx[i] = in ? s.fx : 0;
-            g.fy[i] = in ? s.fy : 0;
-        }
+    for (; k + 4 <= n; k += 4, u += 4 * du, v += 4 * dv) {
+        Gather(g, u, v, du, dv, src);
         const v128_t fx = Load4(g.fx), fy = Load4(g.fy);
         v128_t half[2];
         for (int h = 0; h < 2; ++h) {
