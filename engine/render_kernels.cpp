@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render_rows.hpp"
+
 namespace engine::kernels {
 
 namespace {
@@ -15,41 +17,37 @@ const std::uint32_t* Row(const SDL_Surface* s, int y) {
     return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
 }
 
-// x / 255, exact for the products of two bytes and their sums.
-inline std::uint32_t Div255(std::uint32_t x) {
-    return (x + 128 + ((x + 128) >> 8)) >> 8;
+struct Rows {
+    Isa isa;
+    BlendRowFn blend;
+    TintRowFn tint;
+    RotateRowFn rotate;
+};
+
+Rows RowsFor(Isa isa) {
+    switch (isa) {
+#if defined(QV_ROWS_X86)
+        case Isa::Sse2:
+            return {isa, BlendRowSse2, TintRowSse2, RotateRowSse2};
+        case Isa::Avx2:
+            return {isa, BlendRowAvx2, TintRowAvx2, RotateRowAvx2};
+#endif
+#if defined(QV_ROWS_SIMD128)
+        case Isa::Simd128:
+            return {isa, BlendRowSimd128, TintRowSimd128, RotateRowSimd128};
+#endif
+        default:
+            return {Isa::Scalar, BlendRowScalar, TintRowScalar, RotateRowScalar};
+    }
 }
 
-// Straight-alpha "over" onto a pixel: colour in 256ths with the weight rounded so that alpha 0 and 255
-// are exact, two channels at a time; alpha exactly.
-inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t a = s >> 24;
-    if (a == 255) return s;
-    if (a == 0) return d;
-    const std::uint32_t w = a + (a >> 7), k = 256 - w;
-    const std::uint32_t rb = (((s & 0x00FF00FF) * w + (d & 0x00FF00FF) * k) >> 8) & 0x00FF00FF;
-    const std::uint32_t g = (((s & 0x0000FF00) * w + (d & 0x0000FF00) * k) >> 8) & 0x0000FF00;
-    const std::uint32_t da = a + Div255((d >> 24) * (255 - a));
-    return (da << 24) | rb | g;
+Rows& Current() {
+    static Rows rows = RowsFor(SupportedIsas().back());
+    return rows;
 }
 
-// a + (b - a) * f / 256 on all four bytes at once, two at a time in 16-bit lanes.
-inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
-    const std::uint32_t g = 256 - f;
-    const std::uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    const std::uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    return rb | (ag << 8);
-}
-
-// A premultiplied pixel over a straight one: colour s + d * (1 - a), alpha a + d_alpha * (1 - a).
-inline std::uint32_t OverPremultiplied(std::uint32_t s, std::uint32_t d) {
-    const std::uint32_t a = s >> 24;
-    const std::uint32_t keep = 256 - a - (a >> 7);  // (255 - a) / 255 in 256ths, rounded
-    const std::uint32_t rb = ((((d & 0x00FF00FF) * keep) >> 8) & 0x00FF00FF) + (s & 0x00FF00FF);
-    const std::uint32_t g = ((((d >> 8) & 0xFF) * keep) >> 8) + ((s >> 8) & 0xFF);
-    const std::uint32_t outA = a + Div255((d >> 24) * (255 - a));
-    return (outA << 24) | (std::min<std::uint32_t>(rb >> 16, 0xFF) << 16) |
-           (std::min<std::uint32_t>(g, 0xFF) << 8) | std::min<std::uint32_t>(rb & 0x1FF, 0xFF);
+std::uint32_t Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
 }
 
 bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
@@ -75,11 +73,15 @@ void Fill(SDL_Surface* target, const SDL_Rect& rect, std::uint32_t argb, const S
 }
 
 void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaque, const SDL_Rect& clip,
-           const std::vector<std::pair<int, int>>& spans) {
+           const std::vector<std::pair<int, int>>& spans, std::uint32_t tint) {
     const SDL_Rect placed{x, y, src->w, src->h};
     SDL_Rect area, inside;
     if (!Intersect(placed, clip, area) || !Intersect(area, Whole(target), inside)) return;
     const bool spanned = spans.size() == static_cast<std::size_t>(src->h);
+    const bool tinted = tint != 0xFFFFFFFF;
+    static thread_local std::vector<std::uint32_t> tintedRow;
+    if (tinted && tintedRow.size() < static_cast<std::size_t>(inside.w)) tintedRow.resize(inside.w);
+    const Rows& rows = Current();
     for (int row = inside.y; row < inside.y + inside.h; ++row) {
         int from = inside.x - x, to = from + inside.w;  // columns of src
         if (spanned) {
@@ -89,11 +91,14 @@ void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaqu
         }
         const std::uint32_t* in = Row(src, row - y) + from;
         std::uint32_t* out = Row(target, row) + x + from;
-        if (opaque) {
-            std::memcpy(out, in, static_cast<std::size_t>(to - from) * 4);
-            continue;
+        if (tinted) {
+            rows.tint(tintedRow.data(), in, to - from, tint);
+            in = tintedRow.data();
         }
-        for (int i = 0; i < to - from; ++i) out[i] = BlendPixel(in[i], out[i]);
+        if (opaque)
+            std::memcpy(out, in, static_cast<std::size_t>(to - from) * 4);
+        else
+            rows.blend(out, in, to - from);
     }
 }
 
@@ -164,15 +169,9 @@ void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t
     const auto dudx = static_cast<std::int64_t>(std::llround(c * kx * ONE));
     const auto dvdx = static_cast<std::int64_t>(std::llround(-s * ky * ONE));
     const int sw = t.src.w, sh = t.src.h;
-    const std::uint32_t* base = Row(src, t.src.y) + t.src.x;
-    const int stride = src->pitch / 4;
-    // A texel, or transparent outside the source rectangle.
-    const auto texel = [&](int u, int v) -> std::uint32_t {
-        if (u < 0 || v < 0 || u >= sw || v >= sh) return 0;
-        return base[v * stride + u];
-    };
-    // The columns k in [0, n) where lo <= start + k * step < hi, give or take one (the pixel test
-    // below stays): most of a turned picture's bounding box lies outside the picture.
+    const Texels texels{Row(src, t.src.y) + t.src.x, src->pitch / 4, sw, sh};
+    // The columns k in [0, n) where lo <= start + k * step < hi, give or take one (the row
+    // loop tests every pixel again): most of a turned picture's bounding box lies outside the picture.
     const auto span = [](std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi, int n,
                          int& a, int& b) {
         if (step == 0) {
@@ -197,32 +196,9 @@ void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t
         span(v0, dvdx, -65536, std::int64_t(sh) << 16, bounds.w, va, vb);
         const int first = std::max({ua, va, inside.x - bounds.x});
         const int last = std::min({ub, vb, inside.x + inside.w - bounds.x});
-        std::int64_t u = u0 + dudx * first, v = v0 + dvdx * first;
-        for (int k = first; k < last; ++k, u += dudx, v += dvdx) {
-            const int iu = static_cast<int>(u >> 16), iv = static_cast<int>(v >> 16);
-            if (iu < -1 || iv < -1 || iu >= sw || iv >= sh) continue;
-            const std::uint32_t fx = static_cast<std::uint32_t>(u >> 8) & 0xFF;
-            const std::uint32_t fy = static_cast<std::uint32_t>(v >> 8) & 0xFF;
-            std::uint32_t p00, p10, p01, p11;
-            if (iu >= 0 && iv >= 0 && iu + 1 < sw && iv + 1 < sh) {
-                const std::uint32_t* at = base + iv * stride + iu;
-                p00 = at[0];
-                p10 = at[1];
-                p01 = at[stride];
-                p11 = at[stride + 1];
-            } else {
-                p00 = texel(iu, iv);
-                p10 = texel(iu + 1, iv);
-                p01 = texel(iu, iv + 1);
-                p11 = texel(iu + 1, iv + 1);
-            }
-            if ((p00 | p10 | p01 | p11) == 0) continue;
-            const std::uint32_t filtered = Lerp(Lerp(p00, p10, fx), Lerp(p01, p11, fx), fy);
-            const std::uint32_t alpha = filtered >> 24;
-            if (alpha == 0) continue;
-            std::uint32_t& d = row[bounds.x + k];
-            d = alpha == 255 ? filtered : OverPremultiplied(filtered, d);
-        }
+        if (first < last)
+            Current().rotate(row + (bounds.x + first), last - first, u0 + dudx * first, v0 + dvdx * first,
+                             dudx, dvdx, texels);
     }
 }
 
@@ -272,14 +248,8 @@ void ComposeOver(SDL_Surface* target, const SDL_Surface* src, int x, int y) {
 
 void Tint(SDL_Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     if (r == 255 && g == 255 && b == 255 && a == 255) return;
-    for (int y = 0; y < surface->h; ++y) {
-        std::uint32_t* row = Row(surface, y);
-        for (int x = 0; x < surface->w; ++x) {
-            const std::uint32_t p = row[x];
-            row[x] = (Div255((p >> 24) * a) << 24) | (Div255(((p >> 16) & 0xFF) * r) << 16) |
-                     (Div255(((p >> 8) & 0xFF) * g) << 8) | Div255((p & 0xFF) * b);
-        }
-    }
+    const std::uint32_t tint = Rgb(r, g, b) | (std::uint32_t(a) << 24);
+    for (int y = 0; y < surface->h; ++y) Current().tint(Row(surface, y), Row(surface, y), surface->w, tint);
 }
 
 bool IsOpaque(const SDL_Surface* surface) {
@@ -289,6 +259,59 @@ bool IsOpaque(const SDL_Surface* surface) {
             if ((row[x] >> 24) != 0xFF) return false;
     }
     return true;
+}
+
+void BlendRowScalar(std::uint32_t* out, const std::uint32_t* in, int n) {
+    for (int i = 0; i < n; ++i) out[i] = BlendPixel(in[i], out[i]);
+}
+
+void TintRowScalar(std::uint32_t* out, const std::uint32_t* in, int n, std::uint32_t tint) {
+    for (int i = 0; i < n; ++i) out[i] = TintPixel(in[i], tint);
+}
+
+void RotateRowScalar(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t du,
+                     std::int64_t dv, const Texels& src) {
+    Sample s;
+    for (int k = 0; k < n; ++k, u += du, v += dv) {
+        if (!SampleAt(src, u, v, s) || (s.p00 | s.p10 | s.p01 | s.p11) == 0) continue;
+        const std::uint32_t filtered = Lerp(Lerp(s.p00, s.p10, s.fx), Lerp(s.p01, s.p11, s.fx), s.fy);
+        const std::uint32_t alpha = filtered >> 24;
+        if (alpha == 0) continue;
+        out[k] = alpha == 255 ? filtered : OverPremultiplied(filtered, out[k]);
+    }
+}
+
+std::vector<Isa> SupportedIsas() {
+    std::vector<Isa> isas{Isa::Scalar};
+#if defined(QV_ROWS_X86)
+    isas.push_back(Isa::Sse2);
+    if (HasAvx2()) isas.push_back(Isa::Avx2);
+#endif
+#if defined(QV_ROWS_SIMD128)
+    isas.push_back(Isa::Simd128);
+#endif
+    return isas;
+}
+
+Isa CurrentIsa() {
+    return Current().isa;
+}
+
+void UseIsa(Isa isa) {
+    Current() = RowsFor(isa);
+}
+
+const char* IsaName(Isa isa) {
+    switch (isa) {
+        case Isa::Sse2:
+            return "SSE2";
+        case Isa::Avx2:
+            return "AVX2";
+        case Isa::Simd128:
+            return "SIMD128";
+        default:
+            return "scalar";
+    }
 }
 
 }  // namespace engine::kernels

@@ -16,9 +16,10 @@ namespace engine::kernels {
 void Fill(SDL_Surface* target, const SDL_Rect& rect, std::uint32_t argb, const SDL_Rect& clip);
 
 // Copies src 1:1 with its top-left at (x, y): a plain copy when opaque, else per-pixel alpha blending.
-// spans (one per row of src, or empty) name the columns that are not fully transparent.
+// spans (one per row of src, or empty) name the columns that are not fully transparent. Each pixel is
+// first multiplied by tint (ARGB), exactly as Tint would have done to src.
 void Blend(SDL_Surface* target, const SDL_Surface* src, int x, int y, bool opaque, const SDL_Rect& clip,
-           const std::vector<std::pair<int, int>>& spans = {});
+           const std::vector<std::pair<int, int>>& spans = {}, std::uint32_t tint = 0xFFFFFFFF);
 
 // Each row's columns [first, last) outside which every pixel is fully transparent.
 std::vector<std::pair<int, int>> OpaqueSpans(const SDL_Surface* surface);
@@ -56,5 +57,13 @@ void Tint(SDL_Surface* surface, std::uint8_t r, std::uint8_t g, std::uint8_t b, 
 
 // True when every pixel has full alpha.
 bool IsOpaque(const SDL_Surface* surface);
+
+// The instruction sets Blend and RotateBlend can run on here, the plain C++ one first. The best one
+// is used unless a test or a benchmark picks another; all of them give the same pixels.
+enum class Isa : std::uint8_t { Scalar, Sse2, Avx2, Simd128 };
+std::vector<Isa> SupportedIsas();
+Isa CurrentIsa();
+void UseIsa(Isa isa);  // one of SupportedIsas()
+const char* IsaName(Isa isa);
 
 }  // namespace engine::kernels

@@ -27,7 +27,7 @@ int Round(float v) {
 
 bool DrawCommand::operator==(const DrawCommand& o) const {
     return kind == o.kind && opaque == o.opaque && flipX == o.flipX && flipY == o.flipY &&
-           clipped == o.clipped && argb == o.argb && piece == o.piece && Same(src, o.src) &&
+           clipped == o.clipped && argb == o.argb && tint == o.tint && piece == o.piece && Same(src, o.src) &&
            Same(dst, o.dst) && angle == o.angle && center.x == o.center.x && center.y == o.center.y &&
            (!clipped || Same(clip, o.clip)) && Same(bounds, o.bounds);
 }
@@ -182,10 +182,11 @@ void DisplayListBuilder::AddPart(DrawCommand c, const std::shared_ptr<Sprite>& s
         const int x0 = Round(dst.x), y0 = Round(dst.y);
         const int w = Round(dst.x + dst.w) - x0, h = Round(dst.y + dst.h) - y0;
         if (w <= 0 || h <= 0) return;
-        const Piece* piece = _pieces.SpritePiece(sprite, src, w, h, colour);
+        const Piece* piece = _pieces.SpritePiece(sprite, src, w, h, _tintInKernel ? Rgba{} : colour);
         if (!piece) return;
         c.piece = piece->id;
-        c.opaque = piece->opaque;
+        c.opaque = piece->opaque && (!_tintInKernel || colour.a == 255);
+        if (_tintInKernel) c.tint = colour.Argb();
         c.src = {0, 0, w, h};
         c.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
                  static_cast<float>(h)};

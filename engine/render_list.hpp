@@ -24,7 +24,8 @@ struct DrawCommand {
     bool opaque = false;  // covers its pixels fully: copied, not blended
     bool flipX = false, flipY = false;
     bool clipped = false;
-    std::uint32_t argb = 0;  // a Fill's colour
+    std::uint32_t argb = 0;           // a Fill's colour
+    std::uint32_t tint = 0xFFFFFFFF;  // multiplies a piece's pixels as it is drawn (ARGB; white: none)
     std::uint64_t piece = 0;
     SDL_Rect src{};
     SDL_FRect dst{};
@@ -47,8 +48,11 @@ using DisplayList = std::vector<DrawCommand>;
 class DisplayListBuilder {
   public:
     // prescale: pieces are made at their size on screen (the software path, which scales slowly while
-    // blending); otherwise the back-end scales them as it draws.
-    DisplayListBuilder(PieceCache& pieces, bool prescale) : _pieces(pieces), _prescale(prescale) {}
+    // blending); otherwise the back-end scales them as it draws. tintInKernel: an unturned piece at its
+    // size on screen keeps its sprite's colours and the command carries the tint, so that a fading or
+    // recoloured sprite reuses its piece (a back-end that applies DrawCommand::tint).
+    DisplayListBuilder(PieceCache& pieces, bool prescale, bool tintInKernel = false)
+        : _pieces(pieces), _prescale(prescale), _tintInKernel(prescale && tintInKernel) {}
 
     void Build(Engine& engine, int width, int height, DisplayList& list);
     // Decodes, all at once, the sprites of what is shown (before a first frame).
@@ -83,6 +87,7 @@ class DisplayListBuilder {
 
     PieceCache& _pieces;
     bool _prescale;
+    bool _tintInKernel;
     DisplayList* _list = nullptr;
     Resources* _resources = nullptr;
     int _width = 0, _height = 0;

@@ -66,7 +66,7 @@ class LayerPlan {
 
 class SoftwareRenderer : public Renderer {
   public:
-    explicit SoftwareRenderer(SDL_Surface* target) : _target(target), _builder(_pieces, true) {}
+    explicit SoftwareRenderer(SDL_Surface* target) : _target(target), _builder(_pieces, true, true) {}
     ~SoftwareRenderer() override {
         if (_layer) SDL_FreeSurface(_layer);
         SDL_FreeSurface(_target);
@@ -122,7 +122,7 @@ class SoftwareRenderer : public Renderer {
         if (!piece) return;
         if (c.Straight())
             kernels::Blend(into, piece->surface(), static_cast<int>(c.dst.x), static_cast<int>(c.dst.y),
-                           c.opaque, clip, piece->spans);
+                           c.opaque, clip, piece->spans, c.tint);
         else if (const SDL_Surface* premultiplied = piece->premultiplied())
             kernels::RotateBlend(into, premultiplied, {c.src, c.dst, c.angle, c.center, c.flipX, c.flipY},
                                  clip);

@@ -137,7 +137,7 @@ class WebRequests {
     // Moves every transfer on as far as it can without waiting and finishes those that ended.
     // Requests nobody holds any more are dropped.
     void Poll();
-    // Waits up to timeoutMs for network activity, then polls. For headless runs and tests.
+    // Waits up to timeoutMs for network activity, then polls. For tests that settle the network.
     void PollWaiting(int timeoutMs);
     // Transfers and decodes not finished yet.
     std::size_t ActiveCount() const;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,6 +21,7 @@
 #include "support/game_fixture.hpp"
 #include "support/hostile_pictures.hpp"
 #include "support/promo_server.hpp"
+#include "support/script_session.hpp"
 
 namespace {
 
@@ -616,32 +618,41 @@ TEST_F(GameCrossPromotionTest, HostileFileNamesAreNotWritten) {
 }
 
 // The desktop program wires the same: its web requests (trusting --ca-file) and a cache folder in its
-// data folder, polled every frame; the popup shows on its second start.
+// data folder, polled every frame; the popup shows on its second start. Headless frames never wait for
+// the network, so the second start is played a quarter of a second at a time until the answer is in.
 TEST_F(GameCrossPromotionTest, DesktopProgramShowsThePopupOnItsSecondStart) {
     auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
     const fs::path data = _root / "data";
     const fs::path state = _root / "state.json";
     std::ofstream(_root / "script.txt") << "wait 2\nstate " << state.string() << "\nquit\n";
-    const std::vector<std::string> run = {QV_BINARY_DIR "/app/quorvex",
-                                          "--headless",
-                                          "--data-dir",
-                                          data.string(),
-                                          "--ca-file",
-                                          TestCertificates::Get().caCert,
-                                          "--cross-url",
-                                          server->Url("/cross/?title=morvane.qv"),
-                                          "--script",
-                                          (_root / "script.txt").string()};
-    struct Start {
-        int requests;
-        const char* popups;
-    };
-    for (Start start : {Start{0, "\"popups\":[]"}, Start{2, "\"popups\":[\"crossPromotion\"]"}}) {
-        SCOPED_TRACE(start.requests);
-        ASSERT_EQ(testing_support::RunProgram(run), 0);
-        EXPECT_EQ(Requests("/"), start.requests);
-        EXPECT_NE(ReadFile(state).find(start.popups), std::string::npos) << ReadFile(state);
+    const std::vector<std::string> game = {QV_BINARY_DIR "/app/quorvex",
+                                           "--headless",
+                                           "--data-dir",
+                                           data.string(),
+                                           "--ca-file",
+                                           TestCertificates::Get().caCert,
+                                           "--cross-url",
+                                           server->Url("/cross/?title=morvane.qv")};
+    std::vector<std::string> first = game;
+    first.insert(first.end(), {"--script", (_root / "script.txt").string()});
+    ASSERT_EQ(testing_support::RunProgram(first), 0);
+    EXPECT_EQ(Requests("/"), 0);
+    EXPECT_NE(ReadFile(state).find("\"popups\":[]"), std::string::npos) << ReadFile(state);
+
+    testing_support::ScriptSession second(game);
+    std::string last;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (last.find("\"popups\":[\"crossPromotion\"]") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp) {
+        ASSERT_TRUE(second.Send("wait 0.25") && second.Send("state -"));
+        const auto line = second.ReadLine(30);
+        ASSERT_TRUE(line) << "the game stopped answering";
+        last = *line;
     }
+    EXPECT_NE(last.find("\"popups\":[\"crossPromotion\"]"), std::string::npos) << last;
+    second.Send("quit");
+    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(Requests("/"), 2);
     EXPECT_EQ(platform::SniffPictureFormat(ReadFile(data / "cache" / "small.png")),
               platform::PictureFormat::Png);
 }

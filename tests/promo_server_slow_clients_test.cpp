@@ -128,7 +128,9 @@ TEST(PromoServerSlowClientsTest, LinksOutOfThePicturesFolderAreRefused) {
         SCOPED_TRACE(c.name);
         std::string body;
         EXPECT_EQ(Get(server.Url(std::string("/pictures/") + c.name), &body), c.status);
-        if (c.status == 200) EXPECT_EQ(body, "picture");
+        if (c.status == 200) {
+            EXPECT_EQ(body, "picture");
+        }
         EXPECT_EQ(body.find("not for serving"), std::string::npos);
     }
 }

@@ -13,6 +13,7 @@
 #include "par_report.hpp"
 #include "game/rules/ParSheet.hpp"
 #include "par_simulation.hpp"
+#include "tests/support/program_run.hpp"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(RulesParTest, SimulationIsReproducibleAndPlaysEverySpin) {
     const par::Simulation a = par::Simulate({1001, 7, 3});
     const par::Simulation b = par::Simulate({1001, 7, 3});
     const par::Simulation other = par::Simulate({1001, 7, 4});
-    EXPECT_EQ(a.threads, 7u);
+    EXPECT_EQ(a.threads, 1u);  // one block: one thread plays it
     for (int i = 0; i < par::MAX_LINES; ++i) {
         EXPECT_EQ(a.figures[i].rtp, b.figures[i].rtp);
         EXPECT_EQ(a.figures[i].lineTypeExpected, b.figures[i].lineTypeExpected);
@@ -88,7 +89,7 @@ TEST(RulesParTest, SimulationIsReproducibleAndPlaysEverySpin) {
     }
     EXPECT_NE(a.figures[4].lineTypeExpected, other.figures[4].lineTypeExpected);
 
-    // More threads than spins: one spin, one thread.
+    // A single spin.
     const par::Simulation one = par::Simulate({1, 8, 3});
     EXPECT_EQ(one.threads, 1u);
     EXPECT_NEAR(static_cast<double>(one.figures[0].lineTypeExpected[0] + one.figures[0].hitFrequency), 1.0,
@@ -96,14 +97,16 @@ TEST(RulesParTest, SimulationIsReproducibleAndPlaysEverySpin) {
 }
 
 TEST(RulesParTest, SimulationCountsWhatPlayingEachSpinWouldCount) {
-    // The reference plays spin by spin through the game's own stop selection and line evaluation.
-    constexpr std::uint64_t SPINS = 300'000, SEED = 99;
-    engine::Random random(par::ThreadSeed(SEED, 0));
+    // The reference plays spin by spin through the game's own stop selection and line evaluation, block
+    // by block; two and a bit blocks, so that a block's start and the short last block are both played.
+    constexpr std::uint64_t SPINS = 2 * par::BLOCK_SPINS + 1234, SEED = 99;
     std::uint64_t hits[5]{}, winSum[5]{}, lineType[5][rules::WIN_TYPE_COUNT]{};
     long double squares[5]{};
     std::array<int, 5> type{}, payout{};
     std::array<rules::Markers, 5> markers{};
+    engine::Random random;
     for (std::uint64_t n = 0; n < SPINS; ++n) {
+        if (n % par::BLOCK_SPINS == 0) random.Seed(par::BlockSeed(SEED, n / par::BLOCK_SPINS));
         rules::EvaluateLines(rules::WindowAt(rules::SelectStops(random)), 5, 1, type, payout, markers);
         std::uint64_t win = 0;
         for (int l = 0; l < 5; ++l) {
@@ -114,30 +117,57 @@ TEST(RulesParTest, SimulationCountsWhatPlayingEachSpinWouldCount) {
             ++lineType[l][type[l]];
         }
     }
-    const par::Simulation simulation = par::Simulate({SPINS, 1, SEED});
     const long double n = SPINS;
-    for (int l = 0; l < 5; ++l) {
-        SCOPED_TRACE("lines " + std::to_string(l + 1));
-        const par::SimulatedFigures& f = simulation.figures[l];
-        EXPECT_EQ(std::llround(f.hitFrequency * n), hits[l]);
-        EXPECT_EQ(std::llround(f.rtp * (l + 1) * n), winSum[l]);
-        const long double mean = winSum[l] / n;
-        const long double sd = std::sqrt((squares[l] / n - mean * mean) * n / (n - 1));
-        EXPECT_NEAR(static_cast<double>(f.stdDevPerSpin), static_cast<double>(sd), 1e-9);
-        for (int t = 0; t < rules::WIN_TYPE_COUNT; ++t) {
-            std::uint64_t lines = 0;
-            for (int k = 0; k <= l; ++k) lines += lineType[k][t];
-            EXPECT_EQ(std::llround(f.lineTypeExpected[t] * n), lines) << "type " << t;
+    for (unsigned threads : {1u, 2u}) {
+        const par::Simulation simulation = par::Simulate({SPINS, threads, SEED});
+        EXPECT_EQ(simulation.threads, threads);
+        for (int l = 0; l < 5; ++l) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + ", lines " + std::to_string(l + 1));
+            const par::SimulatedFigures& f = simulation.figures[l];
+            EXPECT_EQ(std::llround(f.hitFrequency * n), hits[l]);
+            EXPECT_EQ(std::llround(f.rtp * (l + 1) * n), winSum[l]);
+            const long double mean = winSum[l] / n;
+            const long double sd = std::sqrt((squares[l] / n - mean * mean) * n / (n - 1));
+            EXPECT_NEAR(static_cast<double>(f.stdDevPerSpin), static_cast<double>(sd), 1e-9);
+            for (int t = 0; t < rules::WIN_TYPE_COUNT; ++t) {
+                std::uint64_t lines = 0;
+                for (int k = 0; k <= l; ++k) lines += lineType[k][t];
+                EXPECT_EQ(std::llround(f.lineTypeExpected[t] * n), lines) << "type " << t;
+            }
         }
     }
 }
 
-TEST(RulesParTest, ThreadSeedsAreDistinctStreams) {
+TEST(RulesParTest, BlockSeedsAreDistinctStreams) {
     std::vector<std::uint64_t> seeds;
     for (std::uint64_t s : {0ull, 1ull, 2ull})
-        for (unsigned t = 0; t < 64; ++t) seeds.push_back(par::ThreadSeed(s, t));
+        for (std::uint64_t b = 0; b < 64; ++b) seeds.push_back(par::BlockSeed(s, b));
     std::sort(seeds.begin(), seeds.end());
     EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end());
+}
+
+// The tool's whole output, text and JSON, is the same bytes whatever the number of threads: five blocks
+// and a short one, so that every thread count here splits them differently.
+TEST(RulesParTest, SimulationPrintsTheSameBytesOnAnyNumberOfThreads) {
+    const program::TempFolder work;
+    const std::string spins = std::to_string(5 * par::BLOCK_SPINS + 777);
+    for (const bool json : {false, true}) {
+        std::string first;
+        for (const char* threads : {"1", "3", "4"}) {
+            SCOPED_TRACE(std::string(json ? "--json, " : "") + threads + " threads");
+            std::vector<std::string> args{program::PAR_PATH, "--simulate", spins, "--seed", "7", "--threads",
+                                          threads};
+            if (json) args.push_back("--json");
+            const program::Output run = program::Execute(work.path, args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string marker = json ? "\"simulated\"" : "Simulated: " + spins + " spins";
+            ASSERT_NE(run.out.find(marker), std::string::npos);
+            if (first.empty())
+                first = run.out;
+            else
+                EXPECT_EQ(run.out, first);
+        }
+    }
 }
 
 struct ArgsCase {

@@ -67,6 +67,19 @@ PictureDifference Compare(const fs::path& a, const fs::path& b, int tolerance) {
     return d;
 }
 
+// Runs one of the web build's check programs under node; it exits 0 when every case passed.
+void ExpectNodeCheckPasses(const std::string& program) {
+    TempFolder work;
+    const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "app" / "web" / program;
+    const fs::path out = work.path / "out.txt";
+    const std::string command =
+        "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream text(out);
+    const std::string report((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << report;
+}
+
 class WebParity : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -133,14 +146,12 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
 // The toolchain's libc++ lacks <coroutine> and floating-point <charconv>; the build's own headers stand
 // in, and must give what the standard library gives here.
 TEST_F(WebParity, CompatibilityHeadersAgreeWithTheStandardLibrary) {
-    TempFolder work;
-    const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "app" / "web" / "qv-compat-check.js";
-    const fs::path out = work.path / "out.txt";
-    const std::string command = "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream text(out);
-    const std::string report((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << report;
+    ExpectNodeCheckPasses("qv-compat-check.js");
+}
+
+// The web build's blending kernels (SIMD128) draw exactly what its plain ones do.
+TEST_F(WebParity, WebKernelsGiveThePlainVersionsPixels) {
+    ExpectNodeCheckPasses("qv-kernel-check.js");
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double FRAME = 1.0 / 60.0;
-
 std::shared_ptr<engine::AudioClip> Clip(engine::Engine& engine, const std::string& name) {
     return engine.resources().LoadClip("Sounds/" + name);
 }
@@ -94,12 +92,9 @@ void GameApp::Frame(float dt) {
     // In the background no frames run, as on a phone: a spin in flight, a meter counting up and every
     // timer stand where they were until the application resumes.
     if (_engine->application.paused) return;
-    if (auto* web = _home.services.webRequests) {
-        if (_headless && web->ActiveCount() > 0)
-            web->PollWaiting(static_cast<int>(FRAME * 1000));
-        else
-            web->Poll();
-    }
+    // Never waits for the network: a headless run's virtual time must not slow to real time while a
+    // request is open, and a window's frames are paced by presenting them.
+    if (auto* web = _home.services.webRequests) web->Poll();
     _engine->Frame(dt);
 }
 

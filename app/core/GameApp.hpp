@@ -43,8 +43,7 @@ class GameApp {
         engine::RuntimePlatform platform = engine::RuntimePlatform::Desktop;
         std::string systemLanguage = "English";
         std::string crossUrl;  // empty: the build setting
-        // Headless runs: the clock follows the frames, there is no sound device, and a frame waits for
-        // the network as long as it lasts (frames run faster than the network otherwise).
+        // Headless runs: the clock follows the frames and there is no sound device.
         bool headless = false;
     };
     using MakeServices = std::function<HomeServices(engine::Engine&, const AppClock&)>;

@@ -68,9 +68,13 @@ std::string Usage() {
            "                  difference in standard errors\n"
            "  --threads T     threads of the simulation (1.." +
            std::to_string(MAX_THREADS) +
-           "; default: every core)\n"
-           "  --seed S        seed of the simulation (default 1); thread t's generator is seeded from\n"
-           "                  S and t, so the same N, T and S give the same figures\n"
+           "; default: every core);\n"
+           "                  the figures do not depend on it\n"
+           "  --seed S        seed of the simulation (default 1); the spins are played in blocks of\n"
+           "                  " +
+           std::to_string(BLOCK_SPINS) +
+           ", block b's generator seeded from S and b, so the same N and S\n"
+           "                  give the same figures on any number of threads\n"
            "  -h, --help      show this text\n"
            "  --version       show the version\n";
 }

@@ -37,8 +37,11 @@ void WriteSummary(std::ostream& out, const ParSheet& sheet, const Simulation* si
         out << Format("%5d  %.12Lf  %.12Lf  %.9Lf\n", f.lines, f.rtp, f.hitFrequency, f.stdDevPerSpin);
     if (!simulation) return;
 
-    out << Format("\nSimulated: %llu spins on %u threads\n",
-                  static_cast<unsigned long long>(simulation->spins), simulation->threads);
+    // No thread count here: the figures are the same on any number of threads, and so is the text.
+    out << Format("\nSimulated: %llu spins, seed %llu, in blocks of %llu\n",
+                  static_cast<unsigned long long>(simulation->spins),
+                  static_cast<unsigned long long>(simulation->seed),
+                  static_cast<unsigned long long>(BLOCK_SPINS));
     out << "Lines  RTP        diff/SE  Hit freq.  diff/SE  Std dev    diff/SE\n";
     for (int i = 0; i < MAX_LINES; ++i) {
         const SimulatedFigures& s = simulation->figures[i];

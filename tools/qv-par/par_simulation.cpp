@@ -1,6 +1,7 @@
 #include "par_simulation.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -62,13 +63,15 @@ std::vector<SpinOutcome> OutcomeTable() {
 // A spin's tally depends on its stops alone, so a thread counts how often each stop combination came
 // up and adds the combinations' outcomes, times their counts, once at the end: the same integers as
 // adding every spin on its own, at the cost of one increment a spin.
-void Play(std::uint64_t spins, std::uint64_t seed, const std::vector<SpinOutcome>& outcomes, Tally& result) {
+void PlayBlock(std::uint64_t spins, std::uint64_t seed, std::vector<std::uint64_t>& counts) {
     engine::Random random(seed);
-    std::vector<std::uint64_t> counts(outcomes.size());  // local: threads never share cache lines
     for (std::uint64_t n = 0; n < spins; ++n) {
         const rules::Stops stops = rules::SelectStops(random);
         ++counts[(stops[0] * STOPS + stops[1]) * STOPS + stops[2]];
     }
+}
+
+Tally Tallied(const std::vector<std::uint64_t>& counts, const std::vector<SpinOutcome>& outcomes) {
     Tally tally;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const std::uint64_t count = counts[i];
@@ -81,7 +84,16 @@ void Play(std::uint64_t spins, std::uint64_t seed, const std::vector<SpinOutcome
             tally.lineType[l][outcomes[i].type[l]] += count;
         }
     }
-    result = tally;
+    return tally;
+}
+
+// A worker: takes the next unplayed block until none is left, counting into its own table (threads never
+// share cache lines).
+void Work(std::uint64_t spins, std::uint64_t seed, std::atomic<std::uint64_t>& nextBlock,
+          std::vector<std::uint64_t>& counts) {
+    const std::uint64_t blocks = (spins + BLOCK_SPINS - 1) / BLOCK_SPINS;
+    for (std::uint64_t b = nextBlock++; b < blocks; b = nextBlock++)
+        PlayBlock(std::min(BLOCK_SPINS, spins - b * BLOCK_SPINS), BlockSeed(seed, b), counts);
 }
 
 SimulatedFigures Figures(int lines, const Tally& t, std::uint64_t spins) {
@@ -111,8 +123,8 @@ long double InStandardErrors(long double difference, long double standardError) 
 
 }  // namespace
 
-std::uint64_t ThreadSeed(std::uint64_t seed, unsigned index) {
-    std::uint64_t z = seed ^ (0xD1B54A32D192ED03ull * (static_cast<std::uint64_t>(index) + 1));
+std::uint64_t BlockSeed(std::uint64_t seed, std::uint64_t block) {
+    std::uint64_t z = seed ^ (0xD1B54A32D192ED03ull * (block + 1));
     z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDull;
     z = (z ^ (z >> 33)) * 0xC4CEB9FE1A85EC53ull;
     return z ^ (z >> 33);
@@ -121,24 +133,26 @@ std::uint64_t ThreadSeed(std::uint64_t seed, unsigned index) {
 Simulation Simulate(const SimulationOptions& options) {
     unsigned threads = options.threads;
     if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    if (options.spins < threads) threads = static_cast<unsigned>(std::max<std::uint64_t>(options.spins, 1));
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, (options.spins + BLOCK_SPINS - 1) / BLOCK_SPINS);
+    if (blocks < threads) threads = static_cast<unsigned>(blocks);
 
     const std::vector<SpinOutcome> outcomes = OutcomeTable();
-    std::vector<Tally> tallies(threads);
+    std::vector<std::vector<std::uint64_t>> counts(threads);
+    std::atomic<std::uint64_t> nextBlock{0};
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) {
-        const std::uint64_t share = options.spins / threads + (t < options.spins % threads ? 1 : 0);
-        workers.emplace_back(Play, share, ThreadSeed(options.seed, t), std::cref(outcomes),
-                             std::ref(tallies[t]));
+        counts[t].assign(outcomes.size(), 0);
+        workers.emplace_back(Work, options.spins, options.seed, std::ref(nextBlock), std::ref(counts[t]));
     }
     for (auto& worker : workers) worker.join();
 
     Tally total;
-    for (const Tally& t : tallies) total.Add(t);
+    for (const auto& threadCounts : counts) total.Add(Tallied(threadCounts, outcomes));
 
     Simulation simulation;
     simulation.spins = options.spins;
+    simulation.seed = options.seed;
     simulation.threads = threads;
     for (int l = 1; l <= MAX_LINES; ++l) simulation.figures[l - 1] = Figures(l, total, options.spins);
     return simulation;

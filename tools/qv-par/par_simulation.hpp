@@ -25,7 +25,8 @@ struct SimulatedFigures {
 
 struct Simulation {
     std::uint64_t spins = 0;
-    unsigned threads = 0;
+    std::uint64_t seed = 0;
+    unsigned threads = 0;  // how many played; the figures do not depend on it
     std::array<SimulatedFigures, MAX_LINES> figures{};
 };
 
@@ -38,8 +39,13 @@ struct Deviation {
     std::array<long double, rules::WIN_TYPE_COUNT> lineTypeExpected{};
 };
 
-// Seed of thread `index`'s generator: distinct, well mixed streams from one seed.
-std::uint64_t ThreadSeed(std::uint64_t seed, unsigned index);
+// The spins are played in blocks of BLOCK_SPINS (the last one shorter), each from its own generator
+// seeded by the seed and the block's number. Threads take blocks as they come free, and the counts are
+// whole numbers, so the figures depend on the number of spins and the seed alone, never on the threads.
+inline constexpr std::uint64_t BLOCK_SPINS = 1 << 18;
+
+// Seed of block `block`'s generator: distinct, well mixed streams from one seed.
+std::uint64_t BlockSeed(std::uint64_t seed, std::uint64_t block);
 
 Simulation Simulate(const SimulationOptions& options);
 
