@@ -1,9 +1,12 @@
 // The window's back-end: SDL's renderer (OpenGL, WebGL in the page, or SDL's software renderer) draws the
-// display list. Every frame is drawn anew (a presented back buffer cannot be trusted), starting from a
-// cached layer of what has stopped changing.
+// display list into a frame texture it keeps, so that only the damage between two frames is drawn
+// again, each damaged rectangle from the cached layer of what has stopped changing; one copy then puts
+// the frame in the window. A presented back buffer cannot be trusted, the kept texture can; when the
+// renderer says its targets or its whole device were lost, the next frame is drawn whole.
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -12,6 +15,7 @@
 #include "engine/log.hpp"
 #include "engine/png_file.hpp"
 #include "engine/render_cache.hpp"
+#include "engine/render_damage.hpp"
 #include "engine/render_layer.hpp"
 #include "engine/render_list.hpp"
 #include "engine/renderer.hpp"
@@ -20,37 +24,46 @@ namespace engine {
 
 namespace {
 
+// Damage over more than this share of the screen is drawn as one whole frame: past it, the passes over
+// the display list for each rectangle cost more than the pixels they spare.
+constexpr double FULL_REDRAW_SHARE = 0.6;
+
+SDL_Rect Bounded(const SDL_Rect& r, int w, int h) {
+    const SDL_Rect all{0, 0, w, h};
+    SDL_Rect inside{};
+    return SDL_IntersectRect(&r, &all, &inside) ? inside : SDL_Rect{};
+}
+
 class WindowRenderer : public Renderer {
   public:
     explicit WindowRenderer(SDL_Renderer* renderer)
         : _renderer(renderer), _builder(_pieces, IsSoftware(renderer)) {
-        _layersSupported = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
+        _targetsSupported = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
+        SDL_AddEventWatch(WatchResets, this);
     }
     ~WindowRenderer() override {
-        for (auto& [id, texture] : _textures) SDL_DestroyTexture(texture);
-        if (_layer) SDL_DestroyTexture(_layer);
+        SDL_DelEventWatch(WatchResets, this);
+        DropTextures();
+        DropReadBack();
         SDL_DestroyRenderer(_renderer);
     }
 
     bool Render(Engine& engine) override {
         _pieces.BeginFrame(++_frame);
         if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(_renderer, &w, &h);
-        // A window of any shape shows the whole screen, centred, with bars where its shape differs.
-        const Rect fit =
-            Letterbox::Fit(float(w), float(h), float(engine.screen.width), float(engine.screen.height))
-                .picture;
-        _viewport = {int(std::lround(fit.x)), int(std::lround(fit.y)),
-                     std::max(1, int(std::lround(fit.width))), std::max(1, int(std::lround(fit.height)))};
-        w = _viewport.w;
-        h = _viewport.h;
+        TakeResets();
+        PlaceScreen(engine);
+        const int w = _viewport.w, h = _viewport.h;
         _builder.Build(engine, w, h, _list);
         if (!_invalid && _list == _previous) return false;
+        DropReadBack();
         bool rebuild = false;
-        _layerLength = _layersSupported ? _plan.Update(_list, _previous, rebuild) : 0;
+        _layerLength = _targetsSupported ? _plan.Update(_list, _previous, rebuild) : 0;
         if (rebuild || (_layerLength > 0 && (w != _layerW || h != _layerH))) DrawLayer(w, h);
-        Execute(_list);
+        if (DrawKeptFrame(w, h))
+            ShowKeptFrame();
+        else
+            DrawWhole(_list);
         SDL_RenderPresent(_renderer);
         _invalid = false;
         std::swap(_list, _previous);
@@ -63,6 +76,7 @@ class WindowRenderer : public Renderer {
         return true;
     }
 
+    // The next frame is drawn whole.
     void Invalidate() override { _invalid = true; }
 
     bool SavePNG(const std::string& path) override {
@@ -71,24 +85,62 @@ class WindowRenderer : public Renderer {
         std::string error;
         const bool ok = WritePngFile(shot, path, error);
         if (!ok) LogError("SavePNG " + path + ": " + error);
-        SDL_FreeSurface(shot);
         return ok;
     }
 
     std::uint32_t ReadPixel(int x, int y) override {
-        SDL_Surface* shot = ReadBack();
-        if (!shot) return 0;
-        std::uint32_t pixel = 0;
-        if (x >= 0 && y >= 0 && x < shot->w && y < shot->h)
-            pixel = static_cast<const std::uint32_t*>(shot->pixels)[y * (shot->pitch / 4) + x];
-        SDL_FreeSurface(shot);
-        return pixel;
+        const SDL_Surface* shot = ReadBack();
+        if (!shot || x < 0 || y < 0 || x >= shot->w || y >= shot->h) return 0;
+        return static_cast<const std::uint32_t*>(shot->pixels)[y * (shot->pitch / 4) + x];
     }
 
   private:
     static bool IsSoftware(SDL_Renderer* renderer) {
         SDL_RendererInfo info{};
         return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
+
+    // SDL tells of lost targets (a Direct3D device reset, a lost WebGL context) by events, which may be
+    // pushed on any thread; the watch only notes them for the next frame.
+    static int WatchResets(void* self, SDL_Event* event) {
+        auto* renderer = static_cast<WindowRenderer*>(self);
+        if (event->type == SDL_RENDER_DEVICE_RESET) renderer->_deviceLost = true;
+        if (event->type == SDL_RENDER_TARGETS_RESET) renderer->_targetsLost = true;
+        return 0;
+    }
+
+    void TakeResets() {
+        if (_deviceLost.exchange(false)) {
+            DropTextures();  // every texture went with the device
+            _targetsLost = true;
+        }
+        if (_targetsLost.exchange(false)) {
+            _plan.Drop();
+            _layerLength = 0;
+            _frameDrawn = false;
+            _invalid = true;
+        }
+    }
+
+    void DropTextures() {
+        for (auto& [id, texture] : _textures) SDL_DestroyTexture(texture);
+        _textures.clear();
+        for (SDL_Texture** texture : {&_layer, &_kept})
+            if (*texture) SDL_DestroyTexture(*texture), *texture = nullptr;
+        _layerW = _layerH = _keptW = _keptH = 0;
+    }
+
+    // A window of any shape shows the whole screen, centred, with bars where its shape differs.
+    void PlaceScreen(const Engine& engine) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(_renderer, &w, &h);
+        _outputW = w;
+        _outputH = h;
+        const Rect fit =
+            Letterbox::Fit(float(w), float(h), float(engine.screen.width), float(engine.screen.height))
+                .picture;
+        _viewport = {int(std::lround(fit.x)), int(std::lround(fit.y)),
+                     std::max(1, int(std::lround(fit.width))), std::max(1, int(std::lround(fit.height)))};
     }
 
     SDL_Texture* TextureFor(std::uint64_t id) {
@@ -127,81 +179,170 @@ class WindowRenderer : public Renderer {
                           static_cast<SDL_RendererFlip>(flip));
     }
 
-    void DrawRange(const DisplayList& list, std::size_t from, std::size_t to) {
+    // Draws list[from, to) inside area (the whole target when null), each command also inside its own
+    // clip; commands that touch nothing of area are passed over.
+    void DrawRange(const DisplayList& list, std::size_t from, std::size_t to, const SDL_Rect* area) {
         bool clipped = false;
         SDL_Rect clip{};
-        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_RenderSetClipRect(_renderer, area);
         for (std::size_t i = from; i < to; ++i) {
             const DrawCommand& c = list[i];
-            if (c.clipped != clipped || (c.clipped && !SDL_RectEquals(&c.clip, &clip))) {
-                SDL_RenderSetClipRect(_renderer, c.clipped ? &c.clip : nullptr);
-                clipped = c.clipped;
-                clip = c.clip;
+            SDL_Rect want = c.clip;
+            bool clips = c.clipped;
+            if (area) {
+                if (!SDL_HasIntersection(&c.bounds, area)) continue;
+                if (!c.clipped)
+                    want = *area;
+                else if (!SDL_IntersectRect(&c.clip, area, &want))
+                    continue;
+                clips = true;
+            }
+            if (clips != clipped || (clips && !SDL_RectEquals(&want, &clip))) {
+                SDL_RenderSetClipRect(_renderer, clips ? &want : nullptr);
+                clipped = clips;
+                clip = want;
             }
             Draw(c);
         }
         SDL_RenderSetClipRect(_renderer, nullptr);
     }
 
+    // A texture the renderer can draw into, of w x h, made anew when its size changes.
+    SDL_Texture* Target(SDL_Texture*& texture, int& tw, int& th, int w, int h) {
+        if (texture && tw == w && th == h) return texture;
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        tw = texture ? w : 0;
+        th = texture ? h : 0;
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        return texture;
+    }
+
     void DrawLayer(int w, int h) {
-        if (!_layer || w != _layerW || h != _layerH) {
-            if (_layer) SDL_DestroyTexture(_layer);
-            _layer = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-            _layerW = w;
-            _layerH = h;
-        }
-        if (!_layer || SDL_SetRenderTarget(_renderer, _layer) != 0) {
+        SDL_Texture* layer = Target(_layer, _layerW, _layerH, w, h);
+        if (!layer || SDL_SetRenderTarget(_renderer, layer) != 0) {
             _plan.Drop();
             _layerLength = 0;
             return;
         }
         SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
         SDL_RenderClear(_renderer);
-        DrawRange(_list, 0, _layerLength);
+        DrawRange(_list, 0, _layerLength, nullptr);
         SDL_SetRenderTarget(_renderer, nullptr);
-        SDL_SetTextureBlendMode(_layer, SDL_BLENDMODE_NONE);
     }
 
-    void Execute(const DisplayList& list) {
+    // The damage between the last frame and this one drawn into the kept frame, or all of it when the
+    // kept frame is new, lost or invalidated. False when there is no kept frame to draw into.
+    bool DrawKeptFrame(int w, int h) {
+        if (!_targetsSupported) return false;
+        const bool resized = w != _keptW || h != _keptH;
+        SDL_Texture* kept = Target(_kept, _keptW, _keptH, w, h);
+        if (!kept || SDL_SetRenderTarget(_renderer, kept) != 0) {
+            LogWarning(std::string("No kept frame, every frame is drawn whole: ") + SDL_GetError());
+            _targetsSupported = false;
+            _plan.Drop();
+            _layerLength = 0;
+            return false;
+        }
+        const SDL_Rect whole{0, 0, w, h};
+        std::vector<SDL_Rect> damage{whole};
+        if (_frameDrawn && !_invalid && !resized) {
+            damage = _damage.Between(_previous, _list);
+            long long area = 0;
+            for (SDL_Rect& r : damage) {
+                r = Bounded(r, w, h);
+                area += static_cast<long long>(r.w) * r.h;
+            }
+            if (area > FULL_REDRAW_SHARE * w * h) damage = {whole};
+        }
+        for (const SDL_Rect& r : damage)
+            if (r.w > 0 && r.h > 0) DrawRegion(r);
+        SDL_SetRenderTarget(_renderer, nullptr);
+        _frameDrawn = true;
+        return true;
+    }
+
+    void DrawRegion(const SDL_Rect& area) {
+        SDL_RenderSetClipRect(_renderer, &area);
+        if (_layerLength > 0) {
+            SDL_RenderCopy(_renderer, _layer, &area, &area);
+        } else {
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+            SDL_RenderFillRect(_renderer, &area);
+        }
+        DrawRange(_list, _layerLength, _list.size(), &area);
+    }
+
+    // The kept frame in its place in the window, black bars around it where the window's shape differs.
+    void ShowKeptFrame() {
+        SDL_RenderSetViewport(_renderer, nullptr);
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        const SDL_Rect& v = _viewport;
+        const SDL_Rect bars[] = {{0, 0, v.x, _outputH},
+                                 {v.x + v.w, 0, _outputW - v.x - v.w, _outputH},
+                                 {v.x, 0, v.w, v.y},
+                                 {v.x, v.y + v.h, v.w, _outputH - v.y - v.h}};
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(_renderer, &bar);
+        SDL_RenderCopy(_renderer, _kept, nullptr, &_viewport);
+    }
+
+    // Without render targets: the whole frame drawn straight into the window.
+    void DrawWhole(const DisplayList& list) {
         SDL_RenderSetClipRect(_renderer, nullptr);
         SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
         SDL_RenderSetViewport(_renderer, nullptr);
         SDL_RenderClear(_renderer);
         SDL_RenderSetViewport(_renderer, &_viewport);
-        std::size_t from = 0;
-        if (_layerLength > 0 && _layerLength <= list.size()) {
-            SDL_RenderCopy(_renderer, _layer, nullptr, nullptr);
-            from = _layerLength;
-        }
-        DrawRange(list, from, list.size());
+        DrawRange(list, 0, list.size(), nullptr);
     }
 
-    // The last drawn frame as an ARGB8888 surface. A window's back buffer is undefined after it was
-    // presented, so the frame is drawn once more, without presenting, and read back.
+    // The last drawn frame (the screen, without the window's bars) as an ARGB8888 surface, read once
+    // and kept until the next frame is drawn. Without a kept frame the back buffer is undefined after it
+    // was presented, so the frame is drawn once more, without presenting, and read from there.
     SDL_Surface* ReadBack() {
-        Execute(_previous);
-        SDL_RenderSetViewport(_renderer, nullptr);
-        int w = 0, h = 0;
-        SDL_GetRendererOutputSize(_renderer, &w, &h);
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!shot) return nullptr;
-        if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) !=
-            0) {
-            LogError(std::string("Reading the frame back: ") + SDL_GetError());
-            SDL_FreeSurface(shot);
-            return nullptr;
+        if (_readBack) return _readBack;
+        SDL_Rect area{0, 0, _keptW, _keptH};
+        if (_kept && _frameDrawn) {
+            if (SDL_SetRenderTarget(_renderer, _kept) != 0) return nullptr;
+        } else {
+            DrawWhole(_previous);
+            SDL_RenderSetViewport(_renderer, nullptr);  // the area read is the window's
+            area = _viewport;
         }
-        return shot;
+        _readBack = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (_readBack && SDL_RenderReadPixels(_renderer, &area, SDL_PIXELFORMAT_ARGB8888, _readBack->pixels,
+                                              _readBack->pitch) != 0) {
+            LogError(std::string("Reading the frame back: ") + SDL_GetError());
+            DropReadBack();
+        }
+        SDL_SetRenderTarget(_renderer, nullptr);
+        return _readBack;
+    }
+
+    void DropReadBack() {
+        if (_readBack) SDL_FreeSurface(_readBack);
+        _readBack = nullptr;
     }
 
     SDL_Renderer* _renderer;
     PieceCache _pieces;
     DisplayListBuilder _builder;
+    DamageTracker _damage;
     LayerPlan _plan;
-    bool _layersSupported = false;
+    bool _targetsSupported = false;
+    std::atomic<bool> _targetsLost{false}, _deviceLost{false};
     SDL_Texture* _layer = nullptr;
     int _layerW = 0, _layerH = 0;
+    SDL_Texture* _kept = nullptr;  // the last frame as drawn
+    int _keptW = 0, _keptH = 0;
+    bool _frameDrawn = false;  // the kept frame holds _previous
+    SDL_Surface* _readBack = nullptr;
     SDL_Rect _viewport{};  // where the screen lies in the window
+    int _outputW = 0, _outputH = 0;
     std::size_t _layerLength = 0;
     std::unordered_map<std::uint64_t, SDL_Texture*> _textures;
     DisplayList _list, _previous;
