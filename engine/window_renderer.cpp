@@ -354,6 +354,10 @@ class WindowRenderer : public Renderer {
 
 std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // SDL's software renderer shows its frame through the video driver's own framebuffer (shared
+    // memory on X11), not through an OpenGL texture drawn over the window each frame: one full-window
+    // copy less, and no GL context.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
