@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <unordered_map>
 
 #include "engine/engine.hpp"
@@ -350,6 +351,17 @@ class WindowRenderer : public Renderer {
     bool _invalid = true;
 };
 
+// On a Linux desktop without a graphics device, OpenGL would be Mesa rasterising on the CPU: SDL's own
+// software renderer draws this game's frames for less than half the CPU, without the shader compiler's
+// tens of megabytes and its start-up. SDL_RENDER_DRIVER still chooses, when it is set.
+bool SoftwareRendererPreferred() {
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (!video || (SDL_strcmp(video, "x11") != 0 && SDL_strcmp(video, "wayland") != 0)) return false;
+    std::error_code error;
+    return !std::filesystem::exists("/dev/dri", error) && !std::filesystem::exists("/dev/nvidiactl", error);
+}
+
 }  // namespace
 
 std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window) {
@@ -358,7 +370,8 @@ std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window) {
     // memory on X11), not through an OpenGL texture drawn over the window each frame: one full-window
     // copy less, and no GL context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_Renderer* renderer = nullptr;
+    if (!SoftwareRendererPreferred()) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         LogError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
