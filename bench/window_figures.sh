@@ -2,9 +2,10 @@
 # The window's figures under a virtual X server, each beside its yardstick measured in the same run
 # (the machine may be shared, so only the ratios are comparable between runs):
 #   - the start: `quorvex --quit-after-frames 1` against qv_minimal_window 640 1136, wall time and peak
-#     memory (resident), medians of RUNS pairs taken in turn;
+#     memory (resident), medians of RUNS pairs taken in turn, with the renderer the game chooses and
+#     with OpenGL (llvmpipe under the virtual server, which has no graphics device);
 #   - a win presentation: a share of one core while the machine presents a five-line win (seed 34, bet
-#     max), with SDL's software renderer and with OpenGL (llvmpipe under the virtual server).
+#     max), with the renderer the game chooses, SDL's software renderer and OpenGL.
 #   bench/window_figures.sh QUORVEX MINIMAL_WINDOW [RUNS]
 # e.g. bench/window_figures.sh build/test/app/quorvex build/test/bench/qv_minimal_window
 set -euo pipefail
@@ -35,22 +36,29 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 # One timed run: "wall_seconds peak_kib".
 timed() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true; cat "$work/time"; }
 
-mkdir -p "$work/start"
-timed "$program" --data-dir "$work/start" --seed 7 "${cross[@]}" --quit-after-frames 1 >/dev/null  # warm-up
-timed "$minimal" 640 1136 >/dev/null
-: >"$work/game.runs"
-: >"$work/minimal.runs"
-for _ in $(seq "$runs"); do
-    timed "$program" --data-dir "$work/start" --seed 7 "${cross[@]}" --quit-after-frames 1 >>"$work/game.runs"
-    timed "$minimal" 640 1136 >>"$work/minimal.runs"
-done
-paste "$work/game.runs" "$work/minimal.runs" | awk '{print $1 / $3, $2 / $4}' >"$work/ratios"
-echo "start, medians of $runs: game $(cut -d' ' -f1 "$work/game.runs" | median) s," \
-    "minimal window $(cut -d' ' -f1 "$work/minimal.runs" | median) s," \
-    "ratio $(cut -d' ' -f1 "$work/ratios" | median)"
-echo "peak memory, medians of $runs: game $(cut -d' ' -f2 "$work/game.runs" | median) KiB," \
-    "minimal window $(cut -d' ' -f2 "$work/minimal.runs" | median) KiB," \
-    "ratio $(cut -d' ' -f2 "$work/ratios" | median)"
+# The start, with the renderer the game chooses (DRIVER "default") or with SDL_RENDER_DRIVER=DRIVER.
+start_figures() {
+    local driver=$1 env=(env)
+    [ "$driver" = default ] || env=(env SDL_RENDER_DRIVER="$driver")
+    mkdir -p "$work/start"
+    timed "${env[@]}" "$program" --data-dir "$work/start" --seed 7 "${cross[@]}" --quit-after-frames 1 >/dev/null
+    timed "$minimal" 640 1136 >/dev/null
+    : >"$work/game.runs"
+    : >"$work/minimal.runs"
+    for _ in $(seq "$runs"); do
+        timed "${env[@]}" "$program" --data-dir "$work/start" --seed 7 "${cross[@]}" --quit-after-frames 1 \
+            >>"$work/game.runs"
+        timed "$minimal" 640 1136 >>"$work/minimal.runs"
+    done
+    paste "$work/game.runs" "$work/minimal.runs" | awk '{print $1 / $3, $2 / $4}' >"$work/ratios"
+    echo "start ($driver renderer), medians of $runs: game $(cut -d' ' -f1 "$work/game.runs" | median) s," \
+        "minimal window $(cut -d' ' -f1 "$work/minimal.runs" | median) s," \
+        "ratio $(cut -d' ' -f1 "$work/ratios" | median)"
+    echo "peak memory ($driver renderer), medians of $runs: game $(cut -d' ' -f2 "$work/game.runs" | median) KiB," \
+        "minimal window $(cut -d' ' -f2 "$work/minimal.runs" | median) KiB," \
+        "ratio $(cut -d' ' -f2 "$work/ratios" | median)"
+}
+for driver in default opengl; do start_figures "$driver"; done
 
 # Clock ticks of user and system time the process has used.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -60,8 +68,9 @@ win_share() {
     local driver=$1 data="$work/win-$1"
     mkdir -p "$data"
     echo "640 1136" >"$data/window.txt"
-    SDL_RENDER_DRIVER=$driver "$program" --data-dir "$data" --seed 34 --stand-in ads=no-fill "${cross[@]}" \
-        2>"$work/game.err" &
+    local env=(env)
+    [ "$driver" = default ] || env=(env SDL_RENDER_DRIVER="$driver")
+    "${env[@]}" "$program" --data-dir "$data" --seed 34 --stand-in ads=no-fill "${cross[@]}" 2>"$work/game.err" &
     game=$!
     local window
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^QUORVEX$' | head -1)
@@ -78,9 +87,9 @@ win_share() {
     game=""
     echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f\n", 100 * ($2 - $1) / hz / 4}'
 }
-for driver in software opengl; do
+for driver in default software opengl; do
     : >"$work/share"
     for _ in 1 2 3; do win_share "$driver" >>"$work/share"; done
-    echo "win presentation at 640x1136 with SDL's $driver renderer: $(median <"$work/share") % of a core" \
+    echo "win presentation at 640x1136 with the $driver renderer: $(median <"$work/share") % of a core" \
         "(median of 3: $(tr '\n' ' ' <"$work/share"))"
 done

@@ -29,7 +29,7 @@ bool DrawCommand::operator==(const DrawCommand& o) const {
     return kind == o.kind && opaque == o.opaque && flipX == o.flipX && flipY == o.flipY &&
            clipped == o.clipped && argb == o.argb && piece == o.piece && Same(src, o.src) &&
            Same(dst, o.dst) && angle == o.angle && center.x == o.center.x && center.y == o.center.y &&
-           (!clipped || Same(clip, o.clip)) && Same(bounds, o.bounds);
+           (!clipped || Same(clip, o.clip)) && Same(bounds, o.bounds) && tint == o.tint;
 }
 
 void DisplayListBuilder::Build(Engine& engine, int width, int height, DisplayList& list) {
@@ -198,11 +198,13 @@ void DisplayListBuilder::AddPart(DrawCommand c, const std::shared_ptr<Sprite>& s
 // The whole sprite with its colour, cut and scaled (and turned) as it is drawn.
 void DisplayListBuilder::AddScaled(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour,
                                    const SDL_Rect& src, const SDL_FRect& dst) {
+    const bool onDraw = _tint == SpriteTint::OnDraw;
     const Piece* piece = _pieces.SpritePiece(sprite, {0, 0, sprite->width(), sprite->height()},
-                                             sprite->width(), sprite->height(), colour);
+                                             sprite->width(), sprite->height(), onDraw ? Rgba{} : colour);
     if (!piece) return;
     c.piece = piece->id;
-    c.opaque = piece->opaque && c.angle == 0;
+    c.opaque = piece->opaque && c.angle == 0 && (!onDraw || colour.a == 255);
+    if (onDraw) c.tint = colour;
     c.src = src;
     c.dst = dst;
     Emit(c);

@@ -38,7 +38,10 @@ SDL_Rect Bounded(const SDL_Rect& r, int w, int h) {
 class WindowRenderer : public Renderer {
   public:
     explicit WindowRenderer(SDL_Renderer* renderer)
-        : _renderer(renderer), _builder(_pieces, IsSoftware(renderer)) {
+        : _renderer(renderer),
+          // SDL's software renderer blends 1:1 copies fastest, so its pieces are made at their size
+          // on screen with their colour; a GPU scales and colours each sprite's one texture itself.
+          _builder(_pieces, IsSoftware(renderer), IsSoftware(renderer) ? SpriteTint::Baked : SpriteTint::OnDraw) {
         _targetsSupported = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
         SDL_AddEventWatch(WatchResets, this);
     }
@@ -169,8 +172,10 @@ class WindowRenderer : public Renderer {
         }
         SDL_Texture* texture = TextureFor(c.piece);
         if (!texture) return;
-        // Setting a blend mode to the value it has is free; only changes cost.
+        // Setting a blend mode or a colour to the value it has is free; only changes cost.
         SDL_SetTextureBlendMode(texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(texture, c.tint.r, c.tint.g, c.tint.b);
+        SDL_SetTextureAlphaMod(texture, c.tint.a);
         if (c.angle == 0 && !c.flipX && !c.flipY) {
             SDL_RenderCopyF(_renderer, texture, &c.src, &c.dst);
             return;

@@ -1,4 +1,4 @@
-// Frames a second of the page during a five-line win at 1080 x 2400 beside its yardstick measured in the
+// Frames a second of the page during a bet-max win at 1080 x 2400 beside its yardstick measured in the
 // same browser: a page that draws one full-screen textured quad with WebGL each animation frame, before
 // and after the game (their mean is the yardstick), since a shared machine makes absolute rates drift.
 "use strict";
@@ -6,7 +6,7 @@ const {Page} = require("./cdp.js");
 
 const SECONDS = 3;
 const BET_MAX = {x: 110, y: -400};  // bet max spins all five lines
-const WIN_SEED = 34;  // whose first bet-max spin pays on several lines: a presentation of about 7 s
+const WIN_SEED = 34;  // whose first bet-max spin on a fresh store pays 250 on several lines, about 7 s
 
 // Frames a second of a page while it runs: its requestAnimationFrame callbacks over SECONDS.
 const COUNT_FRAMES = `new Promise((resolve) => {
@@ -81,12 +81,16 @@ async function measureWinFrameRate({cdp, game, url, query, phone, until}) {
   const before = await quadFrameRate(cdp, phone);
   await game.load(`${url}?seed=${WIN_SEED}&${query}`);
   await game.touch(BET_MAX);
-  await until("win presentation", 15000, async () => (await game.state()).isRunningEffect);
+  const presenting = await until("win presentation", 15000, async () => {
+    const state = await game.state();
+    return state.isRunningEffect ? state : null;
+  });
   const win = await game.page.evaluate(COUNT_FRAMES);
   const stillPresenting = (await game.state()).isRunningEffect;
   const after = await quadFrameRate(cdp, phone);
   const yardstick = (before.fps + after.fps) / 2;
-  console.log(`frames per second during a five-line win at ${before.size}: ${win.toFixed(1)}` +
+  console.log(`frames per second during a win of ${presenting._win} on ${presenting._payline} lines at ` +
+              `${before.size}: ${win.toFixed(1)}` +
               `${stillPresenting ? "" : " (the presentation ended before the count did)"}; one full-screen ` +
               `textured quad a frame: ${before.fps.toFixed(1)} before, ${after.fps.toFixed(1)} after; ` +
               `ratio ${(win / yardstick).toFixed(2)}`);
