@@ -15,7 +15,8 @@ class Engine;
 
 class Renderer {
 public:
-    // Draws into the window (accelerated if available, vsync off: the loop paces itself).
+    // Draws into the window (accelerated if a graphics device is there, vsync off: the loop paces
+    // itself), keeping its last frame so that only what changed is drawn again.
     static std::unique_ptr<Renderer> ForWindow(SDL_Window* window);
     // Draws with the software renderer into a width x height ARGB8888 surface.
     static std::unique_ptr<Renderer> Headless(int width, int height);
@@ -24,7 +25,7 @@ public:
 
     // Draws the scene; returns false when nothing changed since the last drawn frame (nothing drawn).
     virtual bool Render(Engine& engine) = 0;
-    // Forces the next Render to draw (after a resize, an expose event...).
+    // Forces the next Render to draw the whole frame (after a resize, an expose event...).
     virtual void Invalidate() = 0;
     // Writes the last drawn frame as a PNG; false on failure.
     virtual bool SavePNG(const std::string& path) = 0;
