@@ -48,6 +48,8 @@ class Drawing {
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
+    void Resize(int width, int height) { SDL_SetWindowSize(_window, width, height); }
+
     explicit operator bool() const { return _renderer != nullptr; }
     engine::Renderer* operator->() { return _renderer.get(); }
     engine::Renderer& operator*() { return *_renderer; }
@@ -162,26 +164,42 @@ TEST_P(RenderDamageTest, EveryKindOfChangeRedrawsToTheWholeFrame) {
 INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageTest, ::testing::Values(BackEnd::Headless, BackEnd::Window),
                          BackEndName);
 
-// When SDL says the window's render targets, or its whole device, were lost, the next frame is drawn
-// whole and presented though nothing in the scene changed, and it is the frame a fresh renderer draws.
-TEST(RenderDamageResetTest, ALostTargetOrDeviceDrawsTheNextFrameWhole) {
-    for (const Uint32 lost : {Uint32(SDL_RENDER_TARGETS_RESET), Uint32(SDL_RENDER_DEVICE_RESET)}) {
-        SCOPED_TRACE(lost == SDL_RENDER_TARGETS_RESET ? "targets" : "device");
+// When SDL says the window's render targets, or its whole device, were lost, or the window changed
+// size, the next frame is drawn whole and presented though nothing in the scene changed, and it is the
+// frame a fresh renderer of that window draws.
+TEST(RenderDamageResetTest, ALostTargetOrDeviceOrANewSizeDrawsTheNextFrameWhole) {
+    constexpr int W = RenderDamageTestScene::WIDTH, H = RenderDamageTestScene::HEIGHT;
+    struct Case {
+        const char* what;
+        Uint32 event;  // 0: none, the window is resized instead
+        int width, height;
+    };
+    const Case cases[] = {{"targets lost", SDL_RENDER_TARGETS_RESET, W, H},
+                          {"device lost", SDL_RENDER_DEVICE_RESET, W, H},
+                          {"wider window, bars at the sides", 0, W + 50, H},
+                          {"smaller window", 0, W / 2, H / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         RenderDamageTestScene t;
-        Drawing kept(BackEnd::Window, RenderDamageTest::WIDTH, RenderDamageTest::HEIGHT);
+        Drawing kept(BackEnd::Window, W, H);
         ASSERT_TRUE(kept);
         ASSERT_TRUE(kept->Render(t.engine));
         t.coin->localRotation += 40;
         ASSERT_TRUE(kept->Render(t.engine));
         EXPECT_FALSE(kept->Render(t.engine));  // nothing changed, nothing drawn
-        SDL_Event event{};
-        event.type = lost;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        if (c.event) {
+            SDL_Event event{};
+            event.type = c.event;
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+        } else {
+            kept.Resize(c.width, c.height);
+            kept->Invalidate();  // as the window loop does on a size change
+        }
         EXPECT_TRUE(kept->Render(t.engine));
-        Drawing fresh(BackEnd::Window, RenderDamageTest::WIDTH, RenderDamageTest::HEIGHT);
+        Drawing fresh(BackEnd::Window, c.width, c.height);
         ASSERT_TRUE(fresh->Render(t.engine));
-        EXPECT_EQ(FirstDifference(*kept, *fresh, RenderDamageTest::WIDTH, RenderDamageTest::HEIGHT), "");
-        SDL_FlushEvent(lost);
+        EXPECT_EQ(FirstDifference(*kept, *fresh, c.width, c.height), "");
+        if (c.event) SDL_FlushEvent(c.event);
     }
 }
 
