@@ -33,8 +33,12 @@ cross=(--cross-url 'https://127.0.0.1:9/cross/?title=morvane.qv')
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# One timed run: "wall_seconds peak_kib".
-timed() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true; cat "$work/time"; }
+# One timed run: "wall_seconds peak_kib" (time's last line: a failed run adds a line before it, said here).
+timed() {
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/run.err" ||
+        echo "a run failed: $* ($(tail -n 3 "$work/run.err" | tr '\n' ' '))" >&2
+    tail -n 1 "$work/time"
+}
 
 # The start, with the renderer the game chooses (DRIVER "default") or with SDL_RENDER_DRIVER=DRIVER.
 start_figures() {
