@@ -268,16 +268,34 @@ class WindowRenderer : public Renderer {
         return true;
     }
 
+    // Whether c, drawn alone, sets every pixel of area: an opaque copy or fill, unturned, on whole pixels
+    // (where SDL's renderers agree on which pixels a rectangle covers), with area inside its clip.
+    static bool Covers(const DrawCommand& c, const SDL_Rect& area) {
+        const auto whole = [](float v) { return v == std::floor(v); };
+        if (!c.opaque || c.angle != 0 || c.flipX || c.flipY) return false;
+        if (!whole(c.dst.x) || !whole(c.dst.y) || !whole(c.dst.w) || !whole(c.dst.h)) return false;
+        SDL_Rect inside;
+        return SDL_IntersectRect(&c.bounds, &area, &inside) && SDL_RectEquals(&inside, &area);
+    }
+
+    // The area as the whole frame has it: from the topmost command that covers all of it, or from the
+    // layer (black without one) and every command after the layer.
     void DrawRegion(const SDL_Rect& area) {
-        SDL_RenderSetClipRect(_renderer, &area);
-        if (_layerLength > 0) {
-            SDL_RenderCopy(_renderer, _layer, &area, &area);
+        std::size_t from = _list.size();
+        while (from > _layerLength && !Covers(_list[from - 1], area)) --from;
+        if (from > _layerLength) {
+            --from;
         } else {
-            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-            SDL_RenderFillRect(_renderer, &area);
+            SDL_RenderSetClipRect(_renderer, &area);
+            if (_layerLength > 0) {
+                SDL_RenderCopy(_renderer, _layer, &area, &area);
+            } else {
+                SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+                SDL_RenderFillRect(_renderer, &area);
+            }
         }
-        DrawRange(_list, _layerLength, _list.size(), &area);
+        DrawRange(_list, from, _list.size(), &area);
     }
 
     // The kept frame in its place in the window, black bars around it where the window's shape differs.
