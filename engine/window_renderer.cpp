@@ -1,8 +1,10 @@
 // The window's back-end: SDL's renderer (OpenGL, WebGL in the page, or SDL's software renderer) draws the
 // display list into a frame texture it keeps, so that only the damage between two frames is drawn
 // again, each damaged rectangle from the cached layer of what has stopped changing; one copy then puts
-// the frame in the window. A presented back buffer cannot be trusted, the kept texture can; when the
-// renderer says its targets or its whole device were lost, the next frame is drawn whole.
+// the frame in the window. A presented back buffer cannot be trusted, the kept texture can; a window
+// that keeps its presented frame (the page's preserved WebGL canvas) is drawn over in place instead,
+// without the copy. When the renderer says its targets or its whole device were lost, the next frame
+// is drawn whole.
 #include <SDL.h>
 
 #include <algorithm>
@@ -37,8 +39,9 @@ SDL_Rect Bounded(const SDL_Rect& r, int w, int h) {
 
 class WindowRenderer : public Renderer {
   public:
-    explicit WindowRenderer(SDL_Renderer* renderer)
+    WindowRenderer(SDL_Renderer* renderer, PresentedFrame presented)
         : _renderer(renderer),
+          _inPlace(presented == PresentedFrame::Kept),
           // SDL's software renderer blends 1:1 copies fastest, so its pieces are made at their size
           // on screen with their colour; a GPU scales and colours each sprite's one texture itself.
           _builder(_pieces, IsSoftware(renderer), IsSoftware(renderer) ? SpriteTint::Baked : SpriteTint::OnDraw) {
@@ -64,7 +67,9 @@ class WindowRenderer : public Renderer {
         bool rebuild = false;
         _layerLength = _targetsSupported ? _plan.Update(_list, _previous, rebuild) : 0;
         if (rebuild || (_layerLength > 0 && (w != _layerW || h != _layerH))) DrawLayer(w, h);
-        if (DrawKeptFrame(w, h))
+        if (_inPlace)
+            DrawInPlace(w, h);
+        else if (DrawKeptFrame(w, h))
             ShowKeptFrame();
         else
             DrawWhole(_list);
@@ -250,22 +255,44 @@ class WindowRenderer : public Renderer {
             _layerLength = 0;
             return false;
         }
-        const SDL_Rect whole{0, 0, w, h};
-        std::vector<SDL_Rect> damage{whole};
-        if (_frameDrawn && !_invalid && !resized) {
-            damage = _damage.Between(_previous, _list);
-            long long area = 0;
-            for (SDL_Rect& r : damage) {
-                r = Bounded(r, w, h);
-                area += static_cast<long long>(r.w) * r.h;
-            }
-            if (area > FULL_REDRAW_SHARE * w * h) damage = {whole};
-        }
-        for (const SDL_Rect& r : damage)
+        for (const SDL_Rect& r : Damage(w, h, !_frameDrawn || _invalid || resized))
             if (r.w > 0 && r.h > 0) DrawRegion(r);
         SDL_SetRenderTarget(_renderer, nullptr);
         _frameDrawn = true;
         return true;
+    }
+
+    // The damage drawn over the frame the window kept, or all of it (with the bars) when that frame is
+    // not this one's predecessor.
+    void DrawInPlace(int w, int h) {
+        const bool moved = !SDL_RectEquals(&_viewport, &_drawnViewport);
+        const bool whole = !_frameDrawn || _invalid || moved;
+        if (whole) {
+            SDL_RenderSetViewport(_renderer, nullptr);
+            SDL_RenderSetClipRect(_renderer, nullptr);
+            SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(_renderer);
+        }
+        SDL_RenderSetViewport(_renderer, &_viewport);
+        for (const SDL_Rect& r : Damage(w, h, whole))
+            if (r.w > 0 && r.h > 0) DrawRegion(r);
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        _frameDrawn = true;
+        _drawnViewport = _viewport;
+    }
+
+    // What this frame must draw again: the damage since the last one, or all of it.
+    std::vector<SDL_Rect> Damage(int w, int h, bool whole) {
+        const SDL_Rect all{0, 0, w, h};
+        if (whole) return {all};
+        std::vector<SDL_Rect> damage = _damage.Between(_previous, _list);
+        long long area = 0;
+        for (SDL_Rect& r : damage) {
+            r = Bounded(r, w, h);
+            area += static_cast<long long>(r.w) * r.h;
+        }
+        if (area > FULL_REDRAW_SHARE * w * h) return {all};
+        return damage;
     }
 
     // Whether c, drawn alone, sets every pixel of area: an opaque copy or fill, unturned, on whole pixels
@@ -330,7 +357,10 @@ class WindowRenderer : public Renderer {
     SDL_Surface* ReadBack() {
         if (_readBack) return _readBack;
         SDL_Rect area{0, 0, _keptW, _keptH};
-        if (_kept && _frameDrawn) {
+        if (_inPlace && _frameDrawn) {
+            SDL_RenderSetViewport(_renderer, nullptr);
+            area = _viewport;
+        } else if (_kept && _frameDrawn) {
             if (SDL_SetRenderTarget(_renderer, _kept) != 0) return nullptr;
         } else {
             DrawWhole(_previous);
@@ -353,6 +383,8 @@ class WindowRenderer : public Renderer {
     }
 
     SDL_Renderer* _renderer;
+    const bool _inPlace;  // the window keeps the presented frame: drawn over, no frame of our own
+    SDL_Rect _drawnViewport{};
     PieceCache _pieces;
     DisplayListBuilder _builder;
     DamageTracker _damage;
@@ -387,7 +419,7 @@ bool SoftwareRendererPreferred() {
 
 }  // namespace
 
-std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window) {
+std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, PresentedFrame presented) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     // SDL's software renderer shows its frame through the video driver's own framebuffer (shared
     // memory on X11), not through an OpenGL texture drawn over the window each frame: one full-window
@@ -400,7 +432,7 @@ std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window) {
         LogError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
         return nullptr;
     }
-    return std::make_unique<WindowRenderer>(renderer);
+    return std::make_unique<WindowRenderer>(renderer, presented);
 }
 
 }  // namespace engine

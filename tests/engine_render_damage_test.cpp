@@ -19,10 +19,12 @@ namespace {
 using engine::Color;
 using engine::Element;
 
-enum class BackEnd { Headless, Window };
+// The window back-end twice: with its own kept frame, and drawing in place over the presented frame,
+// which SDL's software renderer keeps in the window's surface as the page's preserved canvas does.
+enum class BackEnd { Headless, Window, WindowInPlace };
 
 std::string BackEndName(const ::testing::TestParamInfo<BackEnd>& info) {
-    return info.param == BackEnd::Headless ? "Headless" : "Window";
+    return info.param == BackEnd::Headless ? "Headless" : info.param == BackEnd::Window ? "Window" : "WindowInPlace";
 }
 
 // A renderer of either back-end; the window one owns the window it draws into.
@@ -36,7 +38,10 @@ class Drawing {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
         _window = SDL_CreateWindow("damage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-        if (_window) _renderer = engine::Renderer::ForWindow(_window);
+        if (_window)
+            _renderer = engine::Renderer::ForWindow(_window, backEnd == BackEnd::WindowInPlace
+                                                                 ? engine::PresentedFrame::Kept
+                                                                 : engine::PresentedFrame::Undefined);
     }
     ~Drawing() {
         _renderer.reset();
@@ -161,7 +166,8 @@ TEST_P(RenderDamageTest, EveryKindOfChangeRedrawsToTheWholeFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageTest, ::testing::Values(BackEnd::Headless, BackEnd::Window),
+INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageTest,
+                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace),
                          BackEndName);
 
 // When SDL says the window's render targets, or its whole device, were lost, or the window changed
@@ -178,10 +184,12 @@ TEST(RenderDamageResetTest, ALostTargetOrDeviceOrANewSizeDrawsTheNextFrameWhole)
                           {"device lost", SDL_RENDER_DEVICE_RESET, W, H},
                           {"wider window, bars at the sides", 0, W + 50, H},
                           {"smaller window", 0, W / 2, H / 2}};
+    for (const BackEnd backEnd : {BackEnd::Window, BackEnd::WindowInPlace})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(backEnd == BackEnd::Window ? "kept frame" : "in place");
         RenderDamageTestScene t;
-        Drawing kept(BackEnd::Window, W, H);
+        Drawing kept(backEnd, W, H);
         ASSERT_TRUE(kept);
         ASSERT_TRUE(kept->Render(t.engine));
         t.coin->localRotation += 40;
@@ -196,7 +204,7 @@ TEST(RenderDamageResetTest, ALostTargetOrDeviceOrANewSizeDrawsTheNextFrameWhole)
             kept->Invalidate();  // as the window loop does on a size change
         }
         EXPECT_TRUE(kept->Render(t.engine));
-        Drawing fresh(BackEnd::Window, c.width, c.height);
+        Drawing fresh(backEnd, c.width, c.height);
         ASSERT_TRUE(fresh->Render(t.engine));
         EXPECT_EQ(FirstDifference(*kept, *fresh, c.width, c.height), "");
         if (c.event) SDL_FlushEvent(c.event);
@@ -264,6 +272,7 @@ TEST_P(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRe
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageGameTest,
-                         ::testing::Values(BackEnd::Headless, BackEnd::Window), BackEndName);
+                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace),
+                         BackEndName);
 
 }  // namespace
