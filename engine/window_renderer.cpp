@@ -406,13 +406,16 @@ class WindowRenderer : public Renderer {
     bool _invalid = true;
 };
 
-// On a Linux desktop without a graphics device, OpenGL would be Mesa rasterising on the CPU: SDL's own
+bool OnX11() {
+    const char* video = SDL_GetCurrentVideoDriver();
+    return video && SDL_strcmp(video, "x11") == 0;
+}
+
+// On an X11 desktop without a graphics device, OpenGL would be Mesa rasterising on the CPU: SDL's own
 // software renderer draws this game's frames for less than half the CPU, without the shader compiler's
 // tens of megabytes and its start-up. SDL_RENDER_DRIVER still chooses, when it is set.
 bool SoftwareRendererPreferred() {
-    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
-    const char* video = SDL_GetCurrentVideoDriver();
-    if (!video || (SDL_strcmp(video, "x11") != 0 && SDL_strcmp(video, "wayland") != 0)) return false;
+    if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !OnX11()) return false;
     std::error_code error;
     return !std::filesystem::exists("/dev/dri", error) && !std::filesystem::exists("/dev/nvidiactl", error);
 }
@@ -421,13 +424,15 @@ bool SoftwareRendererPreferred() {
 
 std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, PresentedFrame presented) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    // SDL's software renderer shows its frame through the video driver's own framebuffer (shared
-    // memory on X11), not through an OpenGL texture drawn over the window each frame: one full-window
-    // copy less, and no GL context.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's software renderer shows its frame through X11's shared memory, not through an OpenGL
+    // texture drawn over the window each frame: one full-window copy less, and no GL context. (Other
+    // video drivers may have no framebuffer of their own, and keep the texture.)
+    if (OnX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool software = SoftwareRendererPreferred();
     SDL_Renderer* renderer = nullptr;
-    if (!SoftwareRendererPreferred()) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer && software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) {
         LogError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
         return nullptr;
