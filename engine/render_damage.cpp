@@ -35,7 +35,7 @@ long long Waste(const SDL_Rect& a, const SDL_Rect& b) {
 
 std::size_t Hash(const DrawCommand& c) {
     std::size_t h = std::hash<std::uint64_t>()(c.piece) ^ (std::size_t(c.argb) << 1) ^
-                    (std::size_t(c.tint) << 7);
+                    (std::size_t(c.tint.Argb()) << 7);
     for (int v : {c.bounds.x, c.bounds.y, c.bounds.w, c.bounds.h, c.src.x, c.src.y, c.src.w, c.src.h})
         h = h * 1000003u ^ std::hash<int>()(v);
     return h;

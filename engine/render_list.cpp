@@ -182,11 +182,12 @@ void DisplayListBuilder::AddPart(DrawCommand c, const std::shared_ptr<Sprite>& s
         const int x0 = Round(dst.x), y0 = Round(dst.y);
         const int w = Round(dst.x + dst.w) - x0, h = Round(dst.y + dst.h) - y0;
         if (w <= 0 || h <= 0) return;
-        const Piece* piece = _pieces.SpritePiece(sprite, src, w, h, _tintInKernel ? Rgba{} : colour);
+        const bool onDraw = _tint == SpriteTint::OnDraw;
+        const Piece* piece = _pieces.SpritePiece(sprite, src, w, h, onDraw ? Rgba{} : colour);
         if (!piece) return;
         c.piece = piece->id;
-        c.opaque = piece->opaque && (!_tintInKernel || colour.a == 255);
-        if (_tintInKernel) c.tint = colour.Argb();
+        c.opaque = piece->opaque && (!onDraw || colour.a == 255);
+        if (onDraw) c.tint = colour;
         c.src = {0, 0, w, h};
         c.dst = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(w),
                  static_cast<float>(h)};
@@ -199,11 +200,13 @@ void DisplayListBuilder::AddPart(DrawCommand c, const std::shared_ptr<Sprite>& s
 // The whole sprite with its colour, cut and scaled (and turned) as it is drawn.
 void DisplayListBuilder::AddScaled(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour,
                                    const SDL_Rect& src, const SDL_FRect& dst) {
+    const bool onDraw = _tint == SpriteTint::OnDraw;
     const Piece* piece = _pieces.SpritePiece(sprite, {0, 0, sprite->width(), sprite->height()},
-                                             sprite->width(), sprite->height(), colour);
+                                             sprite->width(), sprite->height(), onDraw ? Rgba{} : colour);
     if (!piece) return;
     c.piece = piece->id;
-    c.opaque = piece->opaque && c.angle == 0;
+    c.opaque = piece->opaque && c.angle == 0 && (!onDraw || colour.a == 255);
+    if (onDraw) c.tint = colour;
     c.src = src;
     c.dst = dst;
     Emit(c);

@@ -25,7 +25,6 @@ struct DrawCommand {
     bool flipX = false, flipY = false;
     bool clipped = false;
     std::uint32_t argb = 0;           // a Fill's colour
-    std::uint32_t tint = 0xFFFFFFFF;  // multiplies a piece's pixels as it is drawn (ARGB; white: none)
     std::uint64_t piece = 0;
     SDL_Rect src{};
     SDL_FRect dst{};
@@ -33,6 +32,7 @@ struct DrawCommand {
     SDL_FPoint center{};
     SDL_Rect clip{};
     SDL_Rect bounds{};  // the pixels it may touch, inside its clip and the screen
+    Rgba tint;  // multiplied in by the back-end as it draws; white when the piece has its colour baked in
 
     // A copy of the piece at its own size onto whole pixels: the software path's plain copy or blend.
     bool Straight() const {
@@ -45,14 +45,17 @@ struct DrawCommand {
 
 using DisplayList = std::vector<DrawCommand>;
 
+// Who colours a tinted sprite that the back-end scales: a piece of its own with the colour baked in, or
+// the sprite's one piece with the colour in the command, for a back-end that modulates as it draws.
+enum class SpriteTint : std::uint8_t { Baked, OnDraw };
+
 class DisplayListBuilder {
   public:
     // prescale: pieces are made at their size on screen (the software path, which scales slowly while
-    // blending); otherwise the back-end scales them as it draws. tintInKernel: an unturned piece at its
-    // size on screen keeps its sprite's colours and the command carries the tint, so that a fading or
-    // recoloured sprite reuses its piece (a back-end that applies DrawCommand::tint).
-    DisplayListBuilder(PieceCache& pieces, bool prescale, bool tintInKernel = false)
-        : _pieces(pieces), _prescale(prescale), _tintInKernel(prescale && tintInKernel) {}
+    // blending); otherwise the back-end scales them as it draws. tint: OnDraw for a back-end that
+    // multiplies DrawCommand::tint in as it draws, so that a fading or recoloured sprite reuses its piece.
+    DisplayListBuilder(PieceCache& pieces, bool prescale, SpriteTint tint = SpriteTint::Baked)
+        : _pieces(pieces), _prescale(prescale), _tint(tint) {}
 
     void Build(Engine& engine, int width, int height, DisplayList& list);
     // Decodes, all at once, the sprites of what is shown (before a first frame).
@@ -87,7 +90,7 @@ class DisplayListBuilder {
 
     PieceCache& _pieces;
     bool _prescale;
-    bool _tintInKernel;
+    SpriteTint _tint;
     DisplayList* _list = nullptr;
     Resources* _resources = nullptr;
     int _width = 0, _height = 0;

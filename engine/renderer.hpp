@@ -13,10 +13,17 @@ namespace engine {
 
 class Engine;
 
+// What a window keeps of a frame once it was presented: nothing to rely on (buffers are swapped), or
+// the frame itself (a page's canvas whose WebGL context preserves its drawing buffer).
+enum class PresentedFrame { Undefined, Kept };
+
 class Renderer {
 public:
-    // Draws into the window (accelerated if available, vsync off: the loop paces itself).
-    static std::unique_ptr<Renderer> ForWindow(SDL_Window* window);
+    // Draws into the window (accelerated if a graphics device is there, vsync off: the loop paces
+    // itself) so that only what changed is drawn again: over the presented frame where the window keeps
+    // it, otherwise into a frame the renderer keeps and copies to the window.
+    static std::unique_ptr<Renderer> ForWindow(SDL_Window* window,
+                                               PresentedFrame presented = PresentedFrame::Undefined);
     // Draws with the software renderer into a width x height ARGB8888 surface.
     static std::unique_ptr<Renderer> Headless(int width, int height);
 
@@ -24,7 +31,7 @@ public:
 
     // Draws the scene; returns false when nothing changed since the last drawn frame (nothing drawn).
     virtual bool Render(Engine& engine) = 0;
-    // Forces the next Render to draw (after a resize, an expose event...).
+    // Forces the next Render to draw the whole frame (after a resize, an expose event...).
     virtual void Invalidate() = 0;
     // Writes the last drawn frame as a PNG; false on failure.
     virtual bool SavePNG(const std::string& path) = 0;

@@ -1,6 +1,7 @@
 // Drawing only what changed: a renderer that keeps its last frame and redraws the damage must show
 // exactly what one drawing the whole frame from nothing shows, for changes of every kind and over a
-// whole win presentation of the real machine.
+// whole win presentation of the real machine; both back-ends, headless and the window's (here SDL's
+// software renderer in a window of the dummy video driver, read back with SDL_RenderReadPixels).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,51 @@ namespace {
 
 using engine::Color;
 using engine::Element;
+
+// The window back-end twice: with its own kept frame, and drawing in place over the presented frame,
+// which SDL's software renderer keeps in the window's surface as the page's preserved canvas does.
+enum class BackEnd { Headless, Window, WindowInPlace };
+
+std::string BackEndName(const ::testing::TestParamInfo<BackEnd>& info) {
+    return info.param == BackEnd::Headless ? "Headless" : info.param == BackEnd::Window ? "Window" : "WindowInPlace";
+}
+
+// A renderer of either back-end; the window one owns the window it draws into.
+class Drawing {
+  public:
+    Drawing(BackEnd backEnd, int width, int height) {
+        if (backEnd == BackEnd::Headless) {
+            _renderer = engine::Renderer::Headless(width, height);
+            return;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        _window = SDL_CreateWindow("damage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        if (_window)
+            _renderer = engine::Renderer::ForWindow(_window, backEnd == BackEnd::WindowInPlace
+                                                                 ? engine::PresentedFrame::Kept
+                                                                 : engine::PresentedFrame::Undefined);
+    }
+    ~Drawing() {
+        _renderer.reset();
+        if (_window) {
+            SDL_DestroyWindow(_window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    void Resize(int width, int height) { SDL_SetWindowSize(_window, width, height); }
+
+    explicit operator bool() const { return _renderer != nullptr; }
+    engine::Renderer* operator->() { return _renderer.get(); }
+    engine::Renderer& operator*() { return *_renderer; }
+
+  private:
+    SDL_Window* _window = nullptr;
+    std::unique_ptr<engine::Renderer> _renderer;
+};
 
 // The first pixel where two renderers differ, or "" when every pixel is the same.
 std::string FirstDifference(engine::Renderer& a, engine::Renderer& b, int width, int height) {
@@ -40,11 +86,12 @@ std::shared_ptr<engine::Sprite> Gradient(int w, int h) {
     return engine::Sprite::FromSurface(s);
 }
 
-class RenderDamageTest : public ::testing::Test {
+// A small scene with a piece of every kind: fills, a sprite under glass, a turned sprite, a mask.
+class RenderDamageTestScene {
   public:
     static constexpr int WIDTH = 160, HEIGHT = 120;
 
-    RenderDamageTest() {
+    RenderDamageTestScene() {
         engine.screen = {WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, 96};
         engine.camera.orthographicSize = HEIGHT / 2.0f;
         background = &Add("background", {WIDTH, HEIGHT}, {0, 0}, {0.1f, 0.2f, 0.6f, 1}, nullptr);
@@ -72,47 +119,95 @@ class RenderDamageTest : public ::testing::Test {
     Element *background, *panel, *glass, *coin, *window, *inner;
 };
 
-TEST_F(RenderDamageTest, EveryKindOfChangeRedrawsToTheWholeFrame) {
+class RenderDamageTest : public RenderDamageTestScene, public ::testing::TestWithParam<BackEnd> {};
+
+TEST_P(RenderDamageTest, EveryKindOfChangeRedrawsToTheWholeFrame) {
     struct Case {
         const char* change;
-        std::function<void(RenderDamageTest&)> apply;
+        std::function<void(RenderDamageTestScene&)> apply;
     };
     const Case cases[] = {
-        {"move under a translucent piece", [](RenderDamageTest& t) { t.panel->localPosition.x += 7.3f; }},
-        {"turn", [](RenderDamageTest& t) { t.coin->localRotation += 17; }},
+        {"move under a translucent piece", [](RenderDamageTestScene& t) { t.panel->localPosition.x += 7.3f; }},
+        {"turn", [](RenderDamageTestScene& t) { t.coin->localRotation += 17; }},
         {"scale",
-         [](RenderDamageTest& t) {
+         [](RenderDamageTestScene& t) {
              t.coin->localScale = {1.4f, 0.8f};
          }},
         {"mirror",
-         [](RenderDamageTest& t) {
+         [](RenderDamageTestScene& t) {
              t.panel->localScale = {-1, 1};
          }},
         {"recolour",
-         [](RenderDamageTest& t) {
+         [](RenderDamageTestScene& t) {
              t.glass->image()->color = {0, 1, 1, 0.6f};
          }},
-        {"hide", [](RenderDamageTest& t) { t.glass->SetActive(false); }},
-        {"reorder overlapping siblings", [](RenderDamageTest& t) { t.panel->SetAsLastSibling(); }},
+        {"hide", [](RenderDamageTestScene& t) { t.glass->SetActive(false); }},
+        {"reorder overlapping siblings", [](RenderDamageTestScene& t) { t.panel->SetAsLastSibling(); }},
         {"move a masked child",
-         [](RenderDamageTest& t) {
+         [](RenderDamageTestScene& t) {
              t.inner->localPosition = {-12, 5};
          }},
-        {"move the mask", [](RenderDamageTest& t) { t.window->localPosition.y -= 9; }},
+        {"move the mask", [](RenderDamageTestScene& t) { t.window->localPosition.y -= 9; }},
         {"move off screen",
-         [](RenderDamageTest& t) {
+         [](RenderDamageTestScene& t) {
              t.coin->localPosition = {500, 0};
          }},
     };
-    auto kept = engine::Renderer::Headless(WIDTH, HEIGHT);
+    Drawing kept(GetParam(), WIDTH, HEIGHT);
+    ASSERT_TRUE(kept);
     ASSERT_TRUE(kept->Render(engine));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
         c.apply(*this);
         ASSERT_TRUE(kept->Render(engine));
-        auto fresh = engine::Renderer::Headless(WIDTH, HEIGHT);
+        Drawing fresh(GetParam(), WIDTH, HEIGHT);
         ASSERT_TRUE(fresh->Render(engine));
         EXPECT_EQ(FirstDifference(*kept, *fresh, WIDTH, HEIGHT), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageTest,
+                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace),
+                         BackEndName);
+
+// When SDL says the window's render targets, or its whole device, were lost, or the window changed
+// size, the next frame is drawn whole and presented though nothing in the scene changed, and it is the
+// frame a fresh renderer of that window draws.
+TEST(RenderDamageResetTest, ALostTargetOrDeviceOrANewSizeDrawsTheNextFrameWhole) {
+    constexpr int W = RenderDamageTestScene::WIDTH, H = RenderDamageTestScene::HEIGHT;
+    struct Case {
+        const char* what;
+        Uint32 event;  // 0: none, the window is resized instead
+        int width, height;
+    };
+    const Case cases[] = {{"targets lost", SDL_RENDER_TARGETS_RESET, W, H},
+                          {"device lost", SDL_RENDER_DEVICE_RESET, W, H},
+                          {"wider window, bars at the sides", 0, W + 50, H},
+                          {"smaller window", 0, W / 2, H / 2}};
+    for (const BackEnd backEnd : {BackEnd::Window, BackEnd::WindowInPlace})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(backEnd == BackEnd::Window ? "kept frame" : "in place");
+        RenderDamageTestScene t;
+        Drawing kept(backEnd, W, H);
+        ASSERT_TRUE(kept);
+        ASSERT_TRUE(kept->Render(t.engine));
+        t.coin->localRotation += 40;
+        ASSERT_TRUE(kept->Render(t.engine));
+        EXPECT_FALSE(kept->Render(t.engine));  // nothing changed, nothing drawn
+        if (c.event) {
+            SDL_Event event{};
+            event.type = c.event;
+            ASSERT_EQ(SDL_PushEvent(&event), 1);
+        } else {
+            kept.Resize(c.width, c.height);
+            kept->Invalidate();  // as the window loop does on a size change
+        }
+        EXPECT_TRUE(kept->Render(t.engine));
+        Drawing fresh(backEnd, c.width, c.height);
+        ASSERT_TRUE(fresh->Render(t.engine));
+        EXPECT_EQ(FirstDifference(*kept, *fresh, c.width, c.height), "");
+        if (c.event) SDL_FlushEvent(c.event);
     }
 }
 
@@ -140,7 +235,9 @@ TEST(RenderDamageMergeTest, MergedRectanglesAreFewAndCoverEveryInput) {
 // The whole presentation of a win on several lines: lamps, the line cycle, pulsing symbols, coins and
 // counting meters. Every frame drawn from the damage equals the same frame drawn whole, and now and
 // then one drawn by a renderer that has never drawn before (no layer, no cached pieces).
-TEST(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRedraws) {
+class RenderDamageGameTest : public ::testing::TestWithParam<BackEnd> {};
+
+TEST_P(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRedraws) {
     GameFixture f;
     f.StartGame();
     Game& g = *f.game;
@@ -151,8 +248,8 @@ TEST(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRedr
         for (int t : o.type) lines += t != 0;
         return lines >= 2 && o.win >= 40;
     });
-    auto kept = engine::Renderer::Headless(width, height);
-    auto whole = engine::Renderer::Headless(width, height);
+    Drawing kept(GetParam(), width, height), whole(GetParam(), width, height);
+    ASSERT_TRUE(kept && whole);
     kept->Render(*f.engine);
     g.StartSpin();
     int frames = 0, presenting = 0;
@@ -165,7 +262,7 @@ TEST(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRedr
         whole->Render(*f.engine);
         ASSERT_EQ(FirstDifference(*kept, *whole, width, height), "") << "frame " << frames;
         if (frames % 97 == 0) {
-            auto fresh = engine::Renderer::Headless(width, height);
+            Drawing fresh(GetParam(), width, height);
             fresh->Render(*f.engine);
             ASSERT_EQ(FirstDifference(*kept, *fresh, width, height), "") << "frame " << frames;
         }
@@ -173,5 +270,9 @@ TEST(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRedr
     EXPECT_GT(presenting, 60);  // the presentation ran, not just the spin
     EXPECT_FALSE(g.isRunningEffect);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageGameTest,
+                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace),
+                         BackEndName);
 
 }  // namespace

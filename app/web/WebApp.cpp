@@ -151,7 +151,7 @@ bool WebApp::Start() {
         std::cerr << "quorvex: cannot open the canvas: " << SDL_GetError() << "\n";
         return false;
     }
-    _renderer = engine::Renderer::ForWindow(_window);
+    _renderer = engine::Renderer::ForWindow(_window, engine::PresentedFrame::Kept);  // see web_page.js
     if (!_renderer) return false;
 
     // The page's own events, not SDL's: a tap must act inside its event for window.open to be allowed.

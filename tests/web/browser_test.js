@@ -17,6 +17,7 @@ const zlib = require("zlib");
 const {Cdp, Page} = require("./cdp.js");
 const {findChromium, launch} = require("./chromium.js");
 const {decodePng, comparePictures} = require("./png.js");
+const {measureWinFrameRate} = require("./frame_rate_checks.js");
 
 const ROOT = path.resolve(__dirname, "..", "..");
 const READY_LIMIT_MS = 10000;
@@ -291,6 +292,7 @@ async function measure(o, cdp, siteDir, port) {
   })`);
   console.log(`frames per second during a win presentation at 1080x2400: ${(counted.frames / counted.seconds).toFixed(1)} ` +
               `(the page's animation frames: ${(counted.callbacks / counted.seconds).toFixed(1)} a second)`);
+  await measureWinFrameRate({cdp, game, url: `http://127.0.0.1:${port}/`, query: `cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`, phone: PHONE, until});
   await game.page.close();
 }
 

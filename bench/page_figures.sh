@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The page's frames a second during a bet-max win at 1080 x 2400 in headless Chromium, beside a page that
+# draws one full-screen textured quad a frame in the same browser (tests/web/frame_rate_checks.js), with
+# the rest of the browser test's measurements (sizes, the load on a slow link). Needs a web build.
+#   bench/page_figures.sh [BUILD_DIR]      (default build/test: its quorvex and qv-promo-server)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/test}
+exec node --experimental-websocket tests/web/browser_test.js --quorvex "$build/app/quorvex" \
+    --promo-server "$build/tools/promo-server/qv-promo-server" --measure

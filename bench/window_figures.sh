@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The window's figures under a virtual X server, each beside its yardstick measured in the same run
+# (the machine may be shared, so only the ratios are comparable between runs):
+#   - the start: `quorvex --quit-after-frames 1` against qv_minimal_window 640 1136, wall time and peak
+#     memory (resident), medians of RUNS pairs taken in turn, with the renderer the game chooses and
+#     with OpenGL (llvmpipe under the virtual server, which has no graphics device);
+#   - a win presentation: a share of one core while the machine presents a five-line win (seed 34, bet
+#     max), with the renderer the game chooses, SDL's software renderer and OpenGL.
+#   bench/window_figures.sh QUORVEX MINIMAL_WINDOW [RUNS]
+# e.g. bench/window_figures.sh build/test/app/quorvex build/test/bench/qv_minimal_window
+set -euo pipefail
+
+program=$(realpath "$1")
+minimal=$(realpath "$2")
+runs=${3:-9}
+work=$(mktemp -d -t qv-window-figures-XXXXXX)
+xvfb=""
+game=""
+cleanup() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1400x24 -nolisten tcp -nolisten unix -listen local 2>"$work/xvfb.err" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy
+cross=(--cross-url 'https://127.0.0.1:9/cross/?title=morvane.qv')
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# One timed run: "wall_seconds peak_kib" (time's last line: a failed run adds a line before it, said here).
+timed() {
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/run.err" ||
+        echo "a run failed: $* ($(tail -n 3 "$work/run.err" | tr '\n' ' '))" >&2
+    tail -n 1 "$work/time"
+}
+
+# The start, with the renderer the game chooses (DRIVER "default") or with SDL_RENDER_DRIVER=DRIVER.
+start_figures() {
+    local driver=$1 env=(env)
+    [ "$driver" = default ] || env=(env SDL_RENDER_DRIVER="$driver")
+    mkdir -p "$work/start"
+    timed "${env[@]}" "$program" --data-dir "$work/start" --seed 7 "${cross[@]}" --quit-after-frames 1 >/dev/null
+    timed "$minimal" 640 1136 >/dev/null
+    : >"$work/game.runs"
+    : >"$work/minimal.runs"
+    for _ in $(seq "$runs"); do
+        timed "${env[@]}" "$program" --data-dir "$work/start" --seed 7 "${cross[@]}" --quit-after-frames 1 \
+            >>"$work/game.runs"
+        timed "$minimal" 640 1136 >>"$work/minimal.runs"
+    done
+    paste "$work/game.runs" "$work/minimal.runs" | awk '{print $1 / $3, $2 / $4}' >"$work/ratios"
+    echo "start ($driver renderer), medians of $runs: game $(cut -d' ' -f1 "$work/game.runs" | median) s," \
+        "minimal window $(cut -d' ' -f1 "$work/minimal.runs" | median) s," \
+        "ratio $(cut -d' ' -f1 "$work/ratios" | median)"
+    echo "peak memory ($driver renderer), medians of $runs: game $(cut -d' ' -f2 "$work/game.runs" | median) KiB," \
+        "minimal window $(cut -d' ' -f2 "$work/minimal.runs" | median) KiB," \
+        "ratio $(cut -d' ' -f2 "$work/ratios" | median)"
+}
+for driver in default opengl; do start_figures "$driver"; done
+
+# Clock ticks of user and system time the process has used.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# A five-line win: bet max spins, the reels stop after about 1.8 s, the presentation lasts about 7 s.
+win_share() {
+    local driver=$1 data="$work/win-$1"
+    mkdir -p "$data"
+    echo "640 1136" >"$data/window.txt"
+    local env=(env)
+    [ "$driver" = default ] || env=(env SDL_RENDER_DRIVER="$driver")
+    "${env[@]}" "$program" --data-dir "$data" --seed 34 --stand-in ads=no-fill "${cross[@]}" 2>"$work/game.err" &
+    game=$!
+    local window
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^QUORVEX$' | head -1)
+    xdotool windowfocus --sync "$window"
+    sleep 1
+    xdotool key m
+    sleep 3
+    local t0 t1
+    t0=$(ticks "$game")
+    sleep 4
+    t1=$(ticks "$game")
+    kill "$game"
+    wait "$game" 2>/dev/null || true
+    game=""
+    echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f\n", 100 * ($2 - $1) / hz / 4}'
+}
+for driver in default software opengl; do
+    : >"$work/share"
+    for _ in 1 2 3; do win_share "$driver" >>"$work/share"; done
+    echo "win presentation at 640x1136 with the $driver renderer: $(median <"$work/share") % of a core" \
+        "(median of 3: $(tr '\n' ' ' <"$work/share"))"
+done
