@@ -199,8 +199,10 @@ void DesktopApp::BuildScene() {
     for (int i = 0; i < 4; ++i) setup.reelSound.push_back(Clip(eng, "reel_" + std::to_string(i)));
     setup.adMob = &main.AddComponent<GoogleMobileAdsScript>(_services.consent, _services.ads);
     setup.videoAds = &main.AddComponent<VideoAdsScript>(_services.videoAds);
+    setup.reducedMotion = _options.reducedMotion;
     _game = &main.AddComponent<Game>(_services, std::move(setup));
     if (!_options.crossUrl.empty()) _game->crossUrl = _options.crossUrl;
+    _announcer = std::make_unique<Announcer>(*_engine, *_game, *_services.culture);
 }
 
 void DesktopApp::Frame(float dt) {
@@ -214,6 +216,7 @@ void DesktopApp::Frame(float dt) {
     else
         _webRequests->Poll();
     _engine->Frame(dt);
+    _announcer->Follow();
 }
 
 void DesktopApp::TellProgressNotKept() {
@@ -225,7 +228,7 @@ void DesktopApp::TellProgressNotKept() {
     platform::DesktopOverlay::Open(*_engine, std::move(notice));
 }
 
-std::string DesktopApp::State() const { return StateJson(*_engine, _game); }
+std::string DesktopApp::State() const { return StateJson(*_engine, _game, _announcer.get()); }
 
 int DesktopApp::RunHeadless() {
     auto renderer = engine::Renderer::Headless(_options.width, _options.height);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/Announcer.hpp"
 #include "app/AppClock.hpp"
 #include "app/KeyBindings.hpp"
 #include "app/Options.hpp"
@@ -46,6 +47,7 @@ public:
     platform::Services& services() { return _services; }
     platform::FilePreferenceStorage& preferences() { return *_preferences; }
     Game* game() { return _game; }
+    Announcer& announcer() { return *_announcer; }
 
 private:
     void BuildScene();
@@ -65,5 +67,6 @@ private:
     platform::Services _services;
     std::unique_ptr<platform::DesktopServices> _standIns;
     Game* _game = nullptr;
+    std::unique_ptr<Announcer> _announcer;  // what a screen reader says as the game goes on
     bool _progressKept = true;
 };

@@ -44,6 +44,7 @@ cli::CommandLine Declare(Options& o) {
         .Flag("--headless", [&] { o.headless = true; })
         .Flag("--print-notifications", [&] { o.printNotifications = true; })
         .Flag("--history", [&] { o.history = true; })
+        .Flag("--reduced-motion", [&] { o.reducedMotion = true; })
         .Value("--data-dir", [&](const std::string& v) { o.dataDir = v; })
         .Value("--script", [&](const std::string& v) { o.script = v; })
         .Value("--ca-file", [&](const std::string& v) { o.caFile = v; })
@@ -110,6 +111,7 @@ Options (a value may also be given as --option=VALUE; -- ends the options):
                         (default: all of it)
   --dpi N               dots per inch the screen reports (0 to 10000, default 0)
   --seed N              seed of the shared random generator, 0 included (default: from the clock)
+  --reduced-motion      show a win still: no coin shower or lamp chase, meters set at once
   --headless            run without a window, driven by --script
   --script FILE         automation script for --headless ("-" for standard input); one command a line:
                           tap X Y            tap at design coordinates from the screen centre

@@ -7,12 +7,6 @@ namespace {
 
 constexpr const char* KEY = "SpinHistory";
 
-const char* SymbolName(int symbol) {
-    static constexpr const char* NAMES[rules::SYMBOL_COUNT] = {
-        "blank", "wild", "seven", "seven-bar", "triple-bar", "double-bar", "single-bar", "small-pay"};
-    return symbol >= 0 && symbol < rules::SYMBOL_COUNT ? NAMES[symbol] : "?";
-}
-
 }  // namespace
 
 SpinHistory SpinHistory::Load() {
@@ -54,7 +48,7 @@ std::string SpinHistory::Describe() const {
         std::string stops;
         for (int reel = 0; reel < rules::REEL_COUNT; ++reel) {
             const char* bar = reel ? "|" : "";
-            symbols += bar + std::string(SymbolName(rules::ColumnAt(rules::REEL[reel], r.stops[reel])[1]));
+            symbols += bar + std::string(rules::SymbolName(rules::ColumnAt(rules::REEL[reel], r.stops[reel])[1]));
             stops += bar + std::to_string(r.stops[reel]);
         }
         out += "#" + std::to_string(r.number) + " " + time.ToIso8601() + " lines " + std::to_string(r.lines) +

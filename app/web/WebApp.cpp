@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/AccessibleButtons.hpp"
 #include "engine/renderer.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/file_preference_storage.hpp"
@@ -59,6 +60,15 @@ EM_JS(void, qv_unlock_audio, (), {
 EM_JS(void, qv_announce_ready, (), {
     if (Module["quorvex"]) Module["quorvex"].ready = true;
     if (typeof window !== "undefined") window.dispatchEvent(new Event("quorvex-ready"));
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, qv_screen_reader_buttons, (const char* json), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].buttons(UTF8ToString(json));
+});
+EM_JS(void, qv_screen_reader_say, (const char* text), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].say(UTF8ToString(text));
 });
 // clang-format on
 
@@ -151,6 +161,7 @@ void WebApp::Tick() {
     }
     FollowPageSize();
     _app->Frame(static_cast<float>(dt));
+    ShareWithScreenReader();
     _renderer->Render(_app->engine());
     if (++_frames == 1) qv_announce_ready();
 }
@@ -171,6 +182,33 @@ void WebApp::Pointer(bool down, double cssX, double cssY) {
     engine.PointerUp(world);
     // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own.
     _app->Frame(0.0f);
+}
+
+// A button pressed through the screen reader or the keyboard: a finger's tap at its centre.
+void WebApp::TapScreen(double x, double y) {
+    auto& engine = _app->engine();
+    const engine::Vector2 world = engine.ScreenToWorld({float(x), float(y)});
+    engine.PointerDown(world);
+    qv_unlock_audio();
+    engine.PointerUp(world);
+    _app->Frame(0.0f);
+    ShareWithScreenReader();
+}
+
+// The buttons only when they changed; every word the game said since the last frame.
+void WebApp::ShareWithScreenReader() {
+    auto& engine = _app->engine();
+    std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
+    const bool screenChanged = engine.screen.width != _screenReaderSize.x || engine.screen.height != _screenReaderSize.y;
+    if (buttons != _screenReaderButtons || screenChanged) {
+        _screenReaderButtons = std::move(buttons);
+        _screenReaderSize = {float(engine.screen.width), float(engine.screen.height)};
+        const std::string json = "{\"screen\":[" + std::to_string(engine.screen.width) + "," +
+                                 std::to_string(engine.screen.height) +
+                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) + "}";
+        qv_screen_reader_buttons(json.c_str());
+    }
+    for (const std::string& words : _app->announcer().TakePending()) qv_screen_reader_say(words.c_str());
 }
 
 int WebApp::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/AccessibleButtons.hpp"
 #include "app/DesktopApp.hpp"
 #include "platform/web_address_opener.hpp"
 #include "platform/web_preference_storage.hpp"
@@ -31,12 +33,15 @@ class WebApp {
     // What the page's automation hooks read.
     std::string State() const { return _app->State(); }
     long frameCount() const { return _frames; }
+    // A tap at a point of the screen in pixels, from the page's own buttons.
+    void TapScreen(double x, double y);
 
   private:
     void Tick();
     void Pointer(bool down, double cssX, double cssY);
     void Visibility(bool hidden);
     void FollowPageSize();
+    void ShareWithScreenReader();
 
     static void TickThunk(void* self);
     static int OnMouse(int type, const struct EmscriptenMouseEvent* event, void* self);
@@ -52,4 +57,6 @@ class WebApp {
     double _lastMs = 0;
     bool _hidden = false;
     long _frames = 0;
+    std::vector<AccessibleButton> _screenReaderButtons;  // as the page's buttons last showed them
+    engine::Vector2 _screenReaderSize;
 };
