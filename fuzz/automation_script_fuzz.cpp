@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppClock.hpp"
-#include "app/Automation.hpp"
+#include "app/core/AppClock.hpp"
+#include "app/desktop/Automation.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
 

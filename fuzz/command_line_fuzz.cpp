@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Options.hpp"
+#include "app/core/Options.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> words{"quorvex"};

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/AppClock.hpp"
+#include "app/core/AppClock.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ButtonPresser.hpp"
+#include "app/core/ButtonPresser.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/WindowSize.hpp"
+#include "app/desktop/WindowSize.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/AccessibleButtons.hpp"
+#include "app/core/AccessibleButtons.hpp"
 #include "engine/renderer.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/file_preference_storage.hpp"

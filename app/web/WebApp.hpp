@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AccessibleButtons.hpp"
-#include "app/DesktopApp.hpp"
-#include "platform/web_address_opener.hpp"
-#include "platform/web_preference_storage.hpp"
+#include "app/core/AccessibleButtons.hpp"
+#include "app/desktop/DesktopApp.hpp"
+#include "platform/browser/web_address_opener.hpp"
+#include "platform/browser/web_preference_storage.hpp"
 
 namespace engine {
 class Renderer;

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/Options.hpp"
+#include "app/core/Options.hpp"
 #include "app/web/WebApp.hpp"
 
 namespace {

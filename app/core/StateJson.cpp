@@ -1,0 +1,108 @@
+#include "app/core/StateJson.hpp"
+
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+
+#include "app/core/AccessibleButtons.hpp"
+#include "app/core/Announcer.hpp"
+#include "engine/engine.hpp"
+#include "game/Game.hpp"
+
+std::string JsonText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string JsonNumber(float value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", value);
+    return buf;
+}
+
+template <class Container>
+std::string Array(const Container& values) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+    return out + "]";
+}
+
+const char* Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string Vec(engine::Vector2 v) {
+    return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]";
+}
+
+void CollectPopups(const engine::Element& element, std::vector<std::string>& out) {
+    if (element.IsDestroyed() || !element.activeSelf()) return;
+    for (const char* name : POPUP_NAMES)
+        if (element.name() == name) out.push_back(name);
+    for (const auto& child : element.children()) CollectPopups(*child, out);
+}
+
+}  // namespace
+
+std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer) {
+    std::ostringstream j;
+    j << "{";
+    if (game) {
+        const Game& g = *game;
+        j << "\"_credit\":" << g._credit << ",\"_payline\":" << g._payline << ",\"_bet\":" << g._bet
+          << ",\"_win\":" << g._win << ",\"_spinCount\":" << g._spinCount
+          << ",\"_reelIndex\":" << Array(g._reelIndex) << ",\"_winType\":" << Array(g._winType)
+          << ",\"_winPayline\":" << Array(g._winPayline) << ",\"isSpinning\":" << Bool(g.isSpinning)
+          << ",\"isRunningEffect\":" << Bool(g.isRunningEffect) << ",\"isSound\":" << Bool(g.isSound)
+          << ",\"isReview\":" << Bool(g.isReview) << ",\"isHourly\":" << Bool(g.isHourly)
+          << ",\"isDaily\":" << Bool(g.isDaily) << ",\"isAdShown\":" << Bool(g.isAdShown)
+          << ",\"isBanner\":" << Bool(g.isBanner) << ",\"hourly\":\"" << g.hourly.ToIso8601()
+          << "\",\"daily\":\"" << g.daily.ToIso8601() << "\""
+          << ",\"WIN_SIZE\":" << Vec(g.WIN_SIZE) << ",\"SAFE_SIZE\":" << Vec(g.SAFE_SIZE)
+          << ",\"SAFE_POSITION\":" << Vec(g.SAFE_POSITION)
+          << ",\"BANNER_HEIGHT\":" << JsonNumber(g.BANNER_HEIGHT) << ",";
+        const Ledger& ledger = g.ledger();
+        j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
+          << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
+          << ",\"credit\":" << g.BookedCredit() << "},";
+    }
+    std::vector<std::string> popups;
+    for (const auto& root : engine.roots()) CollectPopups(*root, popups);
+    j << "\"containers\":[";
+    bool first = true;
+    for (const auto& root : engine.roots()) {
+        j << (first ? "" : ",") << "\"" << JsonText(root->name()) << "\"";
+        first = false;
+    }
+    j << "],\"popups\":[";
+    for (size_t i = 0; i < popups.size(); ++i) j << (i ? "," : "") << "\"" << popups[i] << "\"";
+    j << "]";
+    if (announcer)
+        j << ",\"buttons\":" << AccessibleButtonsJson(AccessibleButtons(engine)) << ",\"announcement\":\""
+          << JsonText(announcer->last()) << "\"";
+    j << "}";
+    return j.str();
+}
