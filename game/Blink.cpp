@@ -36,6 +36,10 @@ void Blink::OnPointerUp() {
 
 void Blink::Update(float /*dt*/) {
     if (isPaused || !isBlinking) return;
+    if (isSteady) {
+        SetAlpha(1.0f);
+        return;
+    }
     const double x = 2.0 * engine().time.time;
     double r = x - 2.0 * std::floor(x / 2.0);
     r = std::fmin(std::fmax(r, 0.0), 2.0);

@@ -22,6 +22,7 @@ class Blink : public engine::Component {
     engine::ElementHandle cover;  // the glow overlay, a child of the element
     bool isBlinking = false;
     bool isPaused = false;
+    bool isSteady = false;  // reduced motion: the glow stays lit instead of pulsing
 
   private:
     void SetAlpha(float alpha);

@@ -55,6 +55,7 @@ Game::Game(platform::Services& services, SceneSetup scene)
       winSound(std::move(scene.winSound)),
       creditSound(std::move(scene.creditSound)),
       reelSound(std::move(scene.reelSound)),
+      isReducedMotion(scene.reducedMotion),
       _videoAds(scene.videoAds),
       _adMob(scene.adMob),
       _services(services) {}

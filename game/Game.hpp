@@ -95,6 +95,7 @@ class Game : public engine::Component {
         std::vector<std::shared_ptr<engine::AudioClip>> reelSound;
         VideoAdsScript* videoAds = nullptr;
         GoogleMobileAdsScript* adMob = nullptr;
+        bool reducedMotion = false;  // the player asked for less motion
     };
 
     // The services are the phone's (or their desktop stand-ins); they outlive the component.
@@ -127,6 +128,9 @@ class Game : public engine::Component {
     bool isAdShown = false;
     bool isSpinning = false;
     bool isRunningEffect = false;
+    // A win is shown still: no coin shower or lamp chase, the winning lines and symbols lit steadily,
+    // the meters set without their long count. The reels still spin.
+    bool isReducedMotion = false;
     int _spinCount = 0;
 
     engine::Ref<Number> creditNumber_main;
@@ -221,6 +225,8 @@ class Game : public engine::Component {
 
     void UpdateResult();
     engine::Routine ShowLightEffect(int stage);
+    void ShowWinStill();
+    void ClearWinStill();
     engine::Routine ShowCoins(engine::Element* view, int total, int stage);
     engine::Routine RunPaylineEffect(int line);
     engine::Routine HighlightPayline(int lines, float delay);

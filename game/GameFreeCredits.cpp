@@ -96,6 +96,7 @@ void Game::ShowFreeCredits() {
                        {150 / 255.0f, 0, 0, 1}),
               box, {0, 3});
     auto& number = meter.AddComponent<Number>(culture());
+    number.countsInOneStep = isReducedMotion;
     creditNumber_free = &number;
     number.SetNumber(_credit);
     number.SetAudio([this] { StartRoutine(PlayCreditSound()); });

@@ -49,8 +49,10 @@ void Game::ShowCreditAtOnce() {
 void Game::CountFinished() {
     isSpinning = false;
     _recoveredCounting = false;
-    for (auto& reel : reels)
-        if (reel) reel->StopEffect(0);
+    // A still win stays lit until the next spin.
+    if (!isReducedMotion)
+        for (auto& reel : reels)
+            if (reel) reel->StopEffect(0);
     ShowReviewAlert(!isReview && engine().random.Range(0, 99) <= 2 && _spinCount > 50);
 }
 
@@ -75,8 +77,29 @@ engine::Routine Game::ShowLightEffect(int stage) {
     StartRoutine(ShowLightEffect(stage + 1));
 }
 
+void Game::ShowWinStill() {
+    for (auto* lamp : lightImages)
+        if (lamp && lamp->image()) lamp->image()->enabled = true;
+    for (int line = 0; line < _payline; ++line) {
+        const auto& markers = _winPosition[line];
+        if (markers[0] <= 0 && markers[1] <= 0 && markers[2] <= 0) continue;
+        SetLineColor(paylineImages[line], LINE_LIT);
+        if (paylineImages[line]) paylineImages[line]->SetAsLastSibling();
+        for (int r = 0; r < REEL_COUNT; ++r)
+            if (markers[r] > 0 && reels[r]) reels[r]->ShowLit(PAYLINE[line][r] - 1);
+    }
+}
+
+void Game::ClearWinStill() {
+    for (auto* lamp : lightImages)
+        if (lamp && lamp->image()) lamp->image()->enabled = false;
+    for (auto* line : paylineImages) SetLineColor(line, LINE_REST);
+    for (auto& reel : reels)
+        if (reel) reel->StopEffects();
+}
+
 engine::Routine Game::ShowCoins(engine::Element* view, int total, int stage) {
-    if (!isRunningEffect) co_return;
+    if (!isRunningEffect || isReducedMotion) co_return;
     auto& coin = engine().CreateElement("Coin").AddComponent<Coin>();
     coin.Drop(view, WIN_SIZE.y * 0.5f, WIN_SIZE.x);
     co_await engine::WaitSeconds{0.05f};

@@ -28,6 +28,7 @@ void Game::StartSpin() {
     PlaySound(buttonSound, 0, 1);
     isSpinning = true;
     isRunningEffect = false;
+    if (isReducedMotion) ClearWinStill();
     _credit -= static_cast<std::int64_t>(_bet) * _payline;
     _win = 0;
     _spinCount = SaturatingAdd(_spinCount, 1);
@@ -79,7 +80,11 @@ void Game::OnReelStopped(int tag) {
 }
 
 void Game::StopSpin() {
-    if (_win > 0) {
+    if (_win > 0 && isReducedMotion) {
+        PlaySound(winSound, 0, 1);
+        UpdateResult();
+        ShowWinStill();
+    } else if (_win > 0) {
         PlaySound(winSound, 0, 1);
         isRunningEffect = true;
         StartRoutine(ShowLightEffect(0));

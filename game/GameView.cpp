@@ -115,11 +115,13 @@ void Game::InitGameView() {
                       culture().FormatGrouped(_win), "WINNER PAID");
     auto& winWidget = win.AddComponent<Number>(culture());
     winNumber = &winWidget;
+    winWidget.countsInOneStep = isReducedMotion;
     winWidget.SetNumber(0);
 
     auto& credit = meter({258, 54}, {-150, -290}, "888,888,888", {210, 100}, MIDDLE_RIGHT, "", "CREDITS");
     auto& creditWidget = credit.AddComponent<Number>(culture());
     creditNumber_main = &creditWidget;
+    creditWidget.countsInOneStep = isReducedMotion;
     creditWidget.SetNumber(_credit);
     creditWidget.SetAudio([this] { StartRoutine(PlayCreditSound()); });
 
@@ -136,6 +138,7 @@ void Game::InitGameView() {
     auto& free = button("bt_free", {-250, -400}, [this] { OnFreeCredits(); });
     auto& blink = free.AddComponent<Blink>();
     freeCreditBlink = &blink;
+    blink.isSteady = isReducedMotion;
     blink.StartBlink("Images/bt_free_fire");
     FitMachineAboveBanner();
 }

@@ -35,6 +35,13 @@ void Item::RunEffect(int times) {
     isRunningEffect = true;
 }
 
+void Item::ShowLit() {
+    RunEffect(1);
+    _steady = true;
+    if (engine::Element* overlay = _cover.Get(); overlay && overlay->image())
+        overlay->image()->color = engine::Color{1, 1, 1, 0.7f};
+}
+
 void Item::StopEffect() {
     if (!isRunningEffect) return;
     if (engine::Element* overlay = _cover.Get()) engine().Destroy(*overlay);
@@ -42,10 +49,11 @@ void Item::StopEffect() {
     element().localScale = {1.0f, 1.0f};
     _timerEffect = 0.0f;
     isRunningEffect = false;
+    _steady = false;
 }
 
 void Item::Update(float dt) {
-    if (!isRunningEffect) return;
+    if (!isRunningEffect || _steady) return;
     if (_timerEffect > _period * static_cast<float>(_times)) {
         StopEffect();
         return;

@@ -13,6 +13,8 @@ class Item : public engine::Component {
 
     // Starts the pulse for `times` periods, restarting one that runs.
     void RunEffect(int times);
+    // Shows the lit symbol over the cell, still, until StopEffect (reduced motion).
+    void ShowLit();
     // Ends the pulse at once; nothing happens on an idle cell.
     void StopEffect();
 
@@ -27,6 +29,7 @@ class Item : public engine::Component {
     int _index = 0;
     int _type = 0;
     int _times = 1;
+    bool _steady = false;
     float _period = 0.5f;
     float _baseScale = 1.0f;
     float _timerEffect = 0.0f;

@@ -48,7 +48,7 @@ void Number::Update(float /*dt*/) {
     timer = (timer + 1) % 6;
     if (timer > 0) return;
     if (_current >= _number) return;
-    _current += std::min(StepFor(_number - _current), _number - _current);
+    _current += countsInOneStep ? _number - _current : std::min(StepFor(_number - _current), _number - _current);
     Show();
     // Copies: an action may set this meter again, replacing the stored one while it runs.
     if (_sound) {

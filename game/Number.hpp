@@ -31,6 +31,7 @@ class Number : public engine::Component {
     std::int64_t target() const { return _number; }
 
     int timer = 0;  // frame counter 0..5 that paces the counting
+    bool countsInOneStep = false;  // reduced motion: a new target shows at the next step, whole
 
   private:
     void Show();

@@ -84,6 +84,15 @@ void Reel::StopEffect(int adjust) {
     _items[adjust + 1]->StopEffect();
 }
 
+void Reel::ShowLit(int adjust) {
+    if (isSpinning) return;
+    _items[adjust + 1]->ShowLit();
+}
+
+void Reel::StopEffects() {
+    for (int adjust = -1; adjust <= 1; ++adjust) StopEffect(adjust);
+}
+
 int Reel::CentreIndex() const {
     return _items[1]->GetIndex();
 }

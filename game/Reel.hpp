@@ -38,6 +38,9 @@ class Reel : public engine::Component {
     // Pulses the cell of visible row adjust + 1 once; nothing while the reel spins.
     void RunEffect(int adjust);
     void StopEffect(int adjust);
+    // The cell `adjust` rows from the centre shown lit and still; every cell back to rest.
+    void ShowLit(int adjust);
+    void StopEffects();
 
     // The motion step.
     void FixedUpdate(float dt) override;

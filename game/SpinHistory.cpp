@@ -8,12 +8,6 @@ namespace {
 
 constexpr const char* KEY = "SpinHistory";
 
-const char* SymbolName(int symbol) {
-    static constexpr const char* NAMES[rules::SYMBOL_COUNT] = {
-        "blank", "wild", "seven", "seven-bar", "triple-bar", "double-bar", "single-bar", "small-pay"};
-    return symbol >= 0 && symbol < rules::SYMBOL_COUNT ? NAMES[symbol] : "?";
-}
-
 // Rows as the player sees them, top first (row 0 of a column is its bottom cell).
 constexpr int ROWS_TOP_DOWN[rules::ROW_COUNT] = {2, 1, 0};
 constexpr const char* ROW_NAMES[rules::ROW_COUNT] = {"top", "middle", "bottom"};
@@ -41,7 +35,7 @@ std::string Block(const SpinRecord& r) {
         const int row = ROWS_TOP_DOWN[i];
         std::string line = "  " + Padded(ROW_NAMES[i], 8);
         for (int reel = 0; reel < rules::REEL_COUNT; ++reel) {
-            const std::string name = SymbolName(window[reel][row]);
+            const std::string name = rules::SymbolName(window[reel][row]);
             line += Padded(winning[reel][row] ? "[" + name + "]" : " " + name, 14);
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -78,7 +72,7 @@ std::string JsonObject(const SpinRecord& r) {
         std::array<int, rules::REEL_COUNT> symbols{};
         for (int reel = 0; reel < rules::REEL_COUNT; ++reel) symbols[reel] = window[reel][ROWS_TOP_DOWN[i]];
         text += std::string(i ? ", " : "") + Quoted(ROW_NAMES[i]) + ": " +
-                JsonArray(symbols, [](int s) { return Quoted(SymbolName(s)); });
+                JsonArray(symbols, [](int s) { return Quoted(rules::SymbolName(s)); });
     }
     text += "}, \"paying_lines\": " + JsonArray(r.PayingLines(), [](const PayingLine& p) {
                 return "{\"line\": " + std::to_string(p.line) + ", \"combination\": " +

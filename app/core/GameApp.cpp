@@ -6,6 +6,7 @@
 #include "game/Game.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/VideoAdsScript.hpp"
+#include "platform/culture.hpp"
 #include "platform/web_request.hpp"
 
 namespace {
@@ -59,7 +60,7 @@ GameApp::GameApp(Setup setup, const MakeServices& makeServices) : _headless(setu
     _engine->application.systemLanguage = setup.systemLanguage;
     _clock = std::make_unique<AppClock>(_headless ? &_engine->time.time : nullptr);
     _home = makeServices(*_engine, *_clock);
-    BuildScene(setup.crossUrl);
+    BuildScene(setup);
 }
 
 // The scene goes first: the game and the stand-ins still use the services while they go.
@@ -67,7 +68,7 @@ GameApp::~GameApp() {
     _engine.reset();
 }
 
-void GameApp::BuildScene(const std::string& crossUrl) {
+void GameApp::BuildScene(const Setup& setup) {
     auto& eng = *_engine;
     auto& main = eng.CreateElement("Main");
     main.AddComponent<PreferenceAutosave>(_home);
@@ -84,8 +85,10 @@ void GameApp::BuildScene(const std::string& crossUrl) {
     for (int i = 0; i < 4; ++i) scene.reelSound.push_back(Clip(eng, "reel_" + std::to_string(i)));
     scene.adMob = &main.AddComponent<GoogleMobileAdsScript>(services.consent, services.ads);
     scene.videoAds = &main.AddComponent<VideoAdsScript>(services.videoAds);
+    scene.reducedMotion = setup.reducedMotion;
     _game = &main.AddComponent<Game>(services, std::move(scene));
-    if (!crossUrl.empty()) _game->crossUrl = crossUrl;
+    if (!setup.crossUrl.empty()) _game->crossUrl = setup.crossUrl;
+    _announcer = std::make_unique<Announcer>(eng, *_game, services.culture ? *services.culture : platform::Culture::EnUs());
 }
 
 void GameApp::Frame(float dt) {
@@ -96,6 +99,7 @@ void GameApp::Frame(float dt) {
     // request is open, and a window's frames are paced by presenting them.
     if (auto* web = _home.services.webRequests) web->Poll();
     _engine->Frame(dt);
+    _announcer->Follow();
 }
 
 void GameApp::FrameShown() {
@@ -129,5 +133,5 @@ void GameApp::ChangeScreen(const engine::Screen& screen) {
 }
 
 std::string GameApp::State() const {
-    return StateJson(*_engine, _game);
+    return StateJson(*_engine, _game, _announcer.get());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/Announcer.hpp"
 #include "app/core/AppClock.hpp"
 #include "app/core/KeyBindings.hpp"
 #include "app/core/Options.hpp"
@@ -45,6 +46,7 @@ class GameApp {
         std::string crossUrl;  // empty: the build setting
         // Headless runs: the clock follows the frames and there is no sound device.
         bool headless = false;
+        bool reducedMotion = false;  // a win shown still (the player asked for less motion)
     };
     using MakeServices = std::function<HomeServices(engine::Engine&, const AppClock&)>;
 
@@ -80,10 +82,11 @@ class GameApp {
 
     engine::Engine& engine() { return *_engine; }
     Game* game() { return _game; }
+    Announcer& announcer() { return *_announcer; }
     const platform::Services& services() const { return _home.services; }
 
   private:
-    void BuildScene(const std::string& crossUrl);
+    void BuildScene(const Setup& setup);
 
     bool _headless;
     std::unique_ptr<engine::Engine> _engine;
@@ -91,4 +94,5 @@ class GameApp {
     std::unique_ptr<AppClock> _clock;
     HomeServices _home;
     Game* _game = nullptr;
+    std::unique_ptr<Announcer> _announcer;  // what a screen reader says as the game goes on
 };

@@ -49,6 +49,8 @@ const std::vector<ProgramOption> OPTIONS = {
      [](Options& o, const std::string& v) {
          o.seed = cli::ReadUnsigned(v, 0, std::numeric_limits<std::uint64_t>::max());
      }},
+    {"--reduced-motion", 0, "", "show a win still: no coin shower or lamp chase, meters set at once",
+     [](Options& o, const std::string&) { o.reducedMotion = true; }},
     {"--headless", 0, "", "run without a window, driven by --script", [](Options& o, const std::string&) {
          o.headless = true;
      }},

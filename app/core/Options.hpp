@@ -22,6 +22,7 @@ struct Options {
     std::string crossUrl;              // cross-promotion server for development; empty: the build setting
     std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
     bool printNotifications = false;
+    bool reducedMotion = false;        // a win shown still: no coins, lamp chase or long counts
     int quitAfterFrames = 0;           // > 0: the window closes after this many frames (timing a start)
     bool history = false;  // print the recall of the last spins kept in the data folder
     bool json = false;     // ... as JSON

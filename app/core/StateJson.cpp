@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/core/AccessibleButtons.hpp"
+#include "app/core/Announcer.hpp"
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
 
-namespace {
-
-std::string Escape(std::string_view text) {
+std::string JsonText(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -34,6 +34,8 @@ std::string Escape(std::string_view text) {
     }
     return out;
 }
+
+namespace {
 
 std::string JsonNumber(float value) {
     char buf[32];
@@ -65,7 +67,7 @@ void CollectPopups(const engine::Element& element, std::vector<std::string>& out
 
 }  // namespace
 
-std::string StateJson(const engine::Engine& engine, const Game* game) {
+std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer) {
     std::ostringstream j;
     j << "{";
     if (game) {
@@ -92,11 +94,15 @@ std::string StateJson(const engine::Engine& engine, const Game* game) {
     j << "\"containers\":[";
     bool first = true;
     for (const auto& root : engine.roots()) {
-        j << (first ? "" : ",") << "\"" << Escape(root->name()) << "\"";
+        j << (first ? "" : ",") << "\"" << JsonText(root->name()) << "\"";
         first = false;
     }
     j << "],\"popups\":[";
     for (size_t i = 0; i < popups.size(); ++i) j << (i ? "," : "") << "\"" << popups[i] << "\"";
-    j << "]}";
+    j << "]";
+    if (announcer)
+        j << ",\"buttons\":" << AccessibleButtonsJson(AccessibleButtons(engine)) << ",\"announcement\":\""
+          << JsonText(announcer->last()) << "\"";
+    j << "}";
     return j.str();
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+class Announcer;
 class Game;
 namespace engine {
 class Engine;
@@ -13,4 +15,8 @@ inline constexpr const char* POPUP_NAMES[] = {"settings", "freeCredits", "alert"
                                               "interstitial", "rewarded", "video", "consent", "privacyOptions",
                                               "signIn", "leaderboard", "achievements", "recall", "odds"};
 
-std::string StateJson(const engine::Engine& engine, const Game* game);
+// With an announcer, also what a screen reader offers and last said: "buttons" and "announcement".
+std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer = nullptr);
+
+// The text as the inside of a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonText(std::string_view text);

@@ -109,6 +109,7 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
     setup.crossUrl = options.crossUrl;
     // A window opens its sound device once the first frame is on screen (see RunWindow).
     setup.headless = options.headless;
+    setup.reducedMotion = options.reducedMotion;
     _app = std::make_unique<GameApp>(
         setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
 }

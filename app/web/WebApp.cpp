@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/core/AccessibleButtons.hpp"
 #include "app/core/SharedServices.hpp"
 #include "engine/renderer.hpp"
 #include "game/BackingStoreBinding.hpp"
@@ -67,6 +68,15 @@ EM_JS(void, qv_announce_ready, (), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(void, qv_screen_reader_buttons, (const char* json), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].buttons(UTF8ToString(json));
+});
+EM_JS(void, qv_screen_reader_say, (const char* text), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].say(UTF8ToString(text));
+});
+// clang-format on
+
 PageMetrics ReadPage() {
     double values[7] = {};
     qv_page_metrics(values);
@@ -107,6 +117,7 @@ WebApp::WebApp(const Options& options) : _options(options) {
     setup.seed = options.seed;
     setup.platform = engine::RuntimePlatform::Web;
     setup.crossUrl = options.crossUrl;
+    setup.reducedMotion = options.reducedMotion;
     _app = std::make_unique<GameApp>(
         setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
 }
@@ -181,6 +192,7 @@ void WebApp::Tick() {
     }
     FollowPageSize();
     _app->Frame(static_cast<float>(dt));
+    ShareWithScreenReader();
     _renderer->Render(_app->engine());
     _app->FrameShown();
     if (++_frames == 1) qv_announce_ready();
@@ -200,6 +212,32 @@ void WebApp::Pointer(bool down, double cssX, double cssY) {
     _app->PointerUp(pixel);
     // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own.
     _app->Frame(0.0f);
+}
+
+// A button pressed through the screen reader or the keyboard: a finger's tap at its centre.
+void WebApp::TapScreen(double x, double y) {
+    const engine::Vector2 pixel{float(x), float(y)};
+    qv_unlock_audio();
+    _app->PointerDown(pixel);
+    _app->PointerUp(pixel);
+    _app->Frame(0.0f);
+    ShareWithScreenReader();
+}
+
+// The buttons only when they changed; every word the game said since the last frame.
+void WebApp::ShareWithScreenReader() {
+    auto& engine = _app->engine();
+    std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
+    const bool screenChanged = engine.screen.width != _screenReaderSize.x || engine.screen.height != _screenReaderSize.y;
+    if (buttons != _screenReaderButtons || screenChanged) {
+        _screenReaderButtons = std::move(buttons);
+        _screenReaderSize = {float(engine.screen.width), float(engine.screen.height)};
+        const std::string json = "{\"screen\":[" + std::to_string(engine.screen.width) + "," +
+                                 std::to_string(engine.screen.height) +
+                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) + "}";
+        qv_screen_reader_buttons(json.c_str());
+    }
+    for (const std::string& words : _app->announcer().TakePending()) qv_screen_reader_say(words.c_str());
 }
 
 int WebApp::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {

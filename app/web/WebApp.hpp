@@ -7,7 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/core/AccessibleButtons.hpp"
 #include "app/core/GameApp.hpp"
 #include "app/core/Options.hpp"
 
@@ -41,6 +43,8 @@ class WebApp {
     // What the page's automation hooks read.
     std::string State() const { return _app->State(); }
     long frameCount() const { return _frames; }
+    // A tap at a point of the screen in pixels, from the page's own buttons.
+    void TapScreen(double x, double y);
 
   private:
     HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
@@ -49,6 +53,7 @@ class WebApp {
     void Key(const SDL_Event& event);
     void Visibility(bool hidden);
     void FollowPageSize();
+    void ShareWithScreenReader();
 
     static void TickThunk(void* self);
     static int OnMouse(int type, const struct EmscriptenMouseEvent* event, void* self);
@@ -69,4 +74,6 @@ class WebApp {
     double _lastMs = 0;
     bool _hidden = false;
     long _frames = 0;
+    std::vector<AccessibleButton> _screenReaderButtons;  // as the page's buttons last showed them
+    engine::Vector2 _screenReaderSize;
 };

@@ -22,6 +22,9 @@ EMSCRIPTEN_KEEPALIVE const char* qv_state() {
 EMSCRIPTEN_KEEPALIVE long qv_frames() {
     return page ? page->frameCount() : 0;
 }
+EMSCRIPTEN_KEEPALIVE void qv_tap_screen(double x, double y) {
+    if (page) page->TapScreen(x, y);
+}
 }
 
 int main(int argc, char** argv) {

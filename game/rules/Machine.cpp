@@ -2,6 +2,12 @@
 
 namespace rules {
 
+const char* SymbolName(int symbol) {
+    static constexpr const char* NAMES[SYMBOL_COUNT] = {
+        "blank", "wild", "seven", "seven-bar", "triple-bar", "double-bar", "single-bar", "small-pay"};
+    return symbol >= 0 && symbol < SYMBOL_COUNT ? NAMES[symbol] : "?";
+}
+
 namespace {
 
 constexpr unsigned Bit(int symbol) {

@@ -22,6 +22,9 @@ enum Symbol : int {
 };
 inline constexpr int SYMBOL_COUNT = 8;
 
+// The symbol's name in words ("seven-bar"); "?" for a number that is no symbol.
+const char* SymbolName(int symbol);
+
 inline constexpr int REEL_COUNT = 3;
 inline constexpr int ROW_COUNT = 3;
 inline constexpr int PAYLINES = 5;

@@ -4,7 +4,8 @@
 // Checks: the page is ready (first frame) within 10 s with no page errors; its first frame matches the
 // native program's within a tolerance; a touch on SPIN spins (state read through Module.quorvex);
 // credits survive going to the background and a reload; a reload with the server stopped is served by
-// the service worker; the page reads the promotion server's answer across origins. Every request the
+// the service worker; the page reads the promotion server's answer across origins; a screen reader and
+// the keyboard reach the game's buttons, and reduced motion stills a win (accessibility_checks.js). Every request the
 // browser makes goes to 127.0.0.1. --measure also prints sizes, the load time on an emulated fast 4G
 // link with a 4x slower CPU, and frames per second during a win presentation.
 // Exit status: 0 passed, 1 failed, 77 skipped (no site or no Chromium).
@@ -18,6 +19,7 @@ const {Cdp, Page} = require("./cdp.js");
 const {findChromium, launch} = require("./chromium.js");
 const {decodePng, comparePictures} = require("./png.js");
 const {measureWinFrameRate} = require("./frame_rate_checks.js");
+const {accessibilityChecks} = require("./accessibility_checks.js");
 
 const ROOT = path.resolve(__dirname, "..", "..");
 const READY_LIMIT_MS = 10000;
@@ -323,6 +325,9 @@ async function main() {
     const cdp = await Cdp.connect(await browser.endpoint);
     stoppers.push(async () => cdp.close());
     await runChecks(o, cdp, server, promo, work);
+    const served = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
+    stoppers.push(served.stop);
+    await accessibilityChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
     if (o.measure) {
       const again = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
       stoppers.push(again.stop);
