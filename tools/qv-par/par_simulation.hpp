@@ -40,8 +40,9 @@ struct Deviation {
 };
 
 // The spins are played in blocks of BLOCK_SPINS (the last one shorter), each from its own generator
-// seeded by the seed and the block's number. Threads take blocks as they come free, and the counts are
-// whole numbers, so the figures depend on the number of spins and the seed alone, never on the threads.
+// seeded by the run's seed and the block's number. Threads take blocks as they come free, and the
+// counts are whole numbers, so the figures depend on the number of spins and the run's seed alone,
+// never on the threads.
 inline constexpr std::uint64_t BLOCK_SPINS = 1 << 18;
 
 // Seed of block `block`'s generator: distinct, well mixed streams from one seed.
