@@ -25,7 +25,7 @@
 #include "platform/address_opener.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/data_folder.hpp"
-#include "platform/linux/desktop_address_opener.hpp"
+#include "platform/logging_address_opener.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/standins/desktop_notification_service.hpp"
 #include "platform/standins/desktop_services.hpp"
@@ -118,7 +118,7 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
     // A run without a display starts no program: it logs the address it would have opened.
     _addressOpener = _options.headless
-                         ? std::make_unique<platform::DesktopAddressOpener>(platform::DesktopAddressOpener::LOG_ONLY)
+                         ? std::make_unique<platform::LoggingAddressOpener>()
                          : platform::AddressOpener::ForThisHome();
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(

@@ -28,12 +28,6 @@ bool DesktopAddressOpener::OpenURL(const std::string& url) {
         return false;
     }
     const std::string address = EncodeSpaces(url);
-    if (_handler.empty()) {
-        // Tests and automation run headless: they must never start a browser or another program.
-        engine::Log("Would open " + address + " (a run without a display starts no program)");
-        _opened.push_back(address);
-        return true;
-    }
     // The handler is looked up on PATH but never goes through a shell; the address is its single
     // argument. Its output goes nowhere.
     posix_spawn_file_actions_t actions;
