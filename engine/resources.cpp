@@ -205,11 +205,21 @@ AudioClip::AudioClip(std::string name, Mix_Chunk* chunk, float lengthSeconds)
 AudioClip::AudioClip(std::string name, std::string file, float lengthSeconds)
     : _name(std::move(name)), _file(std::move(file)), _length(lengthSeconds) {}
 
+std::shared_ptr<AudioClip> AudioClip::Awaiting(std::string name, std::string fileBase) {
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::string(), 0.0f);
+    clip->_awaitedBase = std::move(fileBase);
+    return clip;
+}
+
 AudioClip::~AudioClip() {
     if (_chunk) Mix_FreeChunk(_chunk);
 }
 
 Mix_Chunk* AudioClip::chunk() const {
+    if (_file.empty() && !_awaitedBase.empty()) {
+        _file = FirstExisting(_awaitedBase, {".wav", ".ogg"});
+        if (!_file.empty()) _awaitedBase.clear();
+    }
     if (_chunk || _decodeFailed || _file.empty()) return _chunk;
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return nullptr;  // no device yet: try again later
     _chunk = Mix_LoadWAV(_file.c_str());
@@ -229,6 +239,16 @@ Resources::Resources(std::string root) : _root(std::move(root)) {
 }
 
 Resources::~Resources() = default;
+
+void Resources::ExpectLater(std::string folder) {
+    _laterFolders.push_back(std::move(folder));
+}
+
+bool Resources::MayArriveLater(const std::string& path) const {
+    for (const auto& folder : _laterFolders)
+        if (path.rfind(folder, 0) == 0) return true;
+    return false;
+}
 
 void Resources::LoadSlices() {
     _slicesLoaded = true;
@@ -269,7 +289,7 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
         if (key.rfind("Images/", 0) == 0) key.erase(0, 7);
         if (auto border = _slices.find(key); border != _slices.end()) sprite->border = border->second;
     }
-    _sprites.emplace(path, sprite);
+    if (sprite || !MayArriveLater(path)) _sprites.emplace(path, sprite);
     return sprite;
 }
 
@@ -280,7 +300,7 @@ std::shared_ptr<Font> Resources::LoadFont(const std::string& path) {
         const std::string file = FirstExisting(_root + path, {".ttf", ".otf"});
         if (!file.empty()) font = std::make_shared<Font>(file, path);
     }
-    _fonts.emplace(path, font);
+    if (font || !MayArriveLater(path)) _fonts.emplace(path, font);
     return font;
 }
 
@@ -293,6 +313,8 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& path) {
             const bool isWav = file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0;
             clip = std::make_shared<AudioClip>(path, file, isWav ? WavSeconds(file) : 0.0f);
             clip->chunk();  // decodes now when a device is open
+        } else if (MayArriveLater(path)) {
+            clip = AudioClip::Awaiting(path, _root + path);
         }
     }
     _clips.emplace(path, clip);
@@ -304,7 +326,7 @@ std::shared_ptr<Font> Resources::FallbackFont() {
         const std::string file = FirstExisting(_root + FALLBACK_FONT, {".ttf"});
         if (!file.empty())
             _fallback = std::make_shared<Font>(file, "Fallback");
-        else
+        else if (!MayArriveLater(FALLBACK_FONT))
             LogWarning("Fallback font missing: " + _root + FALLBACK_FONT + ".ttf");
     }
     return _fallback;
