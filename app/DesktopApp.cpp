@@ -125,6 +125,7 @@ DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(Dat
         _progressKept = false;
     }
     engineOptions.seed = options.seed;
+    engineOptions.laterResourceFolders = options.laterResourceFolders;
     if (!options.headless) {
         // The sound device is opened once the first frame is on screen (see RunWindow).
         auto audio = std::make_unique<engine::LateAudio>();

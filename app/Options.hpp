@@ -25,6 +25,7 @@ struct Options {
     int verbosity = 0;                 // -1 errors only (-q), 0 normal, 1 everything (-v)
     bool help = false;
     bool version = false;
+    std::vector<std::string> laterResourceFolders;  // not an option: the page's second package
 };
 
 // Parses argv; on a command line that cannot be used returns nullopt and writes the reason, naming

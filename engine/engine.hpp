@@ -64,6 +64,7 @@ struct EngineOptions {
     std::string resourceRoot;             // folder holding Images/, Fonts/, Sounds/
     std::optional<std::uint64_t> seed;    // none: seeded from the clock and the process
     std::unique_ptr<AudioBackend> audio;  // nullptr: SilentAudio
+    std::vector<std::string> laterResourceFolders;  // folders that may fill after the start
 };
 
 class Engine {

@@ -66,6 +66,7 @@ TEST(ResourcesLaterFiles, MissingFilesAreLookedForAgainOnlyInTheFoldersExpectedL
 }
 
 TEST(ResourcesLaterFiles, AClipMadeBeforeItsFileArrivesPlaysOnceTheFileIsThere) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card needed
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024), 0) << Mix_GetError();
     testing_support::TempDir dir;

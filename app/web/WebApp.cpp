@@ -92,6 +92,8 @@ Options WebApp::PageOptions(Options options) {
     if (!options.sizeGiven) ApplyPage(options, ReadPage());
     options.dataDir = DATA_DIR;
     options.headless = false;
+    // The sounds, the popups' art and their fonts come in a second package after the first frame.
+    options.laterResourceFolders = {"Images/", "Fonts/", "Sounds/"};
     return options;
 }
 
