@@ -10,6 +10,7 @@ const https = require("https");
 const net = require("net");
 const path = require("path");
 const zlib = require("zlib");
+const {checkLaterPackage} = require("./later_package_checks.js");
 
 const NGINX = "/usr/sbin/nginx";
 const BROTLI_MODULE = "/usr/lib/nginx/modules/ngx_http_brotli_static_module.so";
@@ -210,7 +211,8 @@ async function runHostChecks({o, cdp, promo, work, certs, site, check, runChecks
   try {
     await checkHeaders(host, site, check);
     await checkPromotionAnswers(host, check);
-    console.log(`-- the browser checks against nginx at ${host.base}`);
+    await checkLaterPackage({cdp, base: host.base, quorvex: o.quorvex, work, check});
+    console.log(`-- the browser checks against nginx at ${host.base} (they stop it at the end)`);
     await runChecks(o, cdp, host, promo, work);
   } finally {
     await host.stop();
