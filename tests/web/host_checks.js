@@ -144,8 +144,9 @@ async function checkHeaders(host, site, check) {
   const files = gameFiles(site);
   const same = (response, file) => response.body.equals(fs.readFileSync(path.join(site, file)));
   const cases = [
-    {url: "/", file: "index.html", type: "text/html; charset=utf-8", cache: "no-cache", compressed: true},
-    {url: "/sw.js", file: "sw.js", type: "text/javascript; charset=utf-8", cache: "no-cache", compressed: true},
+    {url: "/", file: "index.html", type: "text/html; charset=utf-8", cache: "no-cache", compressed: true, csp: true},
+    {url: "/index.html", file: "index.html", type: "text/html; charset=utf-8", cache: "no-cache", compressed: true, csp: true},
+    {url: "/sw.js", file: "sw.js", type: "text/javascript; charset=utf-8", cache: "no-cache", compressed: true, csp: true},
     {url: "/manifest.webmanifest", file: "manifest.webmanifest", type: "application/manifest+json; charset=utf-8",
      cache: "no-cache", compressed: true},
     {url: "/icons/icon-192.png", file: "icons/icon-192.png", type: "image/png", cache: "no-cache", compressed: false},
@@ -165,8 +166,9 @@ async function checkHeaders(host, site, check) {
         r.encoding !== encoding && `encoding ${r.encoding}, not ${encoding}`,
         r.headers["cache-control"] !== c.cache && `cache ${r.headers["cache-control"]}`,
         r.headers["x-content-type-options"] !== "nosniff" && "no nosniff",
-        !/frame-ancestors 'none'/.test(csp) && "no frame-ancestors in the CSP",
-        !/script-src 'self' 'wasm-unsafe-eval' 'sha256-/.test(csp) && "CSP without the page's script",
+        c.csp && !/frame-ancestors 'none'/.test(csp) && "no frame-ancestors in the CSP",
+        c.csp && !/script-src 'self' 'wasm-unsafe-eval' 'sha256-/.test(csp) && "CSP without the page's script",
+        !c.csp && csp && "a CSP on a file that is no document",
         !same(r, c.file) && "body differs from the site's file",
       ].filter(Boolean);
       check(`nginx serves ${c.url} (${accept || "no compression"})`, faults.length === 0, faults.join(", "));
