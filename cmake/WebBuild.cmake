@@ -5,6 +5,18 @@ set(QV_WEB_DEPS "" CACHE PATH "Prefix of the libraries made by scripts/build-web
 if(NOT QV_WEB_DEPS OR NOT EXISTS "${QV_WEB_DEPS}/.complete")
   message(FATAL_ERROR "QV_WEB_DEPS must name a finished prefix of scripts/build-web-deps")
 endif()
+# A new prefix (other pinned versions or options) must not keep what was found in another one: the
+# packages' cached folders and files would go on linking the old libraries.
+get_filename_component(_deps_root "${QV_WEB_DEPS}" DIRECTORY)
+get_cmake_property(_cached CACHE_VARIABLES)
+foreach(_var IN LISTS _cached)
+  get_property(_value CACHE ${_var} PROPERTY VALUE)
+  string(FIND "${_value}" "${_deps_root}/" _in_cache)
+  string(FIND "${_value}" "${QV_WEB_DEPS}" _in_prefix)
+  if(NOT _in_cache EQUAL -1 AND _in_prefix EQUAL -1)
+    unset(${_var} CACHE)
+  endif()
+endforeach()
 list(PREPEND CMAKE_FIND_ROOT_PATH "${QV_WEB_DEPS}")
 list(PREPEND CMAKE_PREFIX_PATH "${QV_WEB_DEPS}")
 
@@ -38,3 +50,7 @@ endforeach()
 set(QV_CRYPTO_BACKEND MBEDTLS CACHE STRING "" FORCE)
 
 add_compile_options(-Oz)
+
+# The page's own code is optimised as a whole at the link: every byte of it is downloaded.
+add_compile_options(-flto)
+add_link_options(-flto)

@@ -35,6 +35,7 @@ Engine::Engine(EngineOptions options)
     : _impl(std::make_unique<Impl>()), _resources(options.resourceRoot, options.fallbackFontFiles), _audio(std::move(options.audio)) {
     random.Seed(options.seed ? *options.seed : SeedFromClock());
     if (!_audio) _audio = std::make_unique<SilentAudio>();
+    for (auto& folder : options.laterResourceFolders) _resources.ExpectLater(std::move(folder));
     if (auto* silent = dynamic_cast<SilentAudio*>(_audio.get())) silent->SetClock(&time.time);
 }
 

@@ -67,6 +67,7 @@ struct EngineOptions {
     std::unique_ptr<AudioBackend> audio;  // nullptr: SilentAudio
     // Files tried in turn for the fallback font when the resource root has none (a system font).
     std::vector<std::string> fallbackFontFiles;
+    std::vector<std::string> laterResourceFolders;  // folders that may fill after the start
 };
 
 class Engine {

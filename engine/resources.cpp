@@ -205,11 +205,21 @@ AudioClip::AudioClip(std::string name, Mix_Chunk* chunk, float lengthSeconds)
 AudioClip::AudioClip(std::string name, std::string file, float lengthSeconds)
     : _name(std::move(name)), _file(std::move(file)), _length(lengthSeconds) {}
 
+std::shared_ptr<AudioClip> AudioClip::Awaiting(std::string name, std::string fileBase) {
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::string(), 0.0f);
+    clip->_awaitedBase = std::move(fileBase);
+    return clip;
+}
+
 AudioClip::~AudioClip() {
     if (_chunk) Mix_FreeChunk(_chunk);
 }
 
 Mix_Chunk* AudioClip::chunk() const {
+    if (_file.empty() && !_awaitedBase.empty()) {
+        _file = FirstExisting(_awaitedBase, {".wav", ".ogg"});
+        if (!_file.empty()) _awaitedBase.clear();
+    }
     if (_chunk || _decodeFailed || _file.empty()) return _chunk;
     if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return nullptr;  // no device yet: try again later
     _chunk = Mix_LoadWAV(_file.c_str());
@@ -230,6 +240,16 @@ Resources::Resources(std::string root, std::vector<std::string> fallbackFontFile
 }
 
 Resources::~Resources() = default;
+
+void Resources::ExpectLater(std::string folder) {
+    _laterFolders.push_back(std::move(folder));
+}
+
+bool Resources::MayArriveLater(const std::string& path) const {
+    for (const auto& folder : _laterFolders)
+        if (path.rfind(folder, 0) == 0) return true;
+    return false;
+}
 
 void Resources::LoadSlices() {
     _slicesLoaded = true;
@@ -270,7 +290,7 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
         if (key.rfind("Images/", 0) == 0) key.erase(0, 7);
         if (auto border = _slices.find(key); border != _slices.end()) sprite->border = border->second;
     }
-    _sprites.emplace(path, sprite);
+    if (sprite || !MayArriveLater(path)) _sprites.emplace(path, sprite);
     return sprite;
 }
 
@@ -281,7 +301,7 @@ std::shared_ptr<Font> Resources::LoadFont(const std::string& path) {
         const std::string file = FirstExisting(_root + path, {".ttf", ".otf"});
         if (!file.empty()) font = std::make_shared<Font>(file, path);
     }
-    _fonts.emplace(path, font);
+    if (font || !MayArriveLater(path)) _fonts.emplace(path, font);
     return font;
 }
 
@@ -294,6 +314,8 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& path) {
             const bool isWav = file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0;
             clip = std::make_shared<AudioClip>(path, file, isWav ? WavSeconds(file) : 0.0f);
             clip->chunk();  // decodes now when a device is open
+        } else if (MayArriveLater(path)) {
+            clip = AudioClip::Awaiting(path, _root + path);
         }
     }
     _clips.emplace(path, clip);
@@ -308,7 +330,7 @@ std::shared_ptr<Font> Resources::FallbackFont() {
             if (file.empty() && std::filesystem::is_regular_file(candidate, ec)) file = candidate;
         if (!file.empty())
             _fallback = std::make_shared<Font>(file, "Fallback");
-        else
+        else if (!MayArriveLater(FALLBACK_FONT))
             LogWarning("Fallback font missing: " + _root + FALLBACK_FONT + ".ttf");
     }
     return _fallback;

@@ -79,11 +79,14 @@ class Font {
 };
 
 // A sound clip. SDL2_mixer decodes only once an audio device is open, so a clip loaded before that
-// (or with no device at all) keeps its file and decodes on the first chunk() call that can.
+// (or with no device at all) keeps its file and decodes on the first chunk() call that can. A clip
+// whose file is still to come (Resources::ExpectLater) looks for it on each chunk() call.
 class AudioClip {
   public:
     AudioClip(std::string name, Mix_Chunk* chunk, float lengthSeconds);
     AudioClip(std::string name, std::string file, float lengthSeconds);
+    // The clip of a file that is not there yet: FILE_BASE plus ".wav" or ".ogg", once it arrives.
+    static std::shared_ptr<AudioClip> Awaiting(std::string name, std::string fileBase);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -96,7 +99,8 @@ class AudioClip {
 
   private:
     std::string _name;
-    std::string _file;
+    mutable std::string _file;
+    mutable std::string _awaitedBase;  // the file to look for while _file is empty
     mutable Mix_Chunk* _chunk = nullptr;
     mutable bool _decodeFailed = false;
     mutable float _length = 0.0f;
@@ -119,13 +123,20 @@ class Resources {
     std::shared_ptr<Font> LoadFont(const std::string& path);
     std::shared_ptr<AudioClip> LoadClip(const std::string& path);
 
+    // Files under FOLDER ("Sounds/") may arrive after the start (a page fetches a second package
+    // after its first frame): a missing one is looked for again on the next load instead of being
+    // remembered as missing, and a missing clip is handed out as one that waits for its file.
+    void ExpectLater(std::string folder);
+
     // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold, under the
     // resource root as "Fonts/DejaVuSans-Bold", else the first fallback font file that exists.
     std::shared_ptr<Font> FallbackFont();
 
   private:
     void LoadSlices();
+    bool MayArriveLater(const std::string& path) const;
     std::string _root;
+    std::vector<std::string> _laterFolders;
     bool _slicesLoaded = false;
     std::unordered_map<std::string, SpriteBorder> _slices;
     std::unordered_map<std::string, std::shared_ptr<Sprite>> _sprites;

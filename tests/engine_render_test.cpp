@@ -62,7 +62,7 @@ class RenderTest : public ::testing::Test {
     }
 
     // Text draws with the fallback font, which comes with the game's resources.
-    engine::Engine engine{engine::EngineOptions{QV_RESOURCE_DIR, 0, nullptr, {}}};
+    engine::Engine engine{engine::EngineOptions{QV_RESOURCE_DIR, 0, nullptr, {}, {}}};
     std::unique_ptr<engine::Renderer> renderer;
 };
 

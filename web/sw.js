@@ -4,8 +4,9 @@
 // the links a player opens) are left to the network.
 "use strict";
 const CACHE = "quorvex-" + "@VERSION@";
-const FILES = ["./", "index.html", "quorvex.js", "quorvex.wasm", "quorvex.data", "manifest.webmanifest",
-               "icons/icon-180.png", "icons/icon-192.png", "icons/icon-512.png", "icons/icon-maskable-512.png"];
+// The game's files carry their content's hash in their names (filled in by the build).
+const FILES = ["./", "index.html", "manifest.webmanifest", "icons/icon-180.png", "icons/icon-192.png",
+               "icons/icon-512.png", "icons/icon-maskable-512.png"].concat([] /*@GAME_FILES@*/);
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -48,6 +48,7 @@ GameApp::GameApp(Setup setup, const MakeServices& makeServices) : _headless(setu
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = setup.resourceRoot;
     engineOptions.fallbackFontFiles = setup.fallbackFontFiles;
+    engineOptions.laterResourceFolders = setup.laterResourceFolders;
     engineOptions.seed = setup.seed;
     if (!_headless) {
         auto audio = std::make_unique<engine::LateAudio>();

@@ -39,6 +39,7 @@ class GameApp {
     struct Setup {
         std::string resourceRoot;
         std::vector<std::string> fallbackFontFiles;  // tried when the resources hold no fallback font
+        std::vector<std::string> laterResourceFolders;  // folders that may fill after the start
         engine::Screen screen;
         std::optional<std::uint64_t> seed;
         engine::RuntimePlatform platform = engine::RuntimePlatform::Desktop;

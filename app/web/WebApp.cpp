@@ -118,6 +118,8 @@ WebApp::WebApp(const Options& options) : _options(options) {
     setup.platform = engine::RuntimePlatform::Web;
     setup.crossUrl = options.crossUrl;
     setup.reducedMotion = options.reducedMotion;
+    // The sounds, the popups' art and their fonts come in a second package after the first frame.
+    setup.laterResourceFolders = {"Images/", "Fonts/", "Sounds/"};
     _app = std::make_unique<GameApp>(
         setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
 }

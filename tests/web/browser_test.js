@@ -20,6 +20,8 @@ const {findChromium, launch} = require("./chromium.js");
 const {decodePng, comparePictures} = require("./png.js");
 const {measureWinFrameRate} = require("./frame_rate_checks.js");
 const {accessibilityChecks} = require("./accessibility_checks.js");
+const {runHostChecks, startNginx, gameFiles, hostDir} = require("./host_checks.js");
+const {measureLinks} = require("./link_checks.js");
 
 const ROOT = path.resolve(__dirname, "..", "..");
 const READY_LIMIT_MS = 10000;
@@ -185,7 +187,7 @@ function check(name, ok, detail = "") {
 
 function fileSizes(site) {
   const rows = [];
-  for (const name of ["quorvex.wasm", "quorvex.js", "quorvex.data"]) {
+  for (const name of Object.values(gameFiles(site))) {
     const raw = fs.readFileSync(path.join(site, name));
     rows.push({name, raw: raw.length, gzip: zlib.gzipSync(raw, {level: 9}).length,
                brotli: fs.existsSync(path.join(site, name + ".br")) ? fs.statSync(path.join(site, name + ".br")).size : NaN});
@@ -194,7 +196,7 @@ function fileSizes(site) {
 }
 
 async function runChecks(o, cdp, site, promo, work) {
-  const base = `http://127.0.0.1:${await site.port}/`;
+  const base = site.base || `http://127.0.0.1:${await site.port}/`;
   const query = `?seed=7&cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`;
   await require("./sound_keys_checks.js").soundAndKeyChecks(cdp, base + query, {check, until, GamePage, PHONE, SPIN});
   const game = new GamePage(await Page.open(cdp));
@@ -270,10 +272,10 @@ async function measure(o, cdp, siteDir, port) {
   const loadingPicture = o.pictures ? sleep(1000).then(() => game.screenshot(path.join(o.pictures, "browser_loading_1080x2400.png"))) : null;
   const loadMs = await game.load(`http://127.0.0.1:${port}/?seed=13&cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`);
   console.log(`load fast 4G, 4x CPU: ${loadMs} ms to the first frame (sent as: ${
-    ["quorvex.wasm", "quorvex.js", "quorvex.data"].map((n) => `${n} ${game.encodings[n]}`).join(", ")})`);
+    Object.values(gameFiles(siteDir)).map((n) => `${n} ${game.encodings[n]}`).join(", ")})`);
   await loadingPicture;
   const arrived = await game.page.evaluate(`Object.fromEntries(performance.getEntriesByType("resource")
-    .filter((e) => /quorvex\\.(js|wasm|data)$/.test(e.name)).map((e) => [e.name.replace(/^.*\\//, ""), Math.round(e.responseEnd)]))`);
+    .filter((e) => /quorvex[-.\\w]*\\.(js|wasm|data)$/.test(e.name)).map((e) => [e.name.replace(/^.*\\//, ""), Math.round(e.responseEnd)]))`);
   console.log(`  files complete at (ms after navigation start): ${JSON.stringify(arrived)}`);
   await game.page.send("Emulation.setCPUThrottlingRate", {rate: 1});
   await game.page.send("Network.emulateNetworkConditions", {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
@@ -301,7 +303,7 @@ async function measure(o, cdp, siteDir, port) {
 async function main() {
   const o = options();
   const site = o.site || path.join(ROOT, "build", "web", "site");
-  if (!fs.existsSync(path.join(site, "quorvex.wasm")) || !fs.existsSync(path.join(site, "index.html"))) {
+  if (!fs.existsSync(path.join(site, "index.html"))) {
     console.log(`skipped: no web build in ${site}`);
     return 77;
   }
@@ -328,10 +330,14 @@ async function main() {
     const served = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
     stoppers.push(served.stop);
     await accessibilityChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
+    await runHostChecks({o, cdp, promo, work, certs, site, check, runChecks});
     if (o.measure) {
       const again = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
       stoppers.push(again.stop);
       await measure(o, cdp, site, await again.port);
+      const plain = await startNginx({site, host: hostDir(o, site), certs, work, brotli: false});
+      stoppers.push(plain.stop);
+      await measureLinks({cdp, base: plain.base, check});
     }
   } catch (e) {
     check("the browser test ran to its end", false, e.message);
