@@ -182,7 +182,7 @@ void DisplayListBuilder::AddPart(DrawCommand c, const std::shared_ptr<Sprite>& s
         const int x0 = Round(dst.x), y0 = Round(dst.y);
         const int w = Round(dst.x + dst.w) - x0, h = Round(dst.y + dst.h) - y0;
         if (w <= 0 || h <= 0) return;
-        const bool onDraw = _tint == SpriteTint::OnDraw;
+        const bool onDraw = _tint != SpriteTint::Baked;
         const Piece* piece = _pieces.SpritePiece(sprite, src, w, h, onDraw ? Rgba{} : colour);
         if (!piece) return;
         c.piece = piece->id;

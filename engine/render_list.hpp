@@ -45,9 +45,11 @@ struct DrawCommand {
 
 using DisplayList = std::vector<DrawCommand>;
 
-// Who colours a tinted sprite that the back-end scales: a piece of its own with the colour baked in, or
-// the sprite's one piece with the colour in the command, for a back-end that modulates as it draws.
-enum class SpriteTint : std::uint8_t { Baked, OnDraw };
+// Who colours a tinted sprite: a piece of its own with the colour baked in, or the sprite's one piece
+// with the colour in the command (DrawCommand::tint), for a back-end that multiplies it in as it draws:
+// in every draw (OnDraw: SDL's renderers), or in a straight copy only, a turned or stretched piece
+// keeping its colour baked (OnStraightDraw: the software back-end's kernels).
+enum class SpriteTint : std::uint8_t { Baked, OnDraw, OnStraightDraw };
 
 class DisplayListBuilder {
   public:

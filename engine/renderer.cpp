@@ -29,7 +29,7 @@ constexpr double FULL_REDRAW_SHARE = 0.6;
 
 class SoftwareRenderer : public Renderer {
   public:
-    explicit SoftwareRenderer(SDL_Surface* target) : _target(target), _builder(_pieces, true, SpriteTint::OnDraw) {}
+    explicit SoftwareRenderer(SDL_Surface* target) : _target(target), _builder(_pieces, true, SpriteTint::OnStraightDraw) {}
     ~SoftwareRenderer() override {
         if (_layer) SDL_FreeSurface(_layer);
         SDL_FreeSurface(_target);

@@ -255,6 +255,28 @@ TEST_F(RenderTest, ButtonTintAndSwappedSpriteColourTheFace) {
     EXPECT_TRUE(HasColor(At(40, 0), GREEN));
 }
 
+// A white sprite coloured red stays red however it is placed: copied straight (the colour multiplied in
+// as it is drawn), turned or mirrored (the colour baked into its piece).
+TEST_F(RenderTest, TintedSpriteKeepsItsColourTurnedOrMirrored) {
+    struct Case {
+        const char* what;
+        float rotation;
+        engine::Vector2 scale;
+    };
+    for (const Case& c : {Case{"straight", 0, {1, 1}}, Case{"turned", 45, {1, 1}}, Case{"mirrored", 0, {-1, 1}}}) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(white, nullptr, 0xFFFFFFFF);
+        Element& e = Rect("tinted", {40, 40}, {0, 0}, {1, 0, 0, 1}, nullptr);
+        e.image()->sprite = engine::Sprite::FromSurface(white);
+        e.localRotation = c.rotation;
+        e.localScale = c.scale;
+        ASSERT_TRUE(renderer->Render(engine));
+        EXPECT_TRUE(HasColor(At(0, 0), RED));
+        engine.DestroyImmediate(e);
+    }
+}
+
 TEST(WindowRenderTest, DrawsIntoAWindowAndReadsTheFrameBack) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("render", 0, 0, 64, 32, SDL_WINDOW_HIDDEN);
