@@ -65,7 +65,13 @@ async function checkOversizedAnswer(ctx) {
 // picture it names is served over https, so a game that took the answer would show the popup.
 async function redirectingServers(ctx) {
   const seen = {plain: 0, picture: 0};
-  const picture = await new Promise((resolve, reject) => http.get(ctx.base + "icons/icon-192.png", (r) => {
+  // The page's own icon, from whichever server serves the page (plain, or a host over https with the
+  // test's certificate authority).
+  const secureBase = ctx.base.startsWith("https:");
+  const get = (url, done) => secureBase
+    ? https.get(url, {ca: fs.readFileSync(path.join(ctx.work, "certs", "ca.pem"))}, done)
+    : http.get(url, done);
+  const picture = await new Promise((resolve, reject) => get(ctx.base + "icons/icon-192.png", (r) => {
     const parts = [];
     r.on("data", (d) => parts.push(d)).on("end", () => resolve(Buffer.concat(parts)));
   }).on("error", reject));
