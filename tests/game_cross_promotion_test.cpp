@@ -21,7 +21,7 @@
 #include "support/game_fixture.hpp"
 #include "support/hostile_pictures.hpp"
 #include "support/promo_server.hpp"
-#include "support/script_session.hpp"
+#include "support/live_program.hpp"
 
 namespace {
 
@@ -639,19 +639,19 @@ TEST_F(GameCrossPromotionTest, DesktopProgramShowsThePopupOnItsSecondStart) {
     EXPECT_EQ(Requests("/"), 0);
     EXPECT_NE(ReadFile(state).find("\"popups\":[]"), std::string::npos) << ReadFile(state);
 
-    testing_support::ScriptSession second(game);
+    std::vector<std::string> piped = game;
+    piped.insert(piped.end(), {"--script", "-"});
+    program::LiveProgram second(piped);
     std::string last;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (last.find("\"popups\":[\"crossPromotion\"]") == std::string::npos &&
            std::chrono::steady_clock::now() < giveUp) {
-        ASSERT_TRUE(second.Send("wait 0.25") && second.Send("state -"));
-        const auto line = second.ReadLine(30);
-        ASSERT_TRUE(line) << "the game stopped answering";
-        last = *line;
+        second.Send("wait 0.25\nstate -\n");
+        last = second.ReadLine(30000);
+        ASSERT_FALSE(last.empty()) << "the game stopped answering";
     }
     EXPECT_NE(last.find("\"popups\":[\"crossPromotion\"]"), std::string::npos) << last;
-    second.Send("quit");
-    EXPECT_EQ(second.Finish(), 0);
+    EXPECT_EQ(second.Quit(), 0);
     EXPECT_EQ(Requests("/"), 2);
     EXPECT_EQ(platform::SniffPictureFormat(ReadFile(data / "cache" / "small.png")),
               platform::PictureFormat::Png);
