@@ -17,14 +17,7 @@ namespace {
 
 constexpr engine::Vector2 PANEL{600, 900};
 constexpr float ROW = 34;
-constexpr engine::Color CAPTION{1, 0.85f, 0.3f, 1};
 constexpr engine::Color NOTE{0.85f, 0.9f, 1, 1};
-constexpr engine::Color ROW_SHADE{0, 0, 0.1f, 0.35f};
-
-struct Column {
-    float x;
-    float width;
-};
 constexpr Column LINES{-170, 120};
 constexpr Column RTP{10, 160};
 constexpr Column HITS{180, 180};

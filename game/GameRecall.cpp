@@ -22,17 +22,10 @@ constexpr float ROW_HEIGHT = 66;
 constexpr float FIRST_ROW = 252;
 constexpr float HEADER_ROW = 304;
 constexpr int SIMPLE = static_cast<int>(engine::ImageType::Simple);
-constexpr engine::Color CAPTION{1, 0.85f, 0.3f, 1};
-constexpr engine::Color ROW_SHADE{0, 0, 0.1f, 0.35f};
 constexpr engine::Color CELL{1, 1, 1, 0.92f};
 constexpr engine::Color WIN_CELL{1, 0.84f, 0.2f, 1};
 constexpr engine::Color WIN_TEXT{1, 1, 0.3f, 1};
 
-// Column centres and widths across the panel.
-struct Column {
-    float x;
-    float width;
-};
 constexpr Column TIME{-238, 84};
 constexpr Column LINES{-183, 40};
 constexpr Column BET{-138, 40};

@@ -18,6 +18,15 @@ inline constexpr int MIDDLE_RIGHT = static_cast<int>(engine::TextAnchor::MiddleR
 
 inline constexpr engine::Vector2 NATIVE{0, 0};  // a size of (0, 0) keeps the sprite's own size
 inline constexpr engine::Color WHITE{1, 1, 1, 1};
+
+// The recall's and the odds page's tables: gold column captions over shaded rows.
+inline constexpr engine::Color CAPTION{1, 0.85f, 0.3f, 1};
+inline constexpr engine::Color ROW_SHADE{0, 0, 0.1f, 0.35f};
+// A column's centre and width across a panel.
+struct Column {
+    float x;
+    float width;
+};
 inline constexpr engine::Color OUTLINE{0, 0, 0, 0.7f};
 
 // The review invitation, on the options popup and in the review prompt.
