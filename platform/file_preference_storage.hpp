@@ -38,6 +38,8 @@ class FilePreferenceStorage : public PreferenceStorage {
     bool Save() override;
     std::optional<std::string> SaveFault() const override { return _saveFault; }
     bool LoadedFromOlderSave() const override { return _origin == Origin::Previous || _origin == Origin::Salvaged; }
+    std::optional<std::string> NewestGeneration() const override;
+    bool TakeGeneration(const std::string& bytes) override;
 
     // The application calls these when it is paused and when it quits.
     bool SaveOnPause() { return Save(); }

@@ -25,6 +25,16 @@ public:
     // Whether the newest save was damaged, so that what was loaded came from an older one (or from
     // the records of a damaged one that could still be read).
     virtual bool LoadedFromOlderSave() const { return false; }
+
+    // The newest save as its bytes, when it is whole: what the games service keeps of the player's
+    // progress for another device. Nothing where the storage keeps no file.
+    virtual std::optional<std::string> NewestGeneration() const { return std::nullopt; }
+    // Replaces every entry with those of a save's bytes (another device's newest generation) and saves;
+    // false, with nothing changed, when the bytes are not a whole save or saving fails.
+    virtual bool TakeGeneration(const std::string& bytes) {
+        (void)bytes;
+        return false;
+    }
 };
 
 // Kept in memory only: for tests.

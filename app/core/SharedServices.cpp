@@ -1,11 +1,15 @@
 #include "app/core/SharedServices.hpp"
 
+#include "app/core/ProtectedStoreRecords.hpp"
+#include "engine/log.hpp"
 #include "platform/culture.hpp"
+#include "platform/network_games_service.hpp"
+#include "platform/standins/desktop_games_service.hpp"
 #include "platform/standins/desktop_services.hpp"
 #include "platform/web_request.hpp"
 
 SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
-                               const std::filesystem::path& dataDir, platform::CacheFolder cache)
+                               const std::filesystem::path& dataDir, platform::CacheFolder cache, GamesHome games)
     : _clock(clock), _cacheFolder(std::move(cache)) {
     platform::WebRequests::Options web;
     web.caFile = options.caFile;
@@ -13,6 +17,21 @@ SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& cl
     platform::DesktopServicesOptions standIn;
     for (const auto& setting : options.standIn) standIn.Set(setting);
     _standIns = std::make_unique<platform::DesktopServices>(engine, clock, dataDir, standIn);
+    if (options.gamesUrl.empty()) return;
+    const auto address = platform::NetworkGamesService::UsableAddress(options.gamesUrl);
+    if (!address) {
+        engine::LogWarning("The games address is neither https nor this machine's loopback; the games service "
+                           "stays on this device");
+        return;
+    }
+    platform::NetworkGamesService::Setup setup;
+    setup.address = *address;
+    setup.accountFile = dataDir / "games-account.txt";
+    setup.afterFileKept = std::move(games.afterFileKept);
+    _gamesRecords = std::make_unique<ProtectedStoreRecords>();
+    _games = std::make_unique<platform::NetworkGamesService>(*_webRequests, clock, games.preferences, *_gamesRecords,
+                                                             std::move(setup));
+    _games->showScreen = _standIns->games().showScreen;
 }
 
 SharedServices::~SharedServices() = default;
@@ -24,5 +43,6 @@ platform::Services SharedServices::Record() {
     services.webRequests = _webRequests.get();
     services.cacheFolder = &_cacheFolder;
     _standIns->Fill(services);
+    if (_games) services.games = _games.get();
     return services;
 }

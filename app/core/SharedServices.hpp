@@ -1,9 +1,11 @@
 // The services both homes make alike, over the app's engine and clock: the web requests (each home
-// links its own transport), the cache folder, the service stand-ins, the clock and the culture. A home
-// adds its own preference store and address opener to the record.
+// links its own transport), the cache folder, the service stand-ins, the clock and the culture, and
+// with a games address (--games-url) the games service of our own server in place of the stand-in's.
+// A home adds its own preference store and address opener to the record.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/core/Options.hpp"
@@ -16,14 +18,24 @@ class Engine;
 namespace platform {
 class Clock;
 class DesktopServices;
+class NetworkGamesService;
+class PreferenceStorage;
+class ProtectedRecords;
 class WebRequests;
 }  // namespace platform
 
 class SharedServices {
   public:
+    // What the games service of a games address needs of the home: the preference store whose newest
+    // save is the player's progress, and what runs after it kept a file in the data folder.
+    struct GamesHome {
+        platform::PreferenceStorage* preferences = nullptr;
+        std::function<void()> afterFileKept;
+    };
+
     // The data folder keeps the stand-ins' files; cache the downloaded pictures.
     SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
-                   const std::filesystem::path& dataDir, platform::CacheFolder cache);
+                   const std::filesystem::path& dataDir, platform::CacheFolder cache, GamesHome games);
     ~SharedServices();
     SharedServices(const SharedServices&) = delete;
     SharedServices& operator=(const SharedServices&) = delete;
@@ -36,4 +48,6 @@ class SharedServices {
     std::unique_ptr<platform::WebRequests> _webRequests;
     platform::CacheFolder _cacheFolder;
     std::unique_ptr<platform::DesktopServices> _standIns;
+    std::unique_ptr<platform::ProtectedRecords> _gamesRecords;
+    std::unique_ptr<platform::NetworkGamesService> _games;  // goes before the requests it uses
 };

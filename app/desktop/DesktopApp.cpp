@@ -123,7 +123,8 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, _dataDir,
-        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
+        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"),
+        SharedServices::GamesHome{_preferences.get(), {}});
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();

@@ -10,6 +10,7 @@
 
 #include "app/core/AccessibleButtons.hpp"
 #include "app/core/SharedServices.hpp"
+#include "build_settings.hpp"
 #include "engine/renderer.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "platform/address_opener.hpp"
@@ -49,6 +50,13 @@ EM_JS(void, qv_page_metrics, (double* out), {
         parseFloat(style.paddingBottom) || 0, parseFloat(style.paddingLeft) || 0
     ];
     for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, qv_page_origin, (char* out, int size), {
+    var origin = typeof location !== "undefined" ? location.origin : "";
+    stringToUTF8(origin && origin !== "null" ? origin : "", out, size);
 });
 // clang-format on
 
@@ -101,10 +109,21 @@ void ApplyPage(Options& options, const PageMetrics& page) {
     options.dpi = 160.0f * r;
 }
 
+// The build's games address; one that starts with "/" is on the page's own origin (the games server
+// published beside the page, as nginx and scripts/serve-web do), and an empty one keeps the stand-in.
+std::string PageGamesUrl() {
+    const std::string setting = settings::WEB_GAMES_URL;
+    if (setting.empty() || setting.front() != '/') return setting;
+    char origin[512] = {};
+    qv_page_origin(origin, sizeof origin);
+    return origin[0] ? std::string(origin) + setting : std::string();
+}
+
 }  // namespace
 
 Options WebApp::PageOptions(Options options) {
     if (!options.sizeGiven) ApplyPage(options, ReadPage());
+    if (options.gamesUrl.empty()) options.gamesUrl = PageGamesUrl();
     options.dataDir = DATA_DIR;
     options.headless = false;
     return options;
@@ -130,8 +149,9 @@ HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock)
     _preferences = std::make_unique<platform::WebPreferenceStorage>(*_file);
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
     _addressOpener = platform::AddressOpener::ForThisHome();
-    _shared = std::make_unique<SharedServices>(engine, clock, _options, dataDir,
-                                               platform::CacheFolder(dataDir / "cache"));
+    _shared = std::make_unique<SharedServices>(
+        engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
+        SharedServices::GamesHome{_preferences.get(), [] { platform::WebPreferenceStorage::SyncDataFolder(); }});
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();

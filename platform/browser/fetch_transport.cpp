@@ -9,7 +9,9 @@
 #include <emscripten/fetch.h>
 
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/picture_codec.hpp"
 #include "platform/web_transport.hpp"
@@ -32,6 +34,14 @@ EM_JS(int, qv_final_address_is_https, (unsigned id), {
     var xhr = Fetch.xhrs[id - 1];
     return xhr && /^https:/i.test(xhr.responseURL) ? 1 : 0;
 });
+EM_JS(int, qv_final_origin_is, (unsigned id, const char* asked), {
+    var xhr = Fetch.xhrs[id - 1];
+    try {
+        return xhr && new URL(xhr.responseURL).origin === new URL(UTF8ToString(asked)).origin ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
 EM_JS(double, qv_body_length, (unsigned id), {
     var xhr = Fetch.xhrs[id - 1];
     return xhr && xhr.response ? xhr.response.byteLength : 0;
@@ -45,12 +55,28 @@ bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0;
 }
 
-// What the browser's callbacks leave for the next Poll; the transfer's user data.
+// What the browser's callbacks leave for the next Poll; the transfer's user data. A call's header
+// names and values are kept here while it runs.
 struct Transfer {
     std::size_t limit;
     bool ended = false;
     bool overLimit = false;
+    std::vector<std::string> headerParts;
+    std::vector<const char*> headerPointers;
 };
+
+// "Name: value" lines as the name, value, ..., null list the fetch takes.
+void KeepHeaders(const std::vector<std::string>& lines, Transfer& transfer) {
+    for (const std::string& line : lines) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const auto valueStart = line.find_first_not_of(' ', colon + 1);
+        transfer.headerParts.push_back(line.substr(0, colon));
+        transfer.headerParts.push_back(valueStart == std::string::npos ? "" : line.substr(valueStart));
+    }
+    for (const std::string& part : transfer.headerParts) transfer.headerPointers.push_back(part.c_str());
+    transfer.headerPointers.push_back(nullptr);
+}
 
 Transfer& TransferOf(const emscripten_fetch_t* fetch) {
     return *static_cast<Transfer*>(fetch->userData);
@@ -109,7 +135,9 @@ WebTransport::Home::~Home() {
 
 void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::size_t limit) {
     const std::string& url = request->url();
-    if (!IsHttps(url)) {
+    const bool call = request->kind() == WebRequest::Kind::Call;
+    const bool loopbackHttp = call && request->call().allowLoopbackHttp && IsLoopbackHttpAddress(url);
+    if (!IsHttps(url) && !loopbackHttp) {
         request->Finish(WebResult::ProtocolError, "address refused", "address");
         return;
     }
@@ -119,14 +147,26 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
     }
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
-    std::strcpy(attributes.requestMethod, "GET");
+    auto* transfer = new Transfer{limit};
+    if (call) {
+        const WebCall& details = request->call();
+        std::strncpy(attributes.requestMethod, details.method.c_str(), sizeof attributes.requestMethod - 1);
+        KeepHeaders(details.headers, *transfer);
+        attributes.requestHeaders = transfer->headerPointers.data();
+        if (details.method != "GET") {
+            attributes.requestData = details.body.data();
+            attributes.requestDataSize = details.body.size();
+        }
+    } else {
+        std::strcpy(attributes.requestMethod, "GET");
+    }
     // Not loaded into memory by the transfer itself: Complete copies a body that is within its limit.
     attributes.attributes = 0;
     attributes.timeoutMSecs = static_cast<unsigned long>(_options.totalTimeoutMs);
     attributes.onsuccess = OnTransferEnded;
     attributes.onerror = OnTransferEnded;
     attributes.onprogress = OnTransferProgress;
-    attributes.userData = new Transfer{limit};
+    attributes.userData = transfer;
     emscripten_fetch_t* fetch = emscripten_fetch(&attributes, url.c_str());
     if (!fetch) {
         delete static_cast<Transfer*>(attributes.userData);
@@ -155,10 +195,15 @@ void WebTransport::Home::Complete(emscripten_fetch_t* fetch) {
     if (it == _active.end()) return;
     std::shared_ptr<WebRequest> request = it->second;
     const long status = fetch->status;
-    const bool answered = status >= 200 && status < 300;
+    const bool call = request->kind() == WebRequest::Kind::Call;
+    // A call's refusal says why in its body, so a call keeps the body of any answer.
+    const bool answered = call ? status > 0 : status >= 200 && status < 300;
     const double length = answered ? qv_body_length(fetch->id) : 0;
     request->_overLimit = TransferOf(fetch).overLimit || length > double(request->_bodyLimit);
-    const bool refusedAddress = answered && !request->_overLimit && !qv_final_address_is_https(fetch->id);
+    // A call is followed by no redirect of the browser's: its answer must come from the origin it asked.
+    const bool finalAddressTaken =
+        call ? qv_final_origin_is(fetch->id, request->url().c_str()) : qv_final_address_is_https(fetch->id);
+    const bool refusedAddress = answered && !request->_overLimit && !finalAddressTaken;
     if (answered && !request->_overLimit && !refusedAddress && length > 0) {
         request->_body.resize(static_cast<std::size_t>(length));
         qv_copy_body(fetch->id, request->_body.data(), length);

@@ -50,6 +50,16 @@ bool WebPreferenceStorage::LoadedFromOlderSave() const {
     return _file.LoadedFromOlderSave();
 }
 
+std::optional<std::string> WebPreferenceStorage::NewestGeneration() const {
+    return _file.NewestGeneration();
+}
+
+bool WebPreferenceStorage::TakeGeneration(const std::string& bytes) {
+    const bool taken = _file.TakeGeneration(bytes);
+    if (taken) SyncDataFolder();
+    return taken;
+}
+
 void WebPreferenceStorage::SaveOnPause() {
     _file.SaveOnPause();
     SyncDataFolder();

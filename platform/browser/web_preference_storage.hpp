@@ -21,6 +21,8 @@ class WebPreferenceStorage : public PreferenceStorage {
     bool Save() override;
     std::optional<std::string> SaveFault() const override;
     bool LoadedFromOlderSave() const override;
+    std::optional<std::string> NewestGeneration() const override;
+    bool TakeGeneration(const std::string& bytes) override;
 
     // Writes the file and copies the data folder out, as when the page is hidden.
     void SaveOnPause();
