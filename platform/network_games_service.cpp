@@ -285,7 +285,7 @@ std::size_t NetworkGamesService::WaitingEvents() const {
 }
 
 bool NetworkGamesService::CanReport() const {
-    return _account && _followed && _connection == GamesConnection::Online;
+    return _account && _followed && (_connection == GamesConnection::Online || _connection == GamesConnection::Offline);
 }
 
 void NetworkGamesService::SendEvents() {
@@ -304,17 +304,20 @@ void NetworkGamesService::OnEventsAnswer(const Answer& answer) {
         return SendEvents();
     }
     if (answer.unreachable() || answer.status == 401) return;
-    if ((answer.status == 409 || answer.status == 422) && answer.body.is_object() && answer.body.contains("seq")) {
+    if (answer.status == 409 && answer.body.contains("nextSeq")) {
+        // Numbered otherwise than the server holds the account (a store rolled back, or taken from
+        // another device): numbered on from what it holds.
+        engine::LogWarning("The games server holds other play under these numbers: " + answer.Why());
+        _outbox->FollowAccount(Integer(answer.body, "nextSeq"));
+        return SendEvents();
+    }
+    if (answer.status == 422 && answer.body.contains("seq")) {
         // Refused for good (the play does not follow from what the server verified): the account's
-        // board entry stops counting; the rest is sent after it.
+        // board entry stops counting, and the rest is judged after it.
         engine::LogWarning("The games server refused a booked play: " + answer.Why());
         _verified = false;
-        const std::int64_t seq = Integer(answer.body, "seq");
-        if (answer.reason == "gap" && answer.body.contains("nextSeq"))
-            _outbox->FollowAccount(Integer(answer.body, "nextSeq"));
-        else
-            _outbox->DropRefused(seq);
-        return;  // the next poll sends on
+        _outbox->DropRefused(Integer(answer.body, "seq"));
+        return SendEvents();
     }
     // Anything else (a body too big, a rate limit, a fault of the server's): later, the same batch.
     engine::LogWarning("The games server did not take the booked play: " + answer.Why());

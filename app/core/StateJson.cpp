@@ -8,6 +8,9 @@
 #include "app/core/Announcer.hpp"
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
+#include "platform/games_service.hpp"
+#include "platform/network_games_service.hpp"
+#include "platform/services.hpp"
 
 std::string JsonText(std::string_view text) {
     std::string out;
@@ -65,6 +68,34 @@ void CollectPopups(const engine::Element& element, std::vector<std::string>& out
     for (const auto& child : element.children()) CollectPopups(*child, out);
 }
 
+const char* ConnectionName(platform::GamesConnection connection) {
+    switch (connection) {
+        case platform::GamesConnection::Local:
+            return "local";
+        case platform::GamesConnection::Online:
+            return "online";
+        case platform::GamesConnection::Offline:
+            return "offline";
+        case platform::GamesConnection::SignedOut:
+            return "signed-out";
+        case platform::GamesConnection::MovedAway:
+            return "moved-away";
+    }
+    return "?";
+}
+
+// How the games service stands: its connection and the player's name; with our server, the booked
+// play it has not taken yet and whether it found all of it consistent.
+std::string GamesJson(const platform::GamesService& games) {
+    std::ostringstream j;
+    j << "{\"connection\":\"" << ConnectionName(games.Connection()) << "\",\"name\":\"" << JsonText(games.DisplayName())
+      << "\"";
+    if (const auto* network = dynamic_cast<const platform::NetworkGamesService*>(&games))
+        j << ",\"waiting\":" << network->WaitingEvents() << ",\"verified\":" << Bool(network->Verified());
+    j << "}";
+    return j.str();
+}
+
 }  // namespace
 
 std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer) {
@@ -88,6 +119,7 @@ std::string StateJson(const engine::Engine& engine, const Game* game, const Anno
         j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
           << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
           << ",\"credit\":" << g.BookedCredit() << "},";
+        if (const auto* games = g.services().games) j << "\"games\":" << GamesJson(*games) << ",";
     }
     std::vector<std::string> popups;
     for (const auto& root : engine.roots()) CollectPopups(*root, popups);

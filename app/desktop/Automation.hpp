@@ -17,6 +17,7 @@ struct AutomationHooks {
     std::function<void(double seconds)> moveClock;  // `clock +SECONDS`
     std::function<std::string()> state;             // `state`
     std::function<void()> frame;                    // one 1/60 s frame of the whole program
+    std::function<void()> settle;                   // `settle`: the requests under way end
     // `screen`: the screen takes these metrics; returns the renderer that draws it from now on
     // (nullptr: the screen cannot change here).
     std::function<engine::Renderer*(const engine::Screen&)> changeScreen;

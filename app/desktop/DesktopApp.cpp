@@ -33,6 +33,7 @@
 namespace {
 
 constexpr double FRAME = 1.0 / 60.0;
+constexpr int SETTLE_MILLISECONDS = 10000;
 
 std::filesystem::path DataDir(const Options& options) {
     if (!options.dataDir.empty()) return options.dataDir;
@@ -167,6 +168,7 @@ int DesktopApp::RunHeadless() {
     hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
     hooks.state = [this] { return _app->State(); };
     hooks.frame = [this] { _app->Frame(static_cast<float>(FRAME)); };
+    hooks.settle = [this] { _app->SettleNetwork(SETTLE_MILLISECONDS); };
     hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
         auto resized = engine::Renderer::Headless(screen.width, screen.height);
         if (!resized) return nullptr;
