@@ -12,7 +12,7 @@
 #include "game/RewardedAdsScript.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
-#include "platform/standins/desktop_services.hpp"
+#include "platform/standins/stand_in_services.hpp"
 #include "platform/games_service.hpp"
 
 namespace {

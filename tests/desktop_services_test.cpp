@@ -6,11 +6,11 @@
 
 #include "engine/log.hpp"
 #include "game/Utilities.hpp"
-#include "platform/linux/desktop_address_opener.hpp"
-#include "platform/standins/desktop_games_service.hpp"
-#include "platform/standins/desktop_notification_service.hpp"
-#include "platform/standins/desktop_os_bridge.hpp"
-#include "platform/standins/desktop_services_options.hpp"
+#include "homes/desktop/desktop_address_opener.hpp"
+#include "platform/standins/stand_in_games_service.hpp"
+#include "platform/standins/stand_in_notification_service.hpp"
+#include "platform/standins/stand_in_os_bridge.hpp"
+#include "platform/standins/stand_in_options.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

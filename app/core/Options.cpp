@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "cli/command_line.hpp"
-#include "platform/standins/desktop_services_options.hpp"
+#include "platform/standins/stand_in_options.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/core/SharedServices.hpp"
 
 #include "platform/culture.hpp"
-#include "platform/standins/desktop_services.hpp"
+#include "platform/standins/stand_in_services.hpp"
 #include "platform/web_request.hpp"
 
 SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
