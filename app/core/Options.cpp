@@ -27,7 +27,7 @@ void SetCrossUrl(Options& o, const std::string& v) {
 
 void AddStandIn(Options& o, const std::string& v) {
     try {
-        platform::DesktopServicesOptions{}.Set(v);
+        platform::StandInOptions{}.Set(v);
     } catch (const std::invalid_argument& e) {
         throw cli::BadValue(e.what());
     }

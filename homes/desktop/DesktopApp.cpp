@@ -143,8 +143,8 @@ void DesktopApp::CheckResources() {
 }
 
 std::string DesktopApp::NotificationSchedule(const Options& options) {
-    return platform::DesktopNotificationService::DescribeFile(
-        platform::DesktopServices::NotificationFile(DataDir(options)));
+    return platform::StandInNotificationService::DescribeFile(
+        platform::StandInServices::NotificationFile(DataDir(options)));
 }
 
 std::string DesktopApp::SpinHistoryText(const Options& options) {

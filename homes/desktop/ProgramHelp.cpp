@@ -152,7 +152,7 @@ void WriteStandInsForMan(std::ostringstream& out) {
         << "Each --stand-in KEY=VALUE sets one behaviour of the desktop service stand-ins; the default is a "
            "working, consenting, filled setup.\n"
         << ".PP\n.nf\n";
-    std::istringstream lines(platform::DesktopServicesOptions::HELP);
+    std::istringstream lines(platform::StandInOptions::HELP);
     for (std::string line; std::getline(lines, line);) out << Roff(line) << "\n";
     out << ".fi\n";
 }
@@ -172,7 +172,7 @@ std::string HelpText() {
                            "consenting, filled setup):",
                            0, 0)
                 << "\n"
-                << platform::DesktopServicesOptions::HELP;
+                << platform::StandInOptions::HELP;
     }
     return out.str();
 }

@@ -22,7 +22,7 @@ void Raise(const F& f, A&&... args) {
 // banner made for the new width would be (an app reloads its adaptive banner when the phone turns).
 class BannerStrip : public engine::Component {
   public:
-    explicit BannerStrip(const DesktopAdsService& ads) : _ads(ads) {}
+    explicit BannerStrip(const StandInAdsService& ads) : _ads(ads) {}
     void OnScreenChange() override { LayOut(); }
 
     void LayOut() {
@@ -40,13 +40,13 @@ class BannerStrip : public engine::Component {
     }
 
   private:
-    const DesktopAdsService& _ads;
+    const StandInAdsService& _ads;
 };
 
-class DesktopBannerView : public BannerView {
+class StandInBannerView : public BannerView {
   public:
-    DesktopBannerView(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options,
-                      const DesktopAdsService& ads)
+    StandInBannerView(engine::Engine& engine, StandInTicker& ticker, const StandInOptions& options,
+                      const StandInAdsService& ads)
         : _engine(engine), _ticker(ticker), _options(options), _ads(ads) {}
 
     void LoadAd(const AdRequest&) override {
@@ -77,18 +77,18 @@ class DesktopBannerView : public BannerView {
     }
 
     engine::Engine& _engine;
-    DesktopTicker& _ticker;
-    const DesktopServicesOptions& _options;
-    const DesktopAdsService& _ads;
+    StandInTicker& _ticker;
+    const StandInOptions& _options;
+    const StandInAdsService& _ads;
     engine::ElementHandle _strip;
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 // What an interstitial and a rewarded ad share: the overlay, the events, the spent state.
 template <class Base>
-class DesktopFullScreenAd : public Base, public std::enable_shared_from_this<DesktopFullScreenAd<Base>> {
+class StandInFullScreenAd : public Base, public std::enable_shared_from_this<StandInFullScreenAd<Base>> {
   public:
-    DesktopFullScreenAd(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options,
+    StandInFullScreenAd(engine::Engine& engine, StandInTicker& ticker, const StandInOptions& options,
                         std::string name)
         : _engine(engine), _ticker(ticker), _options(options), _name(std::move(name)) {}
 
@@ -105,7 +105,7 @@ class DesktopFullScreenAd : public Base, public std::enable_shared_from_this<Des
             return;
         }
         _spent = true;
-        DesktopOverlay::Options o;
+        StandInOverlay::Options o;
         o.name = _name;
         o.title = onReward ? "REWARDED TEST AD" : "TEST AD";
         o.body = onReward ? "Watch to the end to earn the reward." : "An ad between screens.";
@@ -115,29 +115,29 @@ class DesktopFullScreenAd : public Base, public std::enable_shared_from_this<Des
             if (onReward) onReward();
         };
         o.onClosed = [self](bool) { Raise(self->events.onAdFullScreenContentClosed); };
-        DesktopOverlay::Open(_engine, std::move(o));
+        StandInOverlay::Open(_engine, std::move(o));
         Raise(this->events.onAdFullScreenContentOpened);
         Raise(this->events.onAdImpressionRecorded);
         Raise(this->events.onAdPaid, AdValue{"USD", 1000});
     }
 
     engine::Engine& _engine;
-    DesktopTicker& _ticker;
-    const DesktopServicesOptions& _options;
+    StandInTicker& _ticker;
+    const StandInOptions& _options;
     std::string _name;
     bool _spent = false;
     bool _destroyed = false;
 };
 
-class DesktopInterstitialAd : public DesktopFullScreenAd<InterstitialAd> {
+class StandInInterstitialAd : public StandInFullScreenAd<InterstitialAd> {
   public:
-    using DesktopFullScreenAd::DesktopFullScreenAd;
+    using StandInFullScreenAd::StandInFullScreenAd;
     void Show() override { Present(nullptr); }
 };
 
-class DesktopRewardedAd : public DesktopFullScreenAd<RewardedAd> {
+class StandInRewardedAd : public StandInFullScreenAd<RewardedAd> {
   public:
-    using DesktopFullScreenAd::DesktopFullScreenAd;
+    using StandInFullScreenAd::StandInFullScreenAd;
     void Show(std::function<void(const Reward&)> onReward) override {
         Present([onReward] {
             if (onReward) onReward(Reward{"credits", 1});
@@ -147,68 +147,68 @@ class DesktopRewardedAd : public DesktopFullScreenAd<RewardedAd> {
 
 }  // namespace
 
-DesktopAdsService::DesktopAdsService(engine::Engine& engine, DesktopTicker& ticker,
-                                     const DesktopServicesOptions& options)
+StandInAdsService::StandInAdsService(engine::Engine& engine, StandInTicker& ticker,
+                                     const StandInOptions& options)
     : _engine(engine), _ticker(ticker), _options(options) {}
 
-void DesktopAdsService::SetRaiseAdEventsOnMainThread(bool) {}  // everything here runs on the main thread
+void StandInAdsService::SetRaiseAdEventsOnMainThread(bool) {}  // everything here runs on the main thread
 
-void DesktopAdsService::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
+void StandInAdsService::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
     InitializationStatus status;
     const auto state = _options.adaptersReady ? AdapterState::Ready : AdapterState::NotReady;
-    status.adapterStatusMap = {{"DesktopPartnerNetworkAdapter", {state, "desktop stand-in", 0}},
-                               {"DesktopVideoNetworkAdapter", {state, "desktop stand-in", 0}}};
+    status.adapterStatusMap = {{"StandInPartnerNetworkAdapter", {state, "stand-in", 0}},
+                               {"StandInVideoNetworkAdapter", {state, "stand-in", 0}}};
     _ticker.After(0.2f, [onComplete, status] {
         if (onComplete) onComplete(status);
     });
 }
 
-void DesktopAdsService::SetRequestConfiguration(const RequestConfiguration& configuration) {
+void StandInAdsService::SetRequestConfiguration(const RequestConfiguration& configuration) {
     _configuration = configuration;
 }
 
-float DesktopAdsService::Density() const {
+float StandInAdsService::Density() const {
     return _engine.screen.dpi > 0 ? _engine.screen.dpi / 160.0f
                                   : std::max(1.0f, _engine.screen.width / 360.0f);
 }
 
-AdSize DesktopAdsService::AdaptiveBannerSize() const {
+AdSize StandInAdsService::AdaptiveBannerSize() const {
     const int width = static_cast<int>(std::lround(_engine.screen.width / Density()));
     return AdSize{width, width < 400 ? 50 : width < 720 ? 60 : 90};
 }
 
-AdSize DesktopAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
+AdSize StandInAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {
     return AdaptiveBannerSize();
 }
 
-float DesktopAdsService::BannerHeightPixels() const {
+float StandInAdsService::BannerHeightPixels() const {
     return std::round(AdaptiveBannerSize().height * Density());
 }
 
-std::unique_ptr<BannerView> DesktopAdsService::CreateBannerView(const std::string&, AdSize, AdPosition) {
-    return std::make_unique<DesktopBannerView>(_engine, _ticker, _options, *this);
+std::unique_ptr<BannerView> StandInAdsService::CreateBannerView(const std::string&, AdSize, AdPosition) {
+    return std::make_unique<StandInBannerView>(_engine, _ticker, _options, *this);
 }
 
-void DesktopAdsService::LoadInterstitialAd(const std::string&, const AdRequest&,
+void StandInAdsService::LoadInterstitialAd(const std::string&, const AdRequest&,
                                            InterstitialLoadCallback onLoaded) {
     _ticker.After(_options.loadDelay, [this, onLoaded] {
         if (!onLoaded) return;
         if (!_options.adsFill) return onLoaded(nullptr, AdError{3, "No fill"});
-        onLoaded(std::make_shared<DesktopInterstitialAd>(_engine, _ticker, _options, "interstitial"),
+        onLoaded(std::make_shared<StandInInterstitialAd>(_engine, _ticker, _options, "interstitial"),
                  std::nullopt);
     });
 }
 
-void DesktopAdsService::LoadRewardedAd(const std::string&, const AdRequest&, RewardedLoadCallback onLoaded) {
+void StandInAdsService::LoadRewardedAd(const std::string&, const AdRequest&, RewardedLoadCallback onLoaded) {
     _ticker.After(_options.loadDelay, [this, onLoaded] {
         if (!onLoaded) return;
         if (!_options.adsFill) return onLoaded(nullptr, AdError{3, "No fill"});
-        onLoaded(std::make_shared<DesktopRewardedAd>(_engine, _ticker, _options, "rewarded"), std::nullopt);
+        onLoaded(std::make_shared<StandInRewardedAd>(_engine, _ticker, _options, "rewarded"), std::nullopt);
     });
 }
 
-void DesktopAdsService::SetMediationPartnerCcpaStatus(bool) {}
-void DesktopAdsService::SetMediationPartnerGdprStatus(bool, const std::string&) {}
-void DesktopAdsService::SetVideoNetworkConsentMetaData(const std::string&, bool) {}
+void StandInAdsService::SetMediationPartnerCcpaStatus(bool) {}
+void StandInAdsService::SetMediationPartnerGdprStatus(bool, const std::string&) {}
+void StandInAdsService::SetVideoNetworkConsentMetaData(const std::string&, bool) {}
 
 }  // namespace platform

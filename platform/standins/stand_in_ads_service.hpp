@@ -17,11 +17,11 @@ class Engine;
 
 namespace platform {
 
-class DesktopTicker;
+class StandInTicker;
 
-class DesktopAdsService : public AdsService {
+class StandInAdsService : public AdsService {
   public:
-    DesktopAdsService(engine::Engine& engine, DesktopTicker& ticker, const DesktopServicesOptions& options);
+    StandInAdsService(engine::Engine& engine, StandInTicker& ticker, const StandInOptions& options);
 
     void SetRaiseAdEventsOnMainThread(bool onMainThread) override;
     void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;
@@ -46,8 +46,8 @@ class DesktopAdsService : public AdsService {
     AdSize AdaptiveBannerSize() const;
 
     engine::Engine& _engine;
-    DesktopTicker& _ticker;
-    const DesktopServicesOptions& _options;
+    StandInTicker& _ticker;
+    const StandInOptions& _options;
     RequestConfiguration _configuration;
 };
 

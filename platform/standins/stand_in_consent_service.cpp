@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void DesktopConsentService::Update(const ConsentRequestParameters&, ConsentCallback onComplete) {
+void StandInConsentService::Update(const ConsentRequestParameters&, ConsentCallback onComplete) {
     _ticker.After(0, [this, onComplete] {
         std::optional<FormError> error;
         if (_options.consentError)
@@ -16,14 +16,14 @@ void DesktopConsentService::Update(const ConsentRequestParameters&, ConsentCallb
     });
 }
 
-void DesktopConsentService::LoadAndShowConsentFormIfRequired(ConsentCallback onDismissed) {
+void StandInConsentService::LoadAndShowConsentFormIfRequired(ConsentCallback onDismissed) {
     if (!_options.consentRequired || _answered) {
         _ticker.After(0, [onDismissed] {
             if (onDismissed) onDismissed(std::nullopt);
         });
         return;
     }
-    DesktopOverlay::Options o;
+    StandInOverlay::Options o;
     o.name = "consent";
     o.title = "YOUR PRIVACY";
     o.body = "This game and its partners use data to show ads.\nDo you consent?";
@@ -32,23 +32,23 @@ void DesktopConsentService::LoadAndShowConsentFormIfRequired(ConsentCallback onD
     o.onClosed = [onDismissed](bool) {
         if (onDismissed) onDismissed(std::nullopt);
     };
-    DesktopOverlay::Open(_engine, std::move(o));
+    StandInOverlay::Open(_engine, std::move(o));
 }
 
-PrivacyOptionsRequirementStatus DesktopConsentService::GetPrivacyOptionsRequirementStatus() const {
+PrivacyOptionsRequirementStatus StandInConsentService::GetPrivacyOptionsRequirementStatus() const {
     if (!_updated) return PrivacyOptionsRequirementStatus::Unknown;
     return _options.privacyOptionsRequired ? PrivacyOptionsRequirementStatus::Required
                                            : PrivacyOptionsRequirementStatus::NotRequired;
 }
 
-void DesktopConsentService::ShowPrivacyOptionsForm(ConsentCallback onDismissed) {
+void StandInConsentService::ShowPrivacyOptionsForm(ConsentCallback onDismissed) {
     if (GetPrivacyOptionsRequirementStatus() != PrivacyOptionsRequirementStatus::Required) {
         _ticker.After(0, [onDismissed] {
             if (onDismissed) onDismissed(FormError{5, "Privacy options form is not required."});
         });
         return;
     }
-    DesktopOverlay::Options o;
+    StandInOverlay::Options o;
     o.name = "privacyOptions";
     o.title = "PRIVACY OPTIONS";
     o.body = "Change how this game and its partners use your data.";
@@ -56,7 +56,7 @@ void DesktopConsentService::ShowPrivacyOptionsForm(ConsentCallback onDismissed) 
     o.onClosed = [onDismissed](bool) {
         if (onDismissed) onDismissed(std::nullopt);
     };
-    DesktopOverlay::Open(_engine, std::move(o));
+    StandInOverlay::Open(_engine, std::move(o));
 }
 
 }  // namespace platform

@@ -11,12 +11,11 @@ class Engine;
 
 namespace platform {
 
-class DesktopTicker;
+class StandInTicker;
 
-class DesktopConsentService : public ConsentService {
+class StandInConsentService : public ConsentService {
   public:
-    DesktopConsentService(engine::Engine& engine, DesktopTicker& ticker,
-                          const DesktopServicesOptions& options)
+    StandInConsentService(engine::Engine& engine, StandInTicker& ticker, const StandInOptions& options)
         : _engine(engine), _ticker(ticker), _options(options) {}
 
     void Update(const ConsentRequestParameters& parameters, ConsentCallback onComplete) override;
@@ -27,8 +26,8 @@ class DesktopConsentService : public ConsentService {
 
   private:
     engine::Engine& _engine;
-    DesktopTicker& _ticker;
-    const DesktopServicesOptions& _options;
+    StandInTicker& _ticker;
+    const StandInOptions& _options;
     bool _updated = false;
     bool _answered = false;
 };

@@ -9,13 +9,13 @@
 
 namespace platform {
 
-DesktopGamesService::DesktopGamesService(std::filesystem::path file, bool silentSignIn,
+StandInGamesService::StandInGamesService(std::filesystem::path file, bool silentSignIn,
                                          SignInStatus manualOutcome)
     : _file(std::move(file)), _silentSignIn(silentSignIn), _manualOutcome(manualOutcome) {
     Load();
 }
 
-void DesktopGamesService::Load() {
+void StandInGamesService::Load() {
     std::ifstream file(_file);
     std::ostringstream whole;
     whole << file.rdbuf();
@@ -37,7 +37,7 @@ void DesktopGamesService::Load() {
     }
 }
 
-void DesktopGamesService::Store() const {
+void StandInGamesService::Store() const {
     std::ostringstream out;
     if (_signedIn) out << "signed-in\n";
     for (const auto& [id, v] : _scores) out << "score " << id << ' ' << v << '\n';
@@ -49,7 +49,7 @@ void DesktopGamesService::Store() const {
     _storedText = out.str();
 }
 
-void DesktopGamesService::Finish(SignInStatus status, const std::function<void(SignInStatus)>& onResult) {
+void StandInGamesService::Finish(SignInStatus status, const std::function<void(SignInStatus)>& onResult) {
     if (status == SignInStatus::Success && !_signedIn) {
         _signedIn = true;
         Store();
@@ -57,25 +57,25 @@ void DesktopGamesService::Finish(SignInStatus status, const std::function<void(S
     if (onResult) onResult(status);
 }
 
-void DesktopGamesService::Authenticate(std::function<void(SignInStatus)> onResult) {
+void StandInGamesService::Authenticate(std::function<void(SignInStatus)> onResult) {
     Finish(_remembered || _silentSignIn ? SignInStatus::Success : SignInStatus::Canceled, onResult);
 }
 
-void DesktopGamesService::ManuallyAuthenticate(std::function<void(SignInStatus)> onResult) {
+void StandInGamesService::ManuallyAuthenticate(std::function<void(SignInStatus)> onResult) {
     if (!promptSignIn) return Finish(_manualOutcome, onResult);
     promptSignIn([this, onResult](bool signIn) {
         Finish(signIn ? SignInStatus::Success : SignInStatus::Canceled, onResult);
     });
 }
 
-void DesktopGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
+void StandInGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
     if (!showScreen) return;
     std::ostringstream body;
     body << "BEST TOTAL WINNINGS\n" << BestScore(leaderboardId);
     showScreen("LEADERBOARD", body.str());
 }
 
-void DesktopGamesService::ShowAchievementsUI() {
+void StandInGamesService::ShowAchievementsUI() {
     if (!showScreen) return;
     std::ostringstream body;
     for (const auto& [id, progress] : _achievements) body << id << "  " << progress << "%\n";
@@ -83,7 +83,7 @@ void DesktopGamesService::ShowAchievementsUI() {
     showScreen("ACHIEVEMENTS", body.str());
 }
 
-void DesktopGamesService::ReportScore(std::int64_t score, const std::string& leaderboardId,
+void StandInGamesService::ReportScore(std::int64_t score, const std::string& leaderboardId,
                                       std::function<void(bool)> onDone) {
     const bool ok = _signedIn;
     if (ok && score > BestScore(leaderboardId)) {
@@ -93,7 +93,7 @@ void DesktopGamesService::ReportScore(std::int64_t score, const std::string& lea
     if (onDone) onDone(ok);
 }
 
-void DesktopGamesService::ReportProgress(const std::string& achievementId, double progress,
+void StandInGamesService::ReportProgress(const std::string& achievementId, double progress,
                                          std::function<void(bool)> onDone) {
     const bool ok = _signedIn;
     if (ok && progress > Progress(achievementId)) {
@@ -103,12 +103,12 @@ void DesktopGamesService::ReportProgress(const std::string& achievementId, doubl
     if (onDone) onDone(ok);
 }
 
-std::int64_t DesktopGamesService::BestScore(const std::string& leaderboardId) const {
+std::int64_t StandInGamesService::BestScore(const std::string& leaderboardId) const {
     const auto it = _scores.find(leaderboardId);
     return it == _scores.end() ? 0 : it->second;
 }
 
-double DesktopGamesService::Progress(const std::string& achievementId) const {
+double StandInGamesService::Progress(const std::string& achievementId) const {
     const auto it = _achievements.find(achievementId);
     return it == _achievements.end() ? 0.0 : it->second;
 }

@@ -13,10 +13,10 @@
 
 namespace platform {
 
-class DesktopGamesService : public GamesService {
+class StandInGamesService : public GamesService {
   public:
     // silentSignIn: whether a first silent sign-in succeeds (later starts remember a sign-in).
-    DesktopGamesService(std::filesystem::path file, bool silentSignIn = true,
+    StandInGamesService(std::filesystem::path file, bool silentSignIn = true,
                         SignInStatus manualOutcome = SignInStatus::Success);
 
     // Shows a screen with a title and lines of text.

@@ -84,17 +84,17 @@ class ConfiguredPermissionRequest : public PermissionRequest {
 
 }  // namespace
 
-DesktopNotificationService::DesktopNotificationService(std::filesystem::path file, const Clock& clock,
-                                                       bool permissionGranted, DesktopTicker* ticker)
+StandInNotificationService::StandInNotificationService(std::filesystem::path file, const Clock& clock,
+                                                       bool permissionGranted, StandInTicker* ticker)
     : _file(std::move(file)), _clock(clock), _permissionGranted(permissionGranted), _ticker(ticker) {
     Load();
 }
 
-DesktopNotificationService::~DesktopNotificationService() {
+StandInNotificationService::~StandInNotificationService() {
     if (_storePending) Flush();
 }
 
-void DesktopNotificationService::Load() {
+void StandInNotificationService::Load() {
     std::ifstream in(_file);
     for (std::string line; std::getline(in, line);) {
         const auto f = Fields(line);
@@ -124,14 +124,14 @@ void DesktopNotificationService::Load() {
     }
 }
 
-void DesktopNotificationService::Store() {
+void StandInNotificationService::Store() {
     if (!_ticker) return Flush();
     if (_storePending) return;
     _storePending = true;
     _ticker->After(0, [this] { Flush(); });
 }
 
-void DesktopNotificationService::Flush() {
+void StandInNotificationService::Flush() {
     _storePending = false;
     std::ostringstream out;
     for (const auto& c : _channels)
@@ -147,13 +147,13 @@ void DesktopNotificationService::Flush() {
     if (!written) engine::LogWarning(written.error);
 }
 
-void DesktopNotificationService::RegisterNotificationChannel(const NotificationChannel& channel) {
+void StandInNotificationService::RegisterNotificationChannel(const NotificationChannel& channel) {
     std::erase_if(_channels, [&](const NotificationChannel& c) { return c.id == channel.id; });
     _channels.push_back(channel);
     Store();
 }
 
-void DesktopNotificationService::DeliverDue() {
+void StandInNotificationService::DeliverDue() {
     const DateTime now = _clock.LocalNow();
     bool changed = false;
     for (auto& [id, e] : _entries) {
@@ -165,40 +165,40 @@ void DesktopNotificationService::DeliverDue() {
     if (changed) Store();
 }
 
-NotificationStatus DesktopNotificationService::CheckScheduledNotificationStatus(int id) {
+NotificationStatus StandInNotificationService::CheckScheduledNotificationStatus(int id) {
     DeliverDue();
     const auto it = _entries.find(id);
     return it == _entries.end() ? NotificationStatus::Unknown : it->second.status;
 }
 
-void DesktopNotificationService::CancelNotification(int id) {
+void StandInNotificationService::CancelNotification(int id) {
     if (_entries.erase(id)) Store();
 }
 
-void DesktopNotificationService::Put(int id, const Notification& notification, const std::string& channelId) {
+void StandInNotificationService::Put(int id, const Notification& notification, const std::string& channelId) {
     _entries[id] = Entry{id, NotificationStatus::Scheduled, channelId, notification};
     Store();
 }
 
-void DesktopNotificationService::UpdateScheduledNotification(int id, const Notification& notification,
+void StandInNotificationService::UpdateScheduledNotification(int id, const Notification& notification,
                                                              const std::string& channelId) {
     Put(id, notification, channelId);
 }
 
-void DesktopNotificationService::SendNotificationWithExplicitId(const Notification& notification,
+void StandInNotificationService::SendNotificationWithExplicitId(const Notification& notification,
                                                                 const std::string& channelId, int id) {
     Put(id, notification, channelId);
 }
 
-std::unique_ptr<PermissionRequest> DesktopNotificationService::CreatePermissionRequest() {
+std::unique_ptr<PermissionRequest> StandInNotificationService::CreatePermissionRequest() {
     return std::make_unique<ConfiguredPermissionRequest>(_permissionGranted);
 }
 
-bool DesktopNotificationService::HasUserAuthorizedPermission(const std::string& permission) const {
+bool StandInNotificationService::HasUserAuthorizedPermission(const std::string& permission) const {
     return permission != POST_NOTIFICATIONS_PERMISSION || _permissionGranted;
 }
 
-std::string DesktopNotificationService::Describe() const {
+std::string StandInNotificationService::Describe() const {
     std::vector<const Entry*> order;
     for (const auto& [id, e] : _entries) order.push_back(&e);
     std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
@@ -213,10 +213,10 @@ std::string DesktopNotificationService::Describe() const {
     return out.str();
 }
 
-std::string DesktopNotificationService::DescribeFile(const std::filesystem::path& file) {
+std::string StandInNotificationService::DescribeFile(const std::filesystem::path& file) {
     // A clock at the start of time: reading never marks anything delivered.
     static const ManualClock epoch(DateTime(0, DateTimeKind::Utc));
-    return DesktopNotificationService(file, epoch).Describe();
+    return StandInNotificationService(file, epoch).Describe();
 }
 
 }  // namespace platform

@@ -19,9 +19,9 @@
 
 namespace platform {
 
-class DesktopTicker;
+class StandInTicker;
 
-class DesktopNotificationService : public NotificationService {
+class StandInNotificationService : public NotificationService {
   public:
     struct Entry {
         int id = 0;
@@ -32,10 +32,10 @@ class DesktopNotificationService : public NotificationService {
 
     // With a ticker, the changes of one frame reach the file in one write at the next frame (a start
     // reschedules every reminder at once); without one each change is written as it is made.
-    DesktopNotificationService(std::filesystem::path file, const Clock& clock, bool permissionGranted = true,
-                               DesktopTicker* ticker = nullptr);
+    StandInNotificationService(std::filesystem::path file, const Clock& clock, bool permissionGranted = true,
+                               StandInTicker* ticker = nullptr);
     // Writes what is still pending.
-    ~DesktopNotificationService() override;
+    ~StandInNotificationService() override;
 
     void RegisterNotificationChannel(const NotificationChannel& channel) override;
     NotificationStatus CheckScheduledNotificationStatus(int id) override;
@@ -66,7 +66,7 @@ class DesktopNotificationService : public NotificationService {
     bool _permissionGranted;
     std::vector<NotificationChannel> _channels;
     std::map<int, Entry> _entries;
-    DesktopTicker* _ticker = nullptr;
+    StandInTicker* _ticker = nullptr;
     bool _storePending = false;
 };
 

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-const char* DesktopServicesOptions::HELP =
+const char* StandInOptions::HELP =
     "  ads=fill|no-fill|show-fails      whether the ad stand-ins have ads and can show them (fill)\n"
     "  consent=given|required|error|denied\n"
     "                                   no form, a consent form at start, an update error, ads refused "
@@ -33,7 +33,7 @@ float Seconds(const std::string& key, const std::string& value) {
 
 }  // namespace
 
-void DesktopServicesOptions::Set(const std::string& keyValue) {
+void StandInOptions::Set(const std::string& keyValue) {
     const auto eq = keyValue.find('=');
     if (eq == std::string::npos) throw std::invalid_argument("stand-in setting without '=': " + keyValue);
     const std::string key = keyValue.substr(0, eq);

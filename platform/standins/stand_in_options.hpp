@@ -1,4 +1,4 @@
-// How the desktop stand-ins of the ad, consent, video, games and notification services behave. The
+// How the stand-ins of the ad, consent, video, games and notification services behave. The
 // desktop program fills it from its command line; the default is a working, consenting, filled setup.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace platform {
 
-struct DesktopServicesOptions {
+struct StandInOptions {
     bool adsFill = true;                  // banner, interstitial, rewarded and video loads succeed
     bool adsShowFails = false;            // full-screen ads fail to show
     bool consentError = false;            // the consent information update reports an error

@@ -10,19 +10,19 @@ namespace {
 
 }  // namespace
 
-OsObjectId DesktopOsBridge::FindClass(const std::string& className) {
+OsObjectId StandInOsBridge::FindClass(const std::string& className) {
     Fail("class " + className);
 }
-OsObjectId DesktopOsBridge::GetStaticObjectField(OsObjectId, const std::string& field) {
+OsObjectId StandInOsBridge::GetStaticObjectField(OsObjectId, const std::string& field) {
     Fail("field " + field);
 }
-OsObjectId DesktopOsBridge::NewObject(const std::string& className, const std::vector<OsValue>&) {
+OsObjectId StandInOsBridge::NewObject(const std::string& className, const std::vector<OsValue>&) {
     Fail("object " + className);
 }
-void DesktopOsBridge::Call(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
+void StandInOsBridge::Call(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
     Fail(method);
 }
-std::string DesktopOsBridge::CallString(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
+std::string StandInOsBridge::CallString(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
     Fail(method);
 }
 

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-class DesktopOsBridge : public OsBridge {
+class StandInOsBridge : public OsBridge {
   public:
     OsObjectId FindClass(const std::string& className) override;
     OsObjectId GetStaticObjectField(OsObjectId classId, const std::string& field) override;

@@ -23,14 +23,14 @@ std::string CountdownText(float remaining, const std::string& endText) {
 
 }  // namespace
 
-DesktopOverlay& DesktopOverlay::Open(engine::Engine& engine, Options options) {
+StandInOverlay& StandInOverlay::Open(engine::Engine& engine, Options options) {
     auto& root = engine.CreateElement(options.name);
-    auto& overlay = root.AddComponent<DesktopOverlay>(std::move(options));
+    auto& overlay = root.AddComponent<StandInOverlay>(std::move(options));
     overlay.Build();
     return overlay;
 }
 
-engine::Element& DesktopOverlay::Label(engine::Element& parent, const std::string& text, int size,
+engine::Element& StandInOverlay::Label(engine::Element& parent, const std::string& text, int size,
                                        engine::Vector2 position, engine::Vector2 box) {
     auto& e = element().engine().CreateElement("Label");
     e.SetParent(&parent);
@@ -46,7 +46,7 @@ engine::Element& DesktopOverlay::Label(engine::Element& parent, const std::strin
     return e;
 }
 
-engine::Element& DesktopOverlay::Button(engine::Element& parent, const std::string& caption,
+engine::Element& StandInOverlay::Button(engine::Element& parent, const std::string& caption,
                                         engine::Vector2 position, engine::Vector2 box,
                                         std::function<void()> action) {
     auto& e = element().engine().CreateElement(caption);
@@ -59,7 +59,7 @@ engine::Element& DesktopOverlay::Button(engine::Element& parent, const std::stri
     return e;
 }
 
-void DesktopOverlay::Build() {
+void StandInOverlay::Build() {
     // Opaque, as a real ad screen is: nothing of the game shows through, and it takes every tap.
     element().AddImage().color = engine::Color{0.05f, 0.05f, 0.08f, 1.0f};
     _remaining = _options.countdown;
@@ -67,7 +67,7 @@ void DesktopOverlay::Build() {
 }
 
 // A new screen shape: the overlay is made again over the whole of it, its countdown where it stood.
-void DesktopOverlay::OnScreenChange() {
+void StandInOverlay::OnScreenChange() {
     if (_closed) return;
     auto& root = element();
     std::vector<engine::Element*> content;
@@ -76,7 +76,7 @@ void DesktopOverlay::OnScreenChange() {
     BuildContent();
 }
 
-void DesktopOverlay::BuildContent() {
+void StandInOverlay::BuildContent() {
     auto& root = element();
     const auto size = WorldSize(root.engine());
     root.size = size;
@@ -104,14 +104,14 @@ void DesktopOverlay::BuildContent() {
     }
 }
 
-void DesktopOverlay::Update(float dt) {
+void StandInOverlay::Update(float dt) {
     if (_remaining <= 0 || _closed) return;
     _remaining -= dt;
     if (_countdownText) _countdownText->text = CountdownText(_remaining, _options.endText);
     if (_remaining <= 0 && _options.onCountdownEnd) _options.onCountdownEnd();
 }
 
-void DesktopOverlay::Close() {
+void StandInOverlay::Close() {
     if (_closed) return;
     _closed = true;
     const bool watched = _options.countdown <= 0 || _remaining <= 0;

@@ -18,7 +18,7 @@ class Engine;
 
 namespace platform {
 
-class DesktopOverlay : public engine::Component {
+class StandInOverlay : public engine::Component {
   public:
     struct Options {
         std::string name;
@@ -34,9 +34,9 @@ class DesktopOverlay : public engine::Component {
         std::function<void(bool watchedToEnd)> onClosed;
     };
 
-    static DesktopOverlay& Open(engine::Engine& engine, Options options);
+    static StandInOverlay& Open(engine::Engine& engine, Options options);
 
-    explicit DesktopOverlay(Options options) : _options(std::move(options)) {}
+    explicit StandInOverlay(Options options) : _options(std::move(options)) {}
     void Update(float dt) override;
     void OnScreenChange() override;
     void Close();

@@ -16,30 +16,30 @@ class Engine;
 namespace platform {
 
 class Clock;
-class DesktopAdsService;
-class DesktopConsentService;
-class DesktopVideoAdsNetwork;
-class DesktopGamesService;
-class DesktopNotificationService;
-class DesktopOsBridge;
-class DesktopTicker;
+class StandInAdsService;
+class StandInConsentService;
+class StandInVideoAdsNetwork;
+class StandInGamesService;
+class StandInNotificationService;
+class StandInOsBridge;
+class StandInTicker;
 
-class DesktopServices {
+class StandInServices {
   public:
     // dataDir holds the notification schedule ("notifications.tsv") and the games service's file
     // ("games.txt").
-    DesktopServices(engine::Engine& engine, const Clock& clock, const std::filesystem::path& dataDir,
-                    DesktopServicesOptions options = {});
-    ~DesktopServices();
-    DesktopServices(const DesktopServices&) = delete;
-    DesktopServices& operator=(const DesktopServices&) = delete;
+    StandInServices(engine::Engine& engine, const Clock& clock, const std::filesystem::path& dataDir,
+                    StandInOptions options = {});
+    ~StandInServices();
+    StandInServices(const StandInServices&) = delete;
+    StandInServices& operator=(const StandInServices&) = delete;
 
     // Fills the ad, consent, video, games, notification and bridge entries of services.
     void Fill(Services& services);
 
-    DesktopNotificationService& notifications() { return *_notifications; }
-    DesktopGamesService& games() { return *_games; }
-    const DesktopServicesOptions& options() const { return _options; }
+    StandInNotificationService& notifications() { return *_notifications; }
+    StandInGamesService& games() { return *_games; }
+    const StandInOptions& options() const { return _options; }
 
     static std::filesystem::path NotificationFile(const std::filesystem::path& dataDir);
 
@@ -47,15 +47,15 @@ class DesktopServices {
     void ShowGamesScreen(const std::string& title, const std::string& body);
 
     engine::Engine& _engine;
-    DesktopServicesOptions _options;
+    StandInOptions _options;
     std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
-    DesktopTicker* _ticker = nullptr;  // a component on its own scene root
-    std::unique_ptr<DesktopAdsService> _ads;
-    std::unique_ptr<DesktopConsentService> _consent;
-    std::unique_ptr<DesktopVideoAdsNetwork> _video;
-    std::unique_ptr<DesktopGamesService> _games;
-    std::unique_ptr<DesktopNotificationService> _notifications;
-    std::unique_ptr<DesktopOsBridge> _bridge;
+    StandInTicker* _ticker = nullptr;  // a component on its own scene root
+    std::unique_ptr<StandInAdsService> _ads;
+    std::unique_ptr<StandInConsentService> _consent;
+    std::unique_ptr<StandInVideoAdsNetwork> _video;
+    std::unique_ptr<StandInGamesService> _games;
+    std::unique_ptr<StandInNotificationService> _notifications;
+    std::unique_ptr<StandInOsBridge> _bridge;
 };
 
 }  // namespace platform

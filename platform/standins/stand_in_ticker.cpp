@@ -4,11 +4,11 @@
 
 namespace platform {
 
-void DesktopTicker::After(float seconds, std::function<void()> action) {
+void StandInTicker::After(float seconds, std::function<void()> action) {
     _pending.push_back(Pending{_now + std::max(0.0f, seconds), std::move(action)});
 }
 
-void DesktopTicker::Update(float dt) {
+void StandInTicker::Update(float dt) {
     _now += dt;
     if (_owner.expired()) {
         _pending.clear();

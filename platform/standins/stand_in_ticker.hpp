@@ -1,4 +1,4 @@
-// Runs the desktop stand-ins' delayed answers (a banner that loads after a moment, an ad that
+// Runs the stand-ins' delayed answers (a banner that loads after a moment, an ad that
 // arrives later) on the main thread, in the frame loop, in game time.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace platform {
 
-class DesktopTicker : public engine::Component {
+class StandInTicker : public engine::Component {
   public:
     // Runs action after seconds of game time (0: in the next frame's update).
     void After(float seconds, std::function<void()> action);

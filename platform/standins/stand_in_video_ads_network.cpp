@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void DesktopVideoAdsNetwork::Initialize(const std::string&, bool, VideoAdsInitializationListener listener) {
+void StandInVideoAdsNetwork::Initialize(const std::string&, bool, VideoAdsInitializationListener listener) {
     _ticker.After(0.3f, [this, listener] {
         _initialized = !_options.videoInitFails;
         if (_initialized) {
@@ -16,7 +16,7 @@ void DesktopVideoAdsNetwork::Initialize(const std::string&, bool, VideoAdsInitia
     });
 }
 
-void DesktopVideoAdsNetwork::Load(const std::string& placementId, VideoAdsLoadListener listener) {
+void StandInVideoAdsNetwork::Load(const std::string& placementId, VideoAdsLoadListener listener) {
     _ticker.After(_options.loadDelay, [this, placementId, listener] {
         if (_initialized && _options.adsFill) {
             _loaded.insert(placementId);
@@ -29,7 +29,7 @@ void DesktopVideoAdsNetwork::Load(const std::string& placementId, VideoAdsLoadLi
     });
 }
 
-void DesktopVideoAdsNetwork::Show(const std::string& placementId, VideoAdsShowListener listener) {
+void StandInVideoAdsNetwork::Show(const std::string& placementId, VideoAdsShowListener listener) {
     if (!_loaded.count(placementId) || _options.adsShowFails) {
         _ticker.After(0, [placementId, listener] {
             if (listener.onShowFailure)
@@ -38,7 +38,7 @@ void DesktopVideoAdsNetwork::Show(const std::string& placementId, VideoAdsShowLi
         return;
     }
     _loaded.erase(placementId);
-    DesktopOverlay::Options o;
+    StandInOverlay::Options o;
     o.name = "video";
     o.title = "TEST VIDEO AD";
     o.body = "Placement " + placementId;
@@ -48,7 +48,7 @@ void DesktopVideoAdsNetwork::Show(const std::string& placementId, VideoAdsShowLi
             listener.onShowComplete(placementId, watched ? VideoAdsShowCompletionState::Completed
                                                          : VideoAdsShowCompletionState::Skipped);
     };
-    DesktopOverlay::Open(_engine, std::move(o));
+    StandInOverlay::Open(_engine, std::move(o));
     if (listener.onShowStart) listener.onShowStart(placementId);
 }
 

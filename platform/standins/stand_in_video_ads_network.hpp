@@ -14,12 +14,11 @@ class Engine;
 
 namespace platform {
 
-class DesktopTicker;
+class StandInTicker;
 
-class DesktopVideoAdsNetwork : public VideoAdsNetwork {
+class StandInVideoAdsNetwork : public VideoAdsNetwork {
   public:
-    DesktopVideoAdsNetwork(engine::Engine& engine, DesktopTicker& ticker,
-                           const DesktopServicesOptions& options)
+    StandInVideoAdsNetwork(engine::Engine& engine, StandInTicker& ticker, const StandInOptions& options)
         : _engine(engine), _ticker(ticker), _options(options) {}
 
     void Initialize(const std::string& gameId, bool testMode,
@@ -29,8 +28,8 @@ class DesktopVideoAdsNetwork : public VideoAdsNetwork {
 
   private:
     engine::Engine& _engine;
-    DesktopTicker& _ticker;
-    const DesktopServicesOptions& _options;
+    StandInTicker& _ticker;
+    const StandInOptions& _options;
     bool _initialized = false;
     std::set<std::string> _loaded;
 };

@@ -9,8 +9,8 @@
 #include "homes/desktop/desktop_address_opener.hpp"
 #include "platform/standins/stand_in_games_service.hpp"
 #include "platform/standins/stand_in_notification_service.hpp"
-#include "platform/standins/stand_in_os_bridge.hpp"
 #include "platform/standins/stand_in_options.hpp"
+#include "platform/standins/stand_in_os_bridge.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -26,13 +26,13 @@ platform::Notification Note(const std::string& title, DateTime fire) {
     return platform::Notification{title, "Play 💎QUORVEX🎰!", "icon_0", "icon_1", fire};
 }
 
-TEST(DesktopNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhenDue) {
+TEST(StandInNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhenDue) {
     TempFolder dir;
     const auto file = dir.path() / "notifications.tsv";
     platform::ManualClock clock(DateTime(2026, 12, 22, 12, 0, 0, DateTimeKind::Utc));
     const DateTime now = clock.LocalNow();
     {
-        platform::DesktopNotificationService service(file, clock);
+        platform::StandInNotificationService service(file, clock);
         platform::NotificationChannel channel;
         channel.id = "default_channel";
         channel.name = "Default Channel";
@@ -44,7 +44,7 @@ TEST(DesktopNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhe
         service.CancelNotification(999);
     }
 
-    platform::DesktopNotificationService reloaded(file, clock);
+    platform::StandInNotificationService reloaded(file, clock);
     ASSERT_EQ(reloaded.entries().size(), 2u);
     const auto& soon = reloaded.entries().at(101);
     EXPECT_EQ(soon.notification.title, "⏰Soon\tor\nlater \\ maybe");
@@ -57,11 +57,11 @@ TEST(DesktopNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhe
     clock.Advance(platform::TimeSpan::FromSeconds(90));
     EXPECT_EQ(reloaded.CheckScheduledNotificationStatus(101), NotificationStatus::Delivered);
     EXPECT_EQ(reloaded.CheckScheduledNotificationStatus(203), NotificationStatus::Scheduled);
-    platform::DesktopNotificationService again(file, clock);
+    platform::StandInNotificationService again(file, clock);
     EXPECT_EQ(again.entries().at(101).status, NotificationStatus::Delivered) << "delivery is stored too";
 
     // People read the file through the description: one line per entry, soonest first.
-    const std::string text = platform::DesktopNotificationService::DescribeFile(file);
+    const std::string text = platform::StandInNotificationService::DescribeFile(file);
     const auto first = text.find("101\tdelivered\t2026-12-22T12:01:30");
     const auto second = text.find("203\tscheduled\t2026-12-25T12:00:00");
     EXPECT_NE(first, std::string::npos) << text;
@@ -69,34 +69,34 @@ TEST(DesktopNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhe
     EXPECT_LT(first, second);
 }
 
-TEST(DesktopNotificationService, DamagedLinesAreSkipped) {
+TEST(StandInNotificationService, DamagedLinesAreSkipped) {
     TempFolder dir;
     const auto file = dir.path() / "notifications.tsv";
     std::ofstream(file) << "notification\tnot-a-number\tscheduled\tx\ty\tc\tt\tm\ts\tl\n"
                         << "garbage\n"
                         << "notification\t7\tscheduled\t\t630000000000000000\tc\tt\tm\ts\tl\n";
     platform::ManualClock clock(DateTime(2026, 1, 1, 0, 0, 0, DateTimeKind::Utc));
-    platform::DesktopNotificationService service(file, clock);
+    platform::StandInNotificationService service(file, clock);
     ASSERT_EQ(service.entries().size(), 1u);
     EXPECT_EQ(service.entries().begin()->first, 7);
 }
 
-TEST(DesktopNotificationService, PermissionAsConfigured) {
+TEST(StandInNotificationService, PermissionAsConfigured) {
     TempFolder dir;
     platform::ManualClock clock(DateTime(2026, 1, 1, 0, 0, 0, DateTimeKind::Utc));
     for (bool granted : {true, false}) {
-        platform::DesktopNotificationService service(dir.path() / "n.tsv", clock, granted);
+        platform::StandInNotificationService service(dir.path() / "n.tsv", clock, granted);
         EXPECT_EQ(service.HasUserAuthorizedPermission(platform::POST_NOTIFICATIONS_PERMISSION), granted);
         EXPECT_EQ(service.CreatePermissionRequest()->Status(),
                   granted ? platform::PermissionStatus::Allowed : platform::PermissionStatus::Denied);
     }
 }
 
-TEST(DesktopGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
+TEST(StandInGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
     TempFolder dir;
     const auto file = dir.path() / "games.txt";
     {
-        platform::DesktopGamesService service(file, /*silentSignIn=*/false, platform::SignInStatus::Canceled);
+        platform::StandInGamesService service(file, /*silentSignIn=*/false, platform::SignInStatus::Canceled);
         std::vector<platform::SignInStatus> results;
         service.Authenticate([&](platform::SignInStatus s) { results.push_back(s); });
         EXPECT_FALSE(service.IsAuthenticated());
@@ -116,7 +116,7 @@ TEST(DesktopGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
         service.ReportScore(900, "board", nullptr);  // a lower total never replaces the best
         service.ReportProgress("seven", 100.0, nullptr);
     }
-    platform::DesktopGamesService service(file, false);
+    platform::StandInGamesService service(file, false);
     service.Authenticate(nullptr);
     EXPECT_TRUE(service.IsAuthenticated()) << "a sign-in is remembered";
     EXPECT_EQ(service.BestScore("board"), 1200);
@@ -131,8 +131,8 @@ TEST(DesktopGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
 }
 
 // The notifications button's failure: the first bridge call fails and reaches the caller.
-TEST(DesktopOsBridge, FailsOnTheFirstCall) {
-    platform::DesktopOsBridge bridge;
+TEST(StandInOsBridge, FailsOnTheFirstCall) {
+    platform::StandInOsBridge bridge;
     EXPECT_THROW(bridge.FindClass("any"), platform::OsBridgeError);
     EXPECT_THROW(Utilities::OpenNotificationSettings(bridge), platform::OsBridgeError);
 }
@@ -140,14 +140,16 @@ TEST(DesktopOsBridge, FailsOnTheFirstCall) {
 // What it opened is logged, so a player or tester sees where a store or web button went.
 TEST(DesktopAddressOpener, StartsTheHandlerOnlyForAllowedAddresses) {
     std::vector<std::string> logged;
-    auto previous = engine::SetLogSink([&logged](engine::LogLevel, const std::string& m) { logged.push_back(m); });
+    auto previous =
+        engine::SetLogSink([&logged](engine::LogLevel, const std::string& m) { logged.push_back(m); });
     platform::DesktopAddressOpener opener("true");
     EXPECT_TRUE(opener.OpenURL("market://search?q=pub:Morvane Interactive"));
     EXPECT_FALSE(opener.OpenURL("file:///etc/passwd"));
     EXPECT_FALSE(opener.OpenURL("https://host/;rm -rf ~\n"));
     engine::SetLogSink(std::move(previous));
     EXPECT_EQ(opener.opened(), std::vector<std::string>{"market://search?q=pub:Morvane%20Interactive"});
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "Opened market://search?q=pub:Morvane%20Interactive with true"),
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "Opened market://search?q=pub:Morvane%20Interactive with true"),
               logged.end());
 
     platform::DesktopAddressOpener missing("qv-no-such-handler-program");
@@ -158,8 +160,8 @@ TEST(DesktopAddressOpener, StartsTheHandlerOnlyForAllowedAddresses) {
 
 namespace {
 
-TEST(DesktopServicesOptions, StandInSettings) {
-    platform::DesktopServicesOptions o;
+TEST(StandInOptions, StandInSettings) {
+    platform::StandInOptions o;
     for (const char* s :
          {"ads=no-fill", "consent=required", "privacy-options=required", "notifications=denied",
           "games=signed-out", "ad-seconds=2.5", "video=init-fails", "adapters=not-ready"})

@@ -1,4 +1,4 @@
-// The desktop stand-ins under the game's ad scripts, driven frame by frame with taps, as a player
+// The stand-ins under the game's ad scripts, driven frame by frame with taps, as a player
 // on the desktop sees them.
 #include <gtest/gtest.h>
 
@@ -12,18 +12,18 @@
 #include "game/RewardedAdsScript.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
-#include "platform/standins/stand_in_services.hpp"
 #include "platform/games_service.hpp"
+#include "platform/standins/stand_in_services.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DesktopAdsTest : public ::testing::Test {
+class StandInAdsTest : public ::testing::Test {
   protected:
-    void Start(platform::DesktopServicesOptions options = {}) {
+    void Start(platform::StandInOptions options = {}) {
         options.adSeconds = 3;
-        desktop = std::make_unique<platform::DesktopServices>(engine, clock, dir, options);
+        desktop = std::make_unique<platform::StandInServices>(engine, clock, dir, options);
         desktop->Fill(services);
         auto& scene = engine.CreateElement("Scene");
         adMob = &scene.AddComponent<GoogleMobileAdsScript>(services);
@@ -50,13 +50,13 @@ class DesktopAdsTest : public ::testing::Test {
     platform::ManualClock clock{platform::DateTime(2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc)};
     fs::path dir = fs::temp_directory_path() / ("qv-desktop-ads-" + std::to_string(std::random_device{}()));
     platform::Services services;
-    std::unique_ptr<platform::DesktopServices> desktop;
+    std::unique_ptr<platform::StandInServices> desktop;
     GoogleMobileAdsScript* adMob = nullptr;
     VideoAdsScript* videoAds = nullptr;
     std::vector<float> heights;
 };
 
-TEST_F(DesktopAdsTest, BannerLoadsAfterAShortDelayAndReportsItsHeightInPixels) {
+TEST_F(StandInAdsTest, BannerLoadsAfterAShortDelayAndReportsItsHeightInPixels) {
     Start();
     driver.Advance(0.5);
     EXPECT_FALSE(IsOpen("banner"));
@@ -68,7 +68,7 @@ TEST_F(DesktopAdsTest, BannerLoadsAfterAShortDelayAndReportsItsHeightInPixels) {
     EXPECT_LT(engine.Find("banner")->localPosition.y, -500.0f) << "at the bottom";
 }
 
-TEST_F(DesktopAdsTest, InterstitialOverlayClosesWithItsButtonAndThenRunsTheCallback) {
+TEST_F(StandInAdsTest, InterstitialOverlayClosesWithItsButtonAndThenRunsTheCallback) {
     Start();
     driver.Advance(2.0);
     ASSERT_TRUE(adMob->IsInterstitialLoaded());
@@ -86,7 +86,7 @@ TEST_F(DesktopAdsTest, InterstitialOverlayClosesWithItsButtonAndThenRunsTheCallb
 }
 
 // Ad screens are opaque: a bright game behind them does not show through anywhere.
-TEST_F(DesktopAdsTest, InterstitialHidesTheGameBehindIt) {
+TEST_F(StandInAdsTest, InterstitialHidesTheGameBehindIt) {
     auto& game = engine.CreateElement("Game");
     game.size = {640, 1136};
     game.AddImage().color = engine::Color{1, 1, 1, 1};
@@ -101,7 +101,7 @@ TEST_F(DesktopAdsTest, InterstitialHidesTheGameBehindIt) {
         EXPECT_EQ(renderer->ReadPixel(x, y) & 0xffffff, 0x0d0d14u) << x << "," << y;
 }
 
-TEST_F(DesktopAdsTest, RewardedOverlayRewardsOnlyWhenWatchedToTheEnd) {
+TEST_F(StandInAdsTest, RewardedOverlayRewardsOnlyWhenWatchedToTheEnd) {
     Start();
     driver.Advance(2.0);
     for (bool watch : {true, false}) {
@@ -122,7 +122,7 @@ TEST_F(DesktopAdsTest, RewardedOverlayRewardsOnlyWhenWatchedToTheEnd) {
     }
 }
 
-TEST_F(DesktopAdsTest, VideoOverlayRunsTheCallbackWhenClosedAndReloads) {
+TEST_F(StandInAdsTest, VideoOverlayRunsTheCallbackWhenClosedAndReloads) {
     Start();
     driver.Advance(2.0);
     ASSERT_TRUE(videoAds->IsLoaded());
@@ -135,8 +135,8 @@ TEST_F(DesktopAdsTest, VideoOverlayRunsTheCallbackWhenClosedAndReloads) {
     EXPECT_FALSE(videoAds->IsLoaded());
 }
 
-TEST_F(DesktopAdsTest, ConsentFormWhenRequiredAndAdsAfterTheAnswer) {
-    platform::DesktopServicesOptions required;
+TEST_F(StandInAdsTest, ConsentFormWhenRequiredAndAdsAfterTheAnswer) {
+    platform::StandInOptions required;
     required.consentRequired = true;
     Start(required);
     driver.Advance(0.1);
@@ -149,8 +149,8 @@ TEST_F(DesktopAdsTest, ConsentFormWhenRequiredAndAdsAfterTheAnswer) {
     EXPECT_EQ(heights.size(), 1u);
 }
 
-TEST_F(DesktopAdsTest, ConsentErrorMeansNoBannerAndNoInterstitial) {
-    platform::DesktopServicesOptions failing;
+TEST_F(StandInAdsTest, ConsentErrorMeansNoBannerAndNoInterstitial) {
+    platform::StandInOptions failing;
     failing.consentError = true;
     Start(failing);
     driver.Advance(3.0);
@@ -166,13 +166,13 @@ namespace {
 
 // The program may take down the stand-ins or the engine first; pending answers never run into
 // either once it is gone.
-TEST(DesktopServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
+TEST(StandInServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
     const auto dir =
         fs::temp_directory_path() / ("qv-desktop-life-" + std::to_string(std::random_device{}()));
     platform::ManualClock clock{platform::DateTime(2026, 12, 22, 12, 0, 0, platform::DateTimeKind::Utc)};
     for (bool engineFirst : {true, false}) {
         auto engine = std::make_unique<engine::Engine>();
-        auto desktop = std::make_unique<platform::DesktopServices>(*engine, clock, dir);
+        auto desktop = std::make_unique<platform::StandInServices>(*engine, clock, dir);
         platform::Services services;
         desktop->Fill(services);
         bool answered = false;
@@ -194,7 +194,7 @@ TEST(DesktopServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
 
 namespace {
 
-TEST_F(DesktopAdsTest, GamesServiceDrawsItsSignInPromptAndScreens) {
+TEST_F(StandInAdsTest, GamesServiceDrawsItsSignInPromptAndScreens) {
     Start();
     auto* games = services.games;
     std::vector<platform::SignInStatus> results;
