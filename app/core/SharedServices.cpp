@@ -4,8 +4,8 @@
 #include "engine/log.hpp"
 #include "platform/culture.hpp"
 #include "platform/network_games_service.hpp"
-#include "platform/standins/desktop_games_service.hpp"
-#include "platform/standins/desktop_services.hpp"
+#include "platform/standins/stand_in_games_service.hpp"
+#include "platform/standins/stand_in_services.hpp"
 #include "platform/web_request.hpp"
 
 SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
@@ -14,9 +14,9 @@ SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& cl
     platform::WebRequests::Options web;
     web.caFile = options.caFile;
     _webRequests = std::make_unique<platform::WebRequests>(web);
-    platform::DesktopServicesOptions standIn;
+    platform::StandInOptions standIn;
     for (const auto& setting : options.standIn) standIn.Set(setting);
-    _standIns = std::make_unique<platform::DesktopServices>(engine, clock, dataDir, standIn);
+    _standIns = std::make_unique<platform::StandInServices>(engine, clock, dataDir, standIn);
     if (options.gamesUrl.empty()) return;
     const auto address = platform::NetworkGamesService::UsableAddress(options.gamesUrl);
     if (!address) {

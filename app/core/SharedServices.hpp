@@ -17,10 +17,10 @@ class Engine;
 }
 namespace platform {
 class Clock;
-class DesktopServices;
 class NetworkGamesService;
 class PreferenceStorage;
 class ProtectedRecords;
+class StandInServices;
 class WebRequests;
 }  // namespace platform
 
@@ -47,7 +47,7 @@ class SharedServices {
     const platform::Clock& _clock;
     std::unique_ptr<platform::WebRequests> _webRequests;
     platform::CacheFolder _cacheFolder;
-    std::unique_ptr<platform::DesktopServices> _standIns;
+    std::unique_ptr<platform::StandInServices> _standIns;
     std::unique_ptr<platform::ProtectedRecords> _gamesRecords;
     std::unique_ptr<platform::NetworkGamesService> _games;  // goes before the requests it uses
 };
