@@ -375,6 +375,8 @@ class Game : public engine::Component {
     // The store was replaced by the progress of an account taken from another device: the machine
     // goes on from it.
     void ReloadProgress();
+    // Says once, in the game's own alert, that the games account was taken to another device.
+    void TellIfAccountMoved();
 
     platform::Services& _services;
     bool _activated = false;
@@ -382,4 +384,5 @@ class Game : public engine::Component {
     std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
     std::unique_ptr<SaveNotice> _saveNotice;  // from the start on
     bool _recoveredCounting = false;        // a spin finished at start is counting its win in
+    bool _toldAccountMoved = false;
 };

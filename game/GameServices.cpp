@@ -144,6 +144,16 @@ void Game::ReloadProgress() {
     FillRecallRows();
 }
 
+void Game::TellIfAccountMoved() {
+    auto* games = _services.games;
+    if (_toldAccountMoved || !games || games->Connection() != platform::GamesConnection::MovedAway) return;
+    _toldAccountMoved = true;
+    ShowAlert(gameView, "ACCOUNT MOVED",
+              "Your games account now plays on another device. Your progress here stays on this device; "
+              "its spins no longer count on the leaderboard.",
+              "OK", nullptr);
+}
+
 // --- Notifications ---------------------------------------------------------------------------------
 
 void Game::RegisterNotificationChannel() {

@@ -4,6 +4,7 @@
 // script it reads line by line; the test reads what the server keeps by signing in as the device.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ class Device {
     int _seed;
     std::unique_ptr<program::LiveProgram> _game;
 };
+
+// A tap on the middle of the button a screen reader names so (the state gives buttons in pixels from
+// the top-left of the default 640 x 1136 screen; taps are in design units from its centre, y up).
+std::string TapButton(const std::string& state, const std::string& name) {
+    const nlohmann::json parsed = nlohmann::json::parse(state);
+    for (const auto& button : parsed["buttons"])
+        if (button["name"] == name) {
+            const double x = button["x"].get<double>() + button["width"].get<double>() / 2 - 320;
+            const double y = 568 - (button["y"].get<double>() + button["height"].get<double>() / 2);
+            return "tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        }
+    ADD_FAILURE() << "no button " << name << " in " << state;
+    return {};
+}
 
 std::string Connection(const std::string& state) {
     return Value(state, "connection");
@@ -226,9 +241,14 @@ TEST_F(GamesClientTest, APlayerWhoMovesByTransferCodeGoesOnFromTheirProgress) {
     }
 
     old.Start();
-    const std::string left = old.Play(std::string(START) + SPIN + "settle\n");
-    EXPECT_EQ(Connection(left), "\"moved-away\"") << left;
-    EXPECT_EQ(Number(left, "_spinCount"), spins + 1) << "the old device keeps its own progress";
+    const std::string told = old.Play(std::string(START) + "wait 0.1\n");
+    EXPECT_EQ(Connection(told), "\"moved-away\"") << told;
+    EXPECT_NE(Value(told, "popups").find("alert"), std::string::npos) << told;
+    EXPECT_NE(Value(told, "announcement").find("another device"), std::string::npos) << told;
+    const std::string left = old.Play(TapButton(told, "Ok") + SPIN + "settle\n");
+    EXPECT_EQ(Number(left, "_credit") - credit, Number(left, "wins") - Number(played, "wins") - 5)
+        << "the old device keeps its own progress and plays on: " << left;
+    EXPECT_EQ(Number(left, "_spinCount"), spins + 1) << left;
     EXPECT_EQ(Number(left, "waiting"), 1) << "and reports nothing more: " << left;
     old.Quit();
 }
