@@ -42,13 +42,16 @@ class Device {
     Device(const GamesServer& server, int seed) : _address(server.Address()), _seed(seed) {}
 
     fs::path data() const { return _work.path / "data"; }
+    // What the runs wrote to standard error, verbose.
+    std::string Log() const { return program::ReadAll(_work.path / "stderr.txt"); }
 
     // Starts the game (again) on the device's folder.
     void Start() {
         _game = std::make_unique<program::LiveProgram>(std::vector<std::string>{
             program::PATH, "--headless", "--script", "-", "--data-dir", data().string(), "--seed",
             std::to_string(_seed), "--games-url", _address, "--ca-file",
-            testing_support::TestCertificates::Get().caCert, "--cross-url", program::LOOPBACK_CROSS_URL});
+            testing_support::TestCertificates::Get().caCert, "--cross-url", program::LOOPBACK_CROSS_URL, "-v"},
+            std::vector<std::string>{}, _work.path / "stderr.txt");
     }
     // Runs the lines, then returns the state they leave.
     std::string Play(const std::string& script) {
@@ -110,6 +113,15 @@ TEST_F(GamesClientTest, TwoGamesSeeEachOtherOnTheBoardWithTheirRanks) {
         EXPECT_EQ(Value(state, "name").rfind("\"Player ", 0), 0u) << state;
         wins.push_back(Number(state, "wins"));
         device->Quit();
+        // The device's secret is kept for its owner alone and never written to the log.
+        const fs::path account = device->data() / "games-account.txt";
+        ASSERT_TRUE(fs::exists(account));
+        EXPECT_EQ(fs::status(account).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        const std::string kept = program::ReadAll(account);
+        const std::string secret = kept.substr(kept.find("secret ") + 7, 64);
+        ASSERT_EQ(secret.size(), 64u);
+        EXPECT_FALSE(device->Log().empty());
+        EXPECT_EQ(device->Log().find(secret), std::string::npos);
     }
     ASSERT_NE(wins[0], wins[1]) << "the seeds should give the two players different totals";
 
