@@ -139,7 +139,8 @@ void NetworkGamesService::OnPoll() {
 
     if (_connection == GamesConnection::MovedAway) return;
     const double now = Now();
-    if (!_signingIn && now >= _retryAt && (!_account || !_followed) && _connection != GamesConnection::SignedOut)
+    if (_signInAsked && !_signingIn && now >= _retryAt && (!_account || !_followed) &&
+        _connection != GamesConnection::SignedOut)
         SignIn(false, nullptr);
     SendEvents();
     if (_connection == GamesConnection::Online && !_uploading && _store && now >= _progressDueAt) {
@@ -213,6 +214,7 @@ void NetworkGamesService::SignIn(bool interactive, std::function<void(SignInStat
         return;
     }
     _signingIn = true;
+    _signInAsked = true;
     if (_account)
         ReadMe(std::move(onResult));
     else
@@ -221,6 +223,12 @@ void NetworkGamesService::SignIn(bool interactive, std::function<void(SignInStat
 
 void NetworkGamesService::MakeAccount(std::function<void(SignInStatus)> onResult) {
     Call("POST", "accounts", "{}", false, [this, onResult](const Answer& answer) {
+        if (_account) {
+            // An account was taken by its transfer code meanwhile: it stands, and this one is not used.
+            _signingIn = false;
+            if (onResult) onResult(SignInStatus::Success);
+            return;
+        }
         GamesAccount account{Text(answer.body, "player"), Text(answer.body, "secret")};
         if (!answer.ok() || !GamesAccount::IsHex(account.player, 32) || !GamesAccount::IsHex(account.secret, 64)) {
             _signingIn = false;

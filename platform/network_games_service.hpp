@@ -121,13 +121,15 @@ class NetworkGamesService : public GamesService {
     std::vector<Pending> _pending;
 
     std::optional<GamesAccount> _account;
-    GamesConnection _connection = GamesConnection::SignedOut;
+    // Offline until the server first answers; signed out or moved away only when it says so.
+    GamesConnection _connection = GamesConnection::Offline;
     std::string _name;
     bool _verified = true;
     bool _followed = false;  // the outbox was brought in line with the account in this run
     std::unique_ptr<PlayOutbox> _outbox;
     bool _sendingEvents = false;
     bool _signingIn = false;
+    bool _signInAsked = false;  // the game asked to sign in: a sign-in the network cut short is tried again
     double _retryAt = 0;
     double _retryDelay = 0;
     // The latest claim of each board and achievement, sent once the events before it are taken.

@@ -266,15 +266,22 @@ TEST_F(GamesClientTest, APlayerWhoMovesByTransferCodeGoesOnFromTheirProgress) {
 }
 
 // Offline, play is kept in the store with the booking itself: a game killed while offline still has
-// it, and sends it once when the server answers again.
+// it, and sends it once when the server answers again. This player's very first start is offline,
+// before there is an account at all.
 TEST_F(GamesClientTest, PlayWhileOfflineIsSentExactlyOnceWhenTheServerIsBack) {
     Device device(server, 41);
-    device.Start();
-    ASSERT_EQ(Connection(device.Play(START)), "\"online\"");
     server.Down();
-    const std::string offline = device.Play(Spins(4) + "settle\n");
+    device.Start();
+    const std::string first = device.Play(std::string(START) + Spins(2) + "settle\n");
+    EXPECT_EQ(Connection(first), "\"offline\"") << first;
+    EXPECT_EQ(Number(first, "waiting"), 2) << first;
+    device.Kill();
+    // A headless clock is the start's plus the frames': the restart's is put past the first run's, as a
+    // real clock would be.
+    device.Start();
+    const std::string offline = device.Play(std::string(START) + "clock +60\n" + Spins(2) + "wait 20\nsettle\n");
     EXPECT_EQ(Connection(offline), "\"offline\"") << offline;
-    EXPECT_EQ(Number(offline, "waiting"), 4) << offline;
+    EXPECT_EQ(Number(offline, "waiting"), 4) << "the killed run's spins are kept: " << offline;
     device.Kill();
 
     server.Up();
