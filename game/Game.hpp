@@ -315,6 +315,7 @@ class Game : public engine::Component {
     void AddRecallWindow(engine::Element& row, const rules::Window& window, const std::vector<PayingLine>& paying);
     engine::ElementHandle _recallRows;
     void LoadState();
+    void LoadBooks();
     void RegisterNotificationChannel();
     void SignIn();
     void ReportWin(std::int64_t totalWinnings);
