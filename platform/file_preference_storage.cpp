@@ -152,12 +152,12 @@ bool RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-FilePreferenceStorage::FilePreferenceStorage(fs::path path) : _path(std::move(path)) {
+FilePreferenceStorage::FilePreferenceStorage(fs::path path, Use use) : _path(std::move(path)), _use(use) {
     Load();
 }
 
 FilePreferenceStorage::~FilePreferenceStorage() {
-    if (_dirty) Save();
+    if (_dirty && _use == Use::Play) Save();
 }
 
 std::optional<std::string> FilePreferenceStorage::GetString(const std::string& key) const {
@@ -324,7 +324,7 @@ std::map<std::string, std::string> FilePreferenceStorage::Salvage(const std::str
 }
 
 void FilePreferenceStorage::Load() {
-    ClearLeftovers();
+    if (_use == Use::Play) ClearLeftovers();
     const fs::path previousPath = PreviousPath(_path);
     const std::string name = _path.filename().string();
     const StoreFile newest = ReadStoreFile(_path);
@@ -366,7 +366,7 @@ void FilePreferenceStorage::Load() {
     }
     // Moved aside now, so that the player can be told where; a folder that refuses is tried again
     // before each save.
-    MoveDamagedAside();
+    if (_use == Use::Play) MoveDamagedAside();
 }
 
 }  // namespace platform

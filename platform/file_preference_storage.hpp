@@ -25,7 +25,11 @@ class FilePreferenceStorage : public PreferenceStorage {
     // Larger than any save the game makes by far; a file above it is not a save.
     static constexpr std::size_t MAX_FILE_BYTES = 8u << 20;
 
-    explicit FilePreferenceStorage(std::filesystem::path path);
+    // Playing clears leftover temporaries and moves damaged files aside; inspecting (another program
+    // reading the player's save, perhaps while the game runs) changes nothing on disk.
+    enum class Use { Play, Inspect };
+
+    explicit FilePreferenceStorage(std::filesystem::path path, Use use = Use::Play);
     // Writes what is pending, as a phone's storage does when the application goes away.
     ~FilePreferenceStorage() override;
 
@@ -80,6 +84,7 @@ class FilePreferenceStorage : public PreferenceStorage {
     void NoteSaved(bool saved, const std::string& error);
 
     std::filesystem::path _path;
+    Use _use;
     std::map<std::string, std::string> _entries;
     bool _dirty = false;
     Origin _origin = Origin::Fresh;

@@ -123,7 +123,8 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, _dataDir,
-        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
+        _options.dataDir.empty() ? platform::CacheFolder::Default(_dataDir / "cache")
+                                 : platform::CacheFolder(_dataDir / "cache"));
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();
@@ -148,7 +149,8 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
 }
 
 std::string DesktopApp::SpinHistoryText(const Options& options) {
-    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
+    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat",
+                                                platform::FilePreferenceStorage::Use::Inspect);
     const BackingStoreBinding binding(preferences);
     const SpinHistory history = SpinHistory::Load();
     return options.json ? history.DescribeJson() : history.Describe();
