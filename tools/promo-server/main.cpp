@@ -56,8 +56,9 @@ const char* USAGE =
     "  --pictures DIR      folder of the pictures served under /pictures/\n"
     "  --answer TEXT       body of the /cross/ answer; {base} becomes https://127.0.0.1:PORT\n"
     "                      (default \"{base}/pictures/promo.png|https://store.example/promo|\")\n"
-    "  --fault MODE        none, silent, trickle, notfound, oversized, oversized-unsized,\n"
-    "                      redirect-http, redirect-file, badpicture\n"
+    "  --fault MODE        none, silent, trickle, drip, notfound, oversized, oversized-unsized,\n"
+    "                      unsized, wrong-type, big-header, redirect-http, redirect-file,\n"
+    "                      badpicture\n"
     "  --fault-path PREFIX the fault applies to paths starting with this (default /)\n"
     "  --oversize BYTES    body size of the oversized modes (default 8388608)\n"
     "  --max-requests N    stop after N connections (default 100), saying so on standard error\n"
@@ -350,6 +351,19 @@ class Server {
             conn.Write(Response(302, "Found", "text/plain", "moved\n", "Location: " + to + "\r\n"));
         } else if (f == "trickle") {
             Trickle(conn);
+        } else if (f == "drip") {
+            Drip(conn);
+        } else if (f == "unsized" || f == "wrong-type" || f == "big-header") {
+            if (path != "/cross/") return false;
+            // The answer itself, without its length (the body ends when the connection does), served
+            // as a picture, or after a header line larger than any client keeps.
+            std::string body = _c.answer;
+            for (std::size_t at; (at = body.find("{base}")) != std::string::npos;) body.replace(at, 6, _base);
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n" + std::string(CORS_HEADERS);
+            head += f == "wrong-type" ? "Content-Type: image/png\r\n" : "Content-Type: text/plain\r\n";
+            if (f != "unsized") head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            if (f == "big-header") head += "X-Filler: " + std::string(200 * 1024, 'f') + "\r\n";
+            conn.Write(head + "\r\n" + body);
         } else if (f == "oversized" || f == "oversized-unsized") {
             Oversized(conn, f == "oversized");
         } else if (f == "badpicture") {
@@ -372,6 +386,18 @@ class Server {
         for (std::size_t i = 0; i < length && !conn.PastDeadline(); ++i) {
             if (!conn.Write("x")) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
+    // Faster than any low-speed floor, far too slow to finish: 50 bytes every 100 ms of a long answer.
+    void Drip(Connection& conn) {
+        const std::size_t length = 60000;
+        if (!conn.Write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(length) + "\r\nConnection: close\r\n" + CORS_HEADERS + "\r\n"))
+            return;
+        for (std::size_t sent = 0; sent < length && !conn.PastDeadline(); sent += 50) {
+            if (!conn.Write(std::string(50, 'd'))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 
