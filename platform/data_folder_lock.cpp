@@ -36,9 +36,10 @@ std::string Describe(const DataFolderLock::Holder& holder) {
            " (process " + std::to_string(holder.pid) + ")";
 }
 
-// Opens the lock file, never through a link and only when it is a regular file.
+// Opens the lock file, never through a link and only when it is a regular file. Held open for reading
+// only: a file open for writing would keep the folder's file system from being remounted read-only.
 int OpenLockFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -71,14 +72,28 @@ qv::Result<DataFolderLock> DataFolderLock::Take(const fs::path& folder, Kind kin
                         (holder ? Describe(*holder) : std::string("another game")) +
                         "; one game plays on a data folder at a time");
     }
+    // The holder's name goes in through a second opening, closed at once; the lock stays with the first.
     const std::string text =
         std::to_string(::getpid()) + (kind == Kind::Window ? " window\n" : " headless\n");
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-        const int error = errno;
+    const int writer = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool named = writer >= 0 && ::write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int error = errno;
+    if (writer >= 0) ::close(writer);
+    if (!named) {
         ::close(fd);
         return qv::Fail("cannot lock the data folder " + folder.string() + ": " + std::strerror(error));
     }
     return DataFolderLock(fd);
+}
+
+bool DataFolderLock::IsHeld(const fs::path& folder) {
+    const int fd = ::open(FileIn(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                      errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 std::optional<DataFolderLock::Holder> DataFolderLock::HolderOf(const fs::path& folder) {

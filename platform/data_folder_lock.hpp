@@ -26,6 +26,8 @@ class DataFolderLock {
 
     // Takes the folder's lock (making the folder if need be), or says which game holds it.
     static qv::Result<DataFolderLock> Take(const std::filesystem::path& folder, Kind kind);
+    // Whether a game holds the folder's lock now.
+    static bool IsHeld(const std::filesystem::path& folder);
     // The game that holds the folder's lock now, when one does and its file names it.
     static std::optional<Holder> HolderOf(const std::filesystem::path& folder);
     static std::filesystem::path FileIn(const std::filesystem::path& folder);

@@ -103,7 +103,8 @@ struct StoreFile {
 StoreFile ReadStoreFile(const fs::path& path) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0)
-        return errno == ENOENT ? StoreFile{} : StoreFile{StoreFile::Kind::Unusable, {}, std::strerror(errno)};
+        return errno == ENOENT || errno == ENOTDIR ? StoreFile{}
+                                                   : StoreFile{StoreFile::Kind::Unusable, {}, std::strerror(errno)};
     if (!S_ISREG(named.st_mode)) return {StoreFile::Kind::Unusable, {}, "it is not a regular file"};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {StoreFile::Kind::Unusable, {}, std::strerror(errno)};

@@ -8,3 +8,11 @@ class StartupError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// Another game plays on the data folder: a start of its own, with an exit status of its own, since a
+// second start is no fault of the game's.
+class DataFolderInUse : public StartupError {
+  public:
+    using StartupError::StartupError;
+    static constexpr int EXIT_STATUS = 3;
+};
