@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 class StartupError : public std::runtime_error {
   public:
@@ -13,6 +14,9 @@ class StartupError : public std::runtime_error {
 // second start is no fault of the game's.
 class DataFolderInUse : public StartupError {
   public:
-    using StartupError::StartupError;
+    // `broughtForward`: the running game's window was asked to come forward, which says it all.
+    DataFolderInUse(const std::string& what, bool broughtForward)
+        : StartupError(what), broughtForward(broughtForward) {}
     static constexpr int EXIT_STATUS = 3;
+    bool broughtForward;
 };

@@ -99,8 +99,9 @@ void DesktopApp::TakeDataFolder() {
         return;
     }
     const auto holder = DataFolderLock::HolderOf(_dataDir);
-    if (holder && !_options.headless && holder->kind == DataFolderLock::Kind::Window) ComeForward::Ask(holder->pid);
-    throw DataFolderInUse(lock.error());
+    const bool askForward = holder && !_options.headless && holder->kind == DataFolderLock::Kind::Window;
+    if (askForward) ComeForward::Ask(holder->pid);
+    throw DataFolderInUse(lock.error(), askForward);
 }
 
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {

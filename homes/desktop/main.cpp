@@ -31,7 +31,7 @@ int Play(const Options& options) {
         return options.headless ? app.RunHeadless() : app.RunWindow();
     } catch (const DataFolderInUse& e) {
         engine::LogError(e.what());
-        if (!options.headless) ShowStartFailure(e.what());
+        if (!options.headless && !e.broughtForward) ShowStartFailure(e.what());
         return DataFolderInUse::EXIT_STATUS;
     } catch (const StartupError& e) {
         engine::LogError(e.what());
