@@ -88,7 +88,8 @@ void SoftwareRenderer::Draw(SDL_Surface* into, const DrawCommand& c, const SDL_R
 }
 
 void SoftwareRenderer::DrawLayer() {
-    if (!_layer) _layer = SDL_CreateRGBSurfaceWithFormat(0, _target->w, _target->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!_layer)
+        _layer = SDL_CreateRGBSurfaceWithFormat(0, _target->w, _target->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!_layer) {
         _plan.Drop();
         _layerLength = 0;

@@ -57,7 +57,8 @@ class SurfaceWindowRenderer : public Renderer {
     // The screen as the window shows it, without the bars.
     bool SavePNG(const std::string& path) override {
         if (!_frame) return false;
-        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, _viewport.w, _viewport.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* shot =
+            SDL_CreateRGBSurfaceWithFormat(0, _viewport.w, _viewport.h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!shot) return false;
         for (int y = 0; y < shot->h; ++y)
             for (int x = 0; x < shot->w; ++x)
@@ -72,8 +73,10 @@ class SurfaceWindowRenderer : public Renderer {
     // A pixel of the screen read from the window's surface (opaque: the window has no alpha).
     std::uint32_t ReadPixel(int x, int y) override {
         SDL_Surface* surface = SDL_GetWindowSurface(_window);
-        if (!surface || surface != _surface || x < 0 || y < 0 || x >= _viewport.w || y >= _viewport.h) return 0;
-        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + (y + _viewport.y) * surface->pitch;
+        if (!surface || surface != _surface || x < 0 || y < 0 || x >= _viewport.w || y >= _viewport.h)
+            return 0;
+        const auto* row =
+            static_cast<const std::uint8_t*>(surface->pixels) + (y + _viewport.y) * surface->pitch;
         std::uint32_t pixel = 0;
         std::memcpy(&pixel, row + (x + _viewport.x) * 4, 4);
         std::uint8_t r = 0, g = 0, b = 0;
@@ -102,8 +105,8 @@ class SurfaceWindowRenderer : public Renderer {
         const Rect fit = Letterbox::Fit(float(surface->w), float(surface->h), float(engine.screen.width),
                                         float(engine.screen.height))
                              .picture;
-        _viewport = {int(std::lround(fit.x)), int(std::lround(fit.y)), std::max(1, int(std::lround(fit.width))),
-                     std::max(1, int(std::lround(fit.height)))};
+        _viewport = {int(std::lround(fit.x)), int(std::lround(fit.y)),
+                     std::max(1, int(std::lround(fit.width))), std::max(1, int(std::lround(fit.height)))};
         _viewport.w = std::min(_viewport.w, surface->w - _viewport.x);
         _viewport.h = std::min(_viewport.h, surface->h - _viewport.y);
         return newSurface || !SDL_RectEquals(&before, &_viewport);
