@@ -14,6 +14,7 @@
 #include "engine/engine.hpp"
 #include "engine/render_kernels.hpp"
 #include "engine/renderer.hpp"
+#include "engine/software_renderer.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
@@ -146,13 +147,15 @@ double OwnFullScreenBlendMs() {
 // Runs step (the game's frame, not timed) and draw (the frame drawn, timed) under the benchmark, with the
 // yardsticks measured just before in the same run: SDL's full-screen blended copy (full_copy_ms) and the
 // engine's own full-screen blend (own_blend_ms); x_own_blend is the mean frame over the latter. Also
-// the share of frames drawn at all.
+// the share of frames drawn at all and the share of the screen drawn in a frame (damage_share).
 template <class Step, class Draw>
 void FrameBenchmark(benchmark::State& state, Machine& machine, Step step, Draw draw) {
     const double baseline = FullScreenBlendedCopyMs();
     const double ownBlend = OwnFullScreenBlendMs();
-    auto renderer = engine::Renderer::Headless(1080, 2400);
-    renderer->Render(*machine.engine);
+    engine::SoftwareRenderer renderer(
+        SDL_CreateRGBSurfaceWithFormat(0, 1080, 2400, 32, SDL_PIXELFORMAT_ARGB8888));
+    renderer.Render(*machine.engine);
+    double damaged = 0;
     int drawn = 0;
     double timedMs = 0;
     for (auto _ : state) {
@@ -160,14 +163,17 @@ void FrameBenchmark(benchmark::State& state, Machine& machine, Step step, Draw d
         step();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        drawn += draw(*renderer) ? 1 : 0;
+        drawn += draw(renderer) ? 1 : 0;
         timedMs +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (const SDL_Rect& r : renderer.drawn())
+            damaged += static_cast<double>(r.w) * r.h / (1080.0 * 2400.0);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["full_copy_ms"] = baseline;
     state.counters["own_blend_ms"] = ownBlend;
     state.counters["drawn"] = static_cast<double>(drawn) / iterations;
+    state.counters["damage_share"] = damaged / iterations;
     state.counters["x_own_blend"] = timedMs / iterations / ownBlend;
 }
 
