@@ -10,6 +10,7 @@
 #     the virtual server), SDL's software renderer and OpenGL; each beside the share a program takes that
 #     only copies one full window a frame, 60 a second (qv_minimal_window W H copy), measured in turn.
 #   bench/window_figures.sh QUORVEX MINIMAL_WINDOW [RUNS]
+# (WIN_RUNS, default 7, sets the win presentation's runs; WIN_SIZES and WIN_DRIVERS narrow it down.)
 # e.g. bench/window_figures.sh build/test/app/quorvex build/test/bench/qv_minimal_window
 set -euo pipefail
 
@@ -113,8 +114,8 @@ copy_share() {
 }
 
 win_runs=${WIN_RUNS:-7}
-for size in 1080x2400 640x1136; do
-    for driver in default software opengl; do
+for size in ${WIN_SIZES:-1080x2400 640x1136}; do
+    for driver in ${WIN_DRIVERS:-default software opengl}; do
         : >"$work/share"
         : >"$work/copy"
         for _ in $(seq "$win_runs"); do

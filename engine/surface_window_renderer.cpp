@@ -1,7 +1,7 @@
 // A window without a graphics device drawn by the engine's own back-end: the software renderer keeps
-// the frame at the size the screen takes in the window and redraws only the damage; each rectangle it
-// drew is copied into the window's surface (on X11 the shared-memory image the server reads) and only
-// those are pushed to the window. What the window shows is then exactly what a headless run draws.
+// the frame at the size the screen takes in the window, in the window's surface itself (on X11 the
+// shared-memory image the server reads), and redraws only the damage; only the rectangles it drew are
+// pushed to the window. What the window shows is then exactly what a headless run draws.
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,21 +29,22 @@ class SurfaceWindowRenderer : public Renderer {
         SDL_Surface* surface = SDL_GetWindowSurface(_window);
         if (!surface) return false;
         const bool moved = Place(engine, surface);
-        if (!_frame || _frame->frame().w != _viewport.w || _frame->frame().h != _viewport.h) {
-            _frame = MakeFrame(_viewport.w, _viewport.h);
+        if (moved || !_frame) {
+            _inSurface = SameOrder(surface);
+            _frame = MakeFrame(surface);
             if (!_frame) return false;
         }
         const bool whole = moved || _invalid;
         if (whole) _frame->Invalidate();
         if (!_frame->Render(engine) && !whole) return false;
         if (whole) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            CopyOut(surface, {0, 0, _viewport.w, _viewport.h});
+            FillBars(surface);
+            if (!_inSurface) CopyOut(surface, {0, 0, _viewport.w, _viewport.h});
             SDL_UpdateWindowSurface(_window);
         } else {
             _pushed.clear();
             for (const SDL_Rect& r : _frame->drawn()) {
-                CopyOut(surface, r);
+                if (!_inSurface) CopyOut(surface, r);
                 _pushed.push_back({r.x + _viewport.x, r.y + _viewport.y, r.w, r.h});
             }
             SDL_UpdateWindowSurfaceRects(_window, _pushed.data(), static_cast<int>(_pushed.size()));
@@ -85,8 +86,25 @@ class SurfaceWindowRenderer : public Renderer {
     }
 
   private:
-    static std::unique_ptr<SoftwareRenderer> MakeFrame(int w, int h) {
-        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    // Whether the surface keeps 32-bit pixels in the frame's order (X11's usual one), its unused top
+    // byte where the frame keeps alpha.
+    static bool SameOrder(const SDL_Surface* surface) {
+        const SDL_PixelFormat& f = *surface->format;
+        return f.BytesPerPixel == 4 && f.Rmask == 0x00FF0000 && f.Gmask == 0x0000FF00 &&
+               f.Bmask == 0x000000FF;
+    }
+
+    // The frame the software back-end keeps: the screen's place in the window's surface itself where
+    // its pixels are in the frame's order (no copy at all), else a surface of its own copied out.
+    std::unique_ptr<SoftwareRenderer> MakeFrame(SDL_Surface* surface) {
+        _frame.reset();
+        SDL_Surface* target =
+            _inSurface
+                ? SDL_CreateRGBSurfaceWithFormatFrom(static_cast<std::uint8_t*>(surface->pixels) +
+                                                         _viewport.y * surface->pitch + _viewport.x * 4,
+                                                     _viewport.w, _viewport.h, 32, surface->pitch,
+                                                     SDL_PIXELFORMAT_ARGB8888)
+                : SDL_CreateRGBSurfaceWithFormat(0, _viewport.w, _viewport.h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!target) {
             LogError(std::string("Window frame: ") + SDL_GetError());
             return nullptr;
@@ -94,12 +112,26 @@ class SurfaceWindowRenderer : public Renderer {
         return std::make_unique<SoftwareRenderer>(target);
     }
 
+    // Black where the window's shape differs from the screen's.
+    void FillBars(SDL_Surface* surface) const {
+        const SDL_Rect& v = _viewport;
+        const SDL_Rect bars[] = {{0, 0, v.x, surface->h},
+                                 {v.x + v.w, 0, surface->w - v.x - v.w, surface->h},
+                                 {v.x, 0, v.w, v.y},
+                                 {v.x, v.y + v.h, v.w, surface->h - v.y - v.h}};
+        const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    }
+
     // A window of any shape shows the whole screen, centred, with bars where its shape differs. True when
     // the surface or the screen's place on it is not the last frame's.
     bool Place(const Engine& engine, SDL_Surface* surface) {
         const SDL_Rect before = _viewport;
-        const bool newSurface = surface != _surface || surface->w != _surfaceW || surface->h != _surfaceH;
+        const bool newSurface = surface != _surface || surface->pixels != _pixels ||
+                                surface->w != _surfaceW || surface->h != _surfaceH;
         _surface = surface;
+        _pixels = surface->pixels;
         _surfaceW = surface->w;
         _surfaceH = surface->h;
         const Rect fit = Letterbox::Fit(float(surface->w), float(surface->h), float(engine.screen.width),
@@ -112,13 +144,11 @@ class SurfaceWindowRenderer : public Renderer {
         return newSurface || !SDL_RectEquals(&before, &_viewport);
     }
 
-    // One rectangle of the frame into its place on the window's surface: rows copied as they are where
-    // the surface keeps 32-bit pixels in the same order (X11's usual one), converted otherwise.
+    // One rectangle of a frame of its own into its place on the window's surface: rows copied as they
+    // are where the surface keeps the frame's order, converted otherwise.
     void CopyOut(SDL_Surface* surface, const SDL_Rect& r) {
         const SDL_Surface& frame = _frame->frame();
-        const bool sameOrder = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000 &&
-                               surface->format->Gmask == 0x0000FF00 && surface->format->Bmask == 0x000000FF;
-        if (!sameOrder) {
+        if (!SameOrder(surface)) {
             SDL_Rect from = r, to{r.x + _viewport.x, r.y + _viewport.y, r.w, r.h};
             SDL_BlitSurface(const_cast<SDL_Surface*>(&frame), &from, surface, &to);
             return;
@@ -132,9 +162,11 @@ class SurfaceWindowRenderer : public Renderer {
 
     SDL_Window* _window;
     SDL_Surface* _surface = nullptr;  // the window's surface the frame was placed on
+    void* _pixels = nullptr;          // and its pixels
     int _surfaceW = 0, _surfaceH = 0;
     SDL_Rect _viewport{};  // where the screen lies in the window
     std::unique_ptr<SoftwareRenderer> _frame;
+    bool _inSurface = false;  // the frame is the screen's place in the window's surface
     std::vector<SDL_Rect> _pushed;
     bool _invalid = true;
 };
