@@ -11,7 +11,7 @@
 #     only copies one full window a frame, 60 a second (qv_minimal_window W H copy), measured in turn.
 #   bench/window_figures.sh QUORVEX MINIMAL_WINDOW [RUNS]
 # (WIN_RUNS, default 7, sets the win presentation's runs; WIN_SIZES and WIN_DRIVERS narrow it down.)
-# e.g. bench/window_figures.sh build/test/app/quorvex build/test/bench/qv_minimal_window
+# e.g. bench/window_figures.sh build/test/bin/quorvex build/test/bench/qv_minimal_window
 set -euo pipefail
 
 program=$(realpath "$1")
