@@ -41,7 +41,7 @@ void Game::BookSpinAtStart() {
     SecurityPlayerPrefs::SetLong("Credit", BookedCredit());
     SecurityPlayerPrefs::SetLong("WinAll", _ledger.wins);
     SecurityPlayerPrefs::SetInt("Bet", _bet);
-    SecurityPlayerPrefs::SetInt("PlayCount", SaturatingAdd(SecurityPlayerPrefs::GetInt("PlayCount", 0), 1));
+    SecurityPlayerPrefs::SetInt("PlayCount", _spinCount);
     SecurityPlayerPrefs::SetString("Reel", ReelText(_reelIndex));
     SpinHistory history = SpinHistory::Load();
     history.Add(record);
@@ -94,6 +94,9 @@ void Game::BookReward(int credits, const char* source) {
     event.creditAfter = BookedCredit();
     event.timeMs = UnixMillisecondsNow();
     RecordPlay(event);
+    // Kept at once, with whatever the reward changed beside it (the next reward's time): a kill before
+    // the next spin must neither lose it nor let it be collected again.
+    SecurityPlayerPrefs::Save();
 }
 
 void Game::LoadPendingSpin() {

@@ -24,6 +24,24 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return request->AppendBody(data, size * count) ? size * count : 0;
 }
 
+struct HeaderCount {
+    WebRequest* request;
+    std::size_t limit;
+};
+
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+    auto* counted = static_cast<HeaderCount*>(user);
+    // Returning less than was given ends the transfer; the request knows why.
+    return counted->request->CountHeader(size * count, counted->limit) ? size * count : 0;
+}
+
+bool IsOversizedHeader(CURLcode code) {
+#if LIBCURL_VERSION_NUM >= 0x080600
+    if (code == CURLE_TOO_LARGE) return true;
+#endif
+    return code == CURLE_OUT_OF_MEMORY;
+}
+
 WebResult ResultOfCurlCode(CURLcode code) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
@@ -87,8 +105,9 @@ class WebTransport::Home final : public WebTransport {
     struct Transfer {
         std::shared_ptr<WebRequest> request;
         std::array<char, CURL_ERROR_SIZE> error{};
-        curl_slist* headers = nullptr;  // a call's header lines, freed with the transfer
-        ~Transfer() { curl_slist_free_all(headers); }
+        HeaderCount headers{};
+        curl_slist* callHeaders = nullptr;  // a call's header lines, freed with the transfer
+        ~Transfer() { curl_slist_free_all(callHeaders); }
     };
 
     bool Configure(CURL* curl, Transfer& transfer, std::size_t limit) const;
@@ -169,7 +188,8 @@ bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t l
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, call ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(_options.maxRedirects));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _options.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, _options.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     WebRequest::TimeoutMs(request.kind(), _options.totalTimeoutMs, _options.textTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, _options.lowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, _options.lowSpeedSeconds);
     // Fails early when the server announces a larger body; the write callback catches the rest.
@@ -179,23 +199,26 @@ bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t l
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.request.get());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.error.data());
+    transfer.headers = {transfer.request.get(), _options.maxHeaderBytes};
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer.headers);
     return true;
 }
 
 bool WebTransport::Home::ConfigureCall(CURL* curl, Transfer& transfer) {
     const WebCall& call = transfer.request->call();
     for (const std::string& line : call.headers) {
-        curl_slist* grown = curl_slist_append(transfer.headers, line.c_str());
+        curl_slist* grown = curl_slist_append(transfer.callHeaders, line.c_str());
         if (!grown) return false;
-        transfer.headers = grown;
+        transfer.callHeaders = grown;
     }
     if (call.method == "GET") return curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-                                      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers) == CURLE_OK;
+                                      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.callHeaders) == CURLE_OK;
     return curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str()) == CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size())) ==
                CURLE_OK &&
            curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, call.body.c_str()) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.headers) == CURLE_OK;
+           curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.callHeaders) == CURLE_OK;
 }
 
 void WebTransport::Home::Poll() {
@@ -229,14 +252,20 @@ void WebTransport::Home::Complete(CURL* easy, CURLcode code) {
     const std::array<char, CURL_ERROR_SIZE> transferError = it->second->error;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    // No Content-Type at all is an answer that does not say it is text either.
+    const std::string contentType = type ? type : "";
     Remove(easy);
 
-    if (code != CURLE_OK && !request->_overLimit) {
+    // curl refuses a header line above its own limit with this code before it reaches OnHeader.
+    if (IsOversizedHeader(code)) request->_headerOverLimit = true;
+    if (code != CURLE_OK && !request->_overLimit && !request->_headerOverLimit) {
         request->_responseCode = status;
         const char* detail = transferError[0] ? transferError.data() : curl_easy_strerror(code);
         request->Finish(ResultOfCurlCode(code), detail, FailedStepOfCurlCode(code));
     } else {
-        Answered(request, status);
+        Answered(request, status, contentType);
     }
 }
 
