@@ -9,6 +9,7 @@
 #include "engine/engine.hpp"
 #include "game/Blink.hpp"
 #include "game/GPGSIds.hpp"
+#include "game/GamesScreenParts.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Saturating.hpp"
 #include "game/SaveNotice.hpp"
@@ -58,7 +59,9 @@ Game::Game(platform::Services& services, SceneSetup scene)
       isReducedMotion(scene.reducedMotion),
       _videoAds(scene.videoAds),
       _adMob(scene.adMob),
-      _services(services) {}
+      _services(services) {
+    _gamesParts = std::make_unique<GamesScreenParts>();
+}
 
 Game::~Game() = default;
 

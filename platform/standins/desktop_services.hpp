@@ -44,7 +44,6 @@ class DesktopServices {
     static std::filesystem::path NotificationFile(const std::filesystem::path& dataDir);
 
   private:
-    void ShowGamesScreen(const std::string& title, const std::string& body);
 
     engine::Engine& _engine;
     DesktopServicesOptions _options;
