@@ -85,7 +85,7 @@ void TextField::OnPointerDown() {
 void TextField::Update(float dt) {
     _blink += dt;
     if (_blink >= 2 * BLINK_SECONDS) _blink -= 2 * BLINK_SECONDS;
-    if (focused() != _focusShown || (focused() && _blink < BLINK_SECONDS) != _caretShown) Show();
+    Show();  // a placeholder or colours set after the start show too
 }
 
 void TextField::OnDestroy() {
@@ -95,10 +95,10 @@ void TextField::OnDestroy() {
 void TextField::Show() {
     Text* text = element().text();
     if (!text) return;
-    _focusShown = focused();
-    _caretShown = _focusShown && _blink < BLINK_SECONDS;
-    const bool empty = _value.empty() && !focused();
-    text->text = empty ? placeholder : _value + (_caretShown ? "|" : "");
+    const bool focus = focused();
+    const bool empty = _value.empty() && !focus;
+    std::string shown = empty ? placeholder : _value + (focus && _blink < BLINK_SECONDS ? "|" : "");
+    if (text->text != shown) text->text = std::move(shown);
     text->color = empty ? placeholderColor : textColor;
 }
 

@@ -40,8 +40,6 @@ class TextField : public Component {
   private:
     void Show();
     std::string _value;
-    bool _focusShown = false;
-    bool _caretShown = false;
     float _blink = 0;
 };
 

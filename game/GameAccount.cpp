@@ -253,5 +253,7 @@ const GamesScreensView& Game::gamesScreens() const {
     _gamesView.leaderboard.open = Open(_gamesParts->board);
     _gamesView.achievements.open = Open(_gamesParts->achievements);
     _gamesView.account.open = Open(_gamesParts->account);
+    _gamesView.account.name = FieldValue(_gamesParts->nameField);
+    _gamesView.account.code = FieldValue(_gamesParts->codeField);
     return _gamesView;
 }

@@ -38,6 +38,8 @@ struct AccountView {
     bool open = false;
     bool signingIn = false;     // opened to sign in before a screen
     std::string connection;     // the service's standing in words
+    std::string name;           // what the name field holds
+    std::string code;           // what the code field holds
     std::string nameWords;      // the rule, or why a name was refused, or that it was kept
     std::string transferCode;   // once made
     std::string transferWords;  // what to do with it, or why none came
