@@ -114,8 +114,8 @@ void Game::ShowAccount(std::function<void()> afterSignIn) {
         return label.handle();
     };
 
-    parts.accountConnection = words("AccountConnection", 325, 50);
-    caption("YOUR NAME ON THE BOARD", 270);
+    parts.accountConnection = words("AccountConnection", 300, 40);
+    caption("YOUR NAME ON THE BOARD", 262);
     const std::string name = _services.games ? _services.games->DisplayName() : "";
     parts.nameField = field("AccountName", "TAP TO TYPE A NAME", platform::DISPLAY_NAME_MAX, 220, name);
     parts.nameWords = words("AccountNameWords", 170, 34);

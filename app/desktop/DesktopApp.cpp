@@ -166,6 +166,17 @@ int DesktopApp::RunHeadless() {
     hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
     hooks.state = [this] { return _app->State(); };
     hooks.frame = [this] { _app->Frame(static_cast<float>(FRAME)); };
+    hooks.type = [this](const std::string& text) {
+        if (!_app->Typing()) return false;
+        _app->TypeText(text);
+        return true;
+    };
+    hooks.key = [this](const std::string& name) -> std::optional<std::string> {
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        if (key == SDLK_UNKNOWN) return "no key is named " + name;
+        _app->Press(_app->KeyFor(key, KMOD_NONE));
+        return std::nullopt;
+    };
     hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
         auto resized = engine::Renderer::Headless(screen.width, screen.height);
         if (!resized) return nullptr;
@@ -273,10 +284,14 @@ int DesktopApp::RunWindow() {
                         if (event.button.button == SDL_BUTTON_LEFT)
                             _app->PointerUp(WindowToPixel(window, event.button.x, event.button.y));
                         break;
-                    case SDL_KEYDOWN:
-                        if (!event.key.repeat)
-                            HandleKey(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod), window,
-                                      running);
+                    case SDL_KEYDOWN: {
+                        const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
+                        // A held Backspace goes on erasing; a held key never taps a button again.
+                        if (!event.key.repeat || action == KeyAction::EraseText) HandleKey(action, window, running);
+                        break;
+                    }
+                    case SDL_TEXTINPUT:
+                        _app->TypeText(event.text.text);
                         break;
                     case SDL_CONTROLLERDEVICEADDED:
                         if (auto* pad = SDL_GameControllerOpen(event.cdevice.which))

@@ -263,14 +263,23 @@ int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
 // Runs as SDL queues the event, which is inside the page's keydown.
 int WebApp::OnSdlEvent(void* self, SDL_Event* event) {
     if (event->type == SDL_KEYDOWN) static_cast<WebApp*>(self)->Key(*event);
+    if (event->type == SDL_TEXTINPUT) static_cast<WebApp*>(self)->Text(event->text.text);
     return 0;
 }
 
 // The desktop's keys, as taps on their buttons; the window's own (full screen, quit) are the browser's.
 void WebApp::Key(const SDL_Event& event) {
     qv_unlock_audio();
-    if (event.key.repeat) return;
-    if (_app->Press(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod))) _app->Frame(0.0f);
+    const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
+    if (event.key.repeat && action != KeyAction::EraseText) return;
+    if (_app->Press(action)) _app->Frame(0.0f);
+}
+
+// The page's keyboard, through SDL's text events (its keypress), for the focused text field.
+void WebApp::Text(const char* utf8) {
+    if (!_app->Typing()) return;
+    _app->TypeText(utf8);
+    _app->Frame(0.0f);
 }
 
 int WebApp::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {

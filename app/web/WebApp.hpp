@@ -51,6 +51,7 @@ class WebApp {
     void Tick();
     void Pointer(bool down, double cssX, double cssY);
     void Key(const SDL_Event& event);
+    void Text(const char* utf8);
     void Visibility(bool hidden);
     void FollowPageSize();
     void ShareWithScreenReader();
