@@ -67,8 +67,9 @@ std::vector<Section> Sections() {
                   "",
                   {{"~/.local/share/morvane/qv/",
                     "the data folder: the player's saved state (preferences.dat), the notification schedule "
-                    "(notifications.tsv), the local games service's scores (games.txt) and the window's size "
-                    "(window.txt); $XDG_DATA_HOME/morvane/qv/ when XDG_DATA_HOME is set, DIR with --data-dir DIR"},
+                    "(notifications.tsv), the local games service's sign-in, name, scores and achievements "
+                    "(games.txt) and the window's size (window.txt); $XDG_DATA_HOME/morvane/qv/ when "
+                    "XDG_DATA_HOME is set, DIR with --data-dir DIR"},
                    {"~/.cache/morvane/quorvex/",
                     "the cache folder: the cross-promotion's pictures; $XDG_CACHE_HOME/morvane/quorvex/ when "
                     "XDG_CACHE_HOME is set, DIR/cache with --data-dir DIR"}}};
