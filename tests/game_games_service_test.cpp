@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "engine/text_field.hpp"
 #include "engine/text_layout.hpp"
@@ -260,7 +261,11 @@ TEST(GameGamesServiceTest, LoadingThenOnlyTheLatestAnswerCounts) {
     EXPECT_EQ(s.LeaderboardWords(), "Loading the board...");
     s.f.games.board = BoardOf(7, 0);  // today's board, asked for while all time's answer is on its way
     PressCaptioned(s.f, "TODAY");
-    s.f.games.ReleaseHeld();
+    // Today's answer comes first, the one for all time after it.
+    auto answers = std::exchange(s.f.games.held, {});
+    ASSERT_EQ(answers.size(), 2u);
+    answers[1]();
+    answers[0]();
     const LeaderboardView& view = s.game().gamesScreens().leaderboard;
     EXPECT_EQ(view.span, BoardSpan::Today);
     EXPECT_EQ(view.state, "ready");
