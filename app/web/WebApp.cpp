@@ -219,6 +219,8 @@ void WebApp::Pointer(bool down, double cssX, double cssY) {
     // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own,
     // and a phone shows its keyboard for a text field tapped.
     _app->Frame(0.0f);
+    // A tap on the field again brings back a keyboard the player put away.
+    if (_app->Typing()) _keyboardShown = false;
     FollowTyping();
 }
 
