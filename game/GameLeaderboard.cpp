@@ -113,14 +113,16 @@ void Game::ShowLeaderboard(BoardSpan span) {
                                  OUTLINE),
                         popup, {0, WORDS_Y});
     parts.boardWords = words.handle();
+    // The captions and the rows make one table, a row of labels (rank, name, score) to a player.
+    auto& table = Place(eng.CreateElement("LeaderboardTable"), popup, {0, 0});
     auto caption = [&](const char* text, Column at, int anchor) {
         Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 18, CAPTION, {at.width, 36}, anchor, 0.9f), OUTLINE),
-              popup, {at.x, CAPTIONS_Y});
+              table, {at.x, CAPTIONS_Y});
     };
     caption("RANK", RANK, MIDDLE_CENTER);
     caption("NAME", NAME, MIDDLE_LEFT);
     caption("TOTAL WINNINGS", SCORE, MIDDLE_RIGHT);
-    parts.boardRows = Place(eng.CreateElement("LeaderboardRows"), popup, {0, 0}).handle();
+    parts.boardRows = Place(eng.CreateElement("LeaderboardRows"), table, {0, 0}).handle();
     SelectBoardTab(span);
 }
 
