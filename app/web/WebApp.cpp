@@ -304,7 +304,9 @@ void WebApp::Key(const SDL_Event& event) {
     qv_unlock_audio();
     const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
     if (event.key.repeat && action != KeyAction::EraseText) return;
-    if (_app->Press(action)) _app->Frame(0.0f);
+    if (!_app->Press(action)) return;
+    _app->Frame(0.0f);
+    FollowTyping();
 }
 
 // The page's keyboard, through SDL's text events (its keypress), for the focused text field.

@@ -61,7 +61,8 @@ async function typingChecks({cdp, base, GamePage, check, until}) {
 
     await key("Escape", "Escape", 27);
     await until("the account closed", 5000, async () => !(await game.state()).games.account);
-    check("the page's input lets go when the field's screen closes", !(await focusedInput()));
+    const letGo = await until("the input let go", 2000, async () => !(await focusedInput())).catch(() => false);
+    check("the page's input lets go when the field's screen closes", letGo);
   } finally {
     await page.dispose();
   }
