@@ -206,8 +206,9 @@ TEST(GameGamesServiceTest, PlayersRowIsLitAndTheNeighbourhoodShownBelowTheTop) {
         EXPECT_EQ(around, c.aroundRanks);
         const auto lit = screens::WithName(s.game().gameView, "LeaderboardPlayerRow");
         EXPECT_EQ(lit.size(), c.playerRank > 0 ? 1u : 0u);
-        if (!lit.empty())
+        if (!lit.empty()) {
             EXPECT_NE(screens::FirstWithText(lit.front(), "player " + std::to_string(c.playerRank)), nullptr);
+        }
         EXPECT_EQ(screens::WithName(s.game().gameView, "LeaderboardGap").size(), around.empty() ? 0u : 1u);
     }
 }
