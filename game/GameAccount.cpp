@@ -81,19 +81,23 @@ void Game::ShowAccount(std::function<void()> afterSignIn) {
     view.nameWords = NAME_RULE;
 
     auto words = [&](const std::string& name, float y, float height) {
-        return Place(Outlined(CreateLabel(eng, name, COMMON_FONT, "", 20, WORDS, {480, height}, MIDDLE_CENTER, 0.9f),
+        return Place(Outlined(CreateLabel(eng, name, COMMON_FONT, "", 20, WORDS, {480, height}, MIDDLE_CENTER,
+                                          0.9f),
                               OUTLINE),
                      popup, {0, y})
             .handle();
     };
     auto caption = [&](const char* text, float y) {
-        Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 22, CAPTION, {480, 34}, MIDDLE_CENTER, 1), OUTLINE),
+        Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 22, CAPTION, {480, 34}, MIDDLE_CENTER, 1),
+                       OUTLINE),
               popup, {0, y});
     };
-    auto button = [&](const std::string& name, const char* text, const std::string& sprite, engine::Vector2 size,
-                      engine::Vector2 at, std::function<void()> action) -> engine::Element& {
+    auto button = [&](const std::string& name, const char* text, const std::string& sprite,
+                      engine::Vector2 size, engine::Vector2 at,
+                      std::function<void()> action) -> engine::Element& {
         auto& b = Place(CreateButton(eng, name, sprite, size, std::move(action), "", ""), popup, at);
-        Place(Outlined(CreateLabel(eng, "", BOLD_FONT, text, 28, WHITE, {size.x - 30, size.y - 10}, MIDDLE_CENTER, 1),
+        Place(Outlined(CreateLabel(eng, "", BOLD_FONT, text, 28, WHITE, {size.x - 30, size.y - 10},
+                                   MIDDLE_CENTER, 1),
                        OUTLINE),
               b, {0, 0});
         return b;
@@ -104,8 +108,9 @@ void Game::ShowAccount(std::function<void()> afterSignIn) {
                      const std::string& value) {
         auto& box = Place(CreateButton(eng, name, "", {440, 60}, nullptr, "", ""), popup, {0, y});
         box.image()->color = FIELD;
-        auto& label = Place(CreateLabel(eng, name + "Text", COMMON_FONT, "", 30, WHITE, {420, 56}, MIDDLE_CENTER, 1),
-                            box, {0, 0});
+        auto& label =
+            Place(CreateLabel(eng, name + "Text", COMMON_FONT, "", 30, WHITE, {420, 56}, MIDDLE_CENTER, 1),
+                  box, {0, 0});
         label.text()->raycastTarget = true;
         auto& text = label.AddComponent<engine::TextField>();
         text.placeholder = placeholder;
@@ -141,19 +146,18 @@ void Game::ShowAccount(std::function<void()> afterSignIn) {
         PlaySound(buttonSound, 0, 1);
         MakeTransferCode();
     });
-    parts.transferCode = Place(Outlined(CreateLabel(eng, "AccountCode", BOLD_FONT, "", 40, CODE, {480, 50},
-                                                    MIDDLE_CENTER, 1),
-                                        OUTLINE),
-                               popup, {0, -72})
-                             .handle();
+    parts.transferCode =
+        Place(Outlined(CreateLabel(eng, "AccountCode", BOLD_FONT, "", 40, CODE, {480, 50}, MIDDLE_CENTER, 1),
+                       OUTLINE),
+              popup, {0, -72})
+            .handle();
     if (auto* code = parts.transferCode.Get()) code->text()->richText = false;
     parts.transferWords = words("AccountTransferWords", -120, 46);
 
     caption("CODE FROM ANOTHER DEVICE", -172);
     parts.codeField = field("AccountCodeField", "TAP TO TYPE THE CODE", 32, -222, "");
-    if (auto* text = parts.codeField.Get()->GetComponent<engine::TextField>()) text->onSubmit = [this] {
-        TakeAccountByCode();
-    };
+    if (auto* text = parts.codeField.Get()->GetComponent<engine::TextField>())
+        text->onSubmit = [this] { TakeAccountByCode(); };
     button("AccountTake", "TAKE THE ACCOUNT", "Images/bt_blue", {400, 64}, {0, -292}, [this] {
         PlaySound(buttonSound, 0, 1);
         TakeAccountByCode();
@@ -169,7 +173,8 @@ void Game::ShowAccountWords() {
     SetWords(parts.accountConnection, view.connection);
     SetWords(parts.nameWords, view.nameWords, view.nameWords != NAME_RULE && view.nameWords != "Name kept.");
     if (auto* code = parts.transferCode.Get()) code->text()->text = view.transferCode;
-    SetWords(parts.transferWords, view.transferWords, view.transferCode.empty() && !view.transferWords.empty());
+    SetWords(parts.transferWords, view.transferWords,
+             view.transferCode.empty() && !view.transferWords.empty());
     SetWords(parts.takeWords, view.takeWords, view.takeWords.rfind("The account is", 0) != 0);
 }
 
@@ -188,17 +193,18 @@ void Game::SignInFromAccount(std::function<void()> afterSignIn) {
         _gamesView.account.nameWords = name ? ConnectionWords() : name.error();
         return ShowAccountWords();
     }
-    games->ManuallyAuthenticate(parts.alive.Guard([this, games, name = *name, afterSignIn](platform::SignInStatus s) {
-        if (!Open(_gamesParts->account)) return;  // closed meanwhile: the player changed their mind
-        if (s != platform::SignInStatus::Success) {
-            _gamesView.account.nameWords = "Sign-in did not complete. Try again.";
-            return ShowAccountWords();
-        }
-        if (!name.empty() && name != games->DisplayName()) games->SetDisplayName(name, [](qv::Status) {});
-        if (auto* account = _gamesParts->account.Get()) engine().Destroy(*account);
-        _gamesParts->afterSignIn = nullptr;
-        afterSignIn();
-    }));
+    games->ManuallyAuthenticate(
+        parts.alive.Guard([this, games, name = *name, afterSignIn](platform::SignInStatus s) {
+            if (!Open(_gamesParts->account)) return;  // closed meanwhile: the player changed their mind
+            if (s != platform::SignInStatus::Success) {
+                _gamesView.account.nameWords = "Sign-in did not complete. Try again.";
+                return ShowAccountWords();
+            }
+            if (!name.empty() && name != games->DisplayName()) games->SetDisplayName(name, [](qv::Status) {});
+            if (auto* account = _gamesParts->account.Get()) engine().Destroy(*account);
+            _gamesParts->afterSignIn = nullptr;
+            afterSignIn();
+        }));
 }
 
 void Game::SaveDisplayName() {
@@ -206,7 +212,9 @@ void Game::SaveDisplayName() {
     auto* games = _services.games;
     const qv::Result<std::string> name = TypedName(FieldValue(parts.nameField));
     if (!name || name->empty() || !games) {
-        _gamesView.account.nameWords = !name ? name.error() : games ? "Type a name first." : ConnectionWords();
+        _gamesView.account.nameWords = !name   ? name.error()
+                                       : games ? "Type a name first."
+                                               : ConnectionWords();
         return ShowAccountWords();
     }
     games->SetDisplayName(*name, parts.alive.Guard([this](qv::Status saved) {
@@ -233,12 +241,13 @@ void Game::TakeAccountByCode() {
     auto* games = _services.games;
     const std::string code = Trimmed(FieldValue(parts.codeField));
     if (code.empty() || !games) {
-        _gamesView.account.takeWords = games ? "Type the code the other device shows first." : ConnectionWords();
+        _gamesView.account.takeWords =
+            games ? "Type the code the other device shows first." : ConnectionWords();
         return ShowAccountWords();
     }
     games->TakeAccountByCode(code, parts.alive.Guard([this, games](qv::Status taken) {
-        _gamesView.account.takeWords =
-            taken ? "The account is on this device now, with its progress." : "The code was not taken. " + taken.error();
+        _gamesView.account.takeWords = taken ? "The account is on this device now, with its progress."
+                                             : "The code was not taken. " + taken.error();
         ShowAccountWords();
         // Taking an account signs this device in: the screen the player asked for follows.
         if (taken && games->IsAuthenticated() && _gamesParts->afterSignIn) {

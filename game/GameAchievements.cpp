@@ -53,7 +53,8 @@ void Game::ShowAchievements() {
     view.words = "Loading the achievements...";
     FillAchievementRows();
     const int request = ++parts.achievementsRequest;
-    if (!_services.games) return OnAchievements(request, qv::Fail("There is no games service on this device."));
+    if (!_services.games)
+        return OnAchievements(request, qv::Fail("There is no games service on this device."));
     _services.games->LoadAchievements(
         parts.alive.Guard([this, request](qv::Result<std::vector<platform::AchievementInfo>> list) {
             OnAchievements(request, std::move(list));
@@ -64,7 +65,8 @@ void Game::OnAchievements(int request, qv::Result<std::vector<platform::Achievem
     auto& parts = *_gamesParts;
     if (request != parts.achievementsRequest || !parts.achievements.Get()) return;
     AchievementsView& view = _gamesView.achievements;
-    const auto connection = _services.games ? _services.games->Connection() : platform::GamesConnection::Local;
+    const auto connection =
+        _services.games ? _services.games->Connection() : platform::GamesConnection::Local;
     if (!list) {
         const bool offline = connection == platform::GamesConnection::Offline;
         view.state = offline ? "offline" : "error";
@@ -84,9 +86,10 @@ void Game::OnAchievements(int request, qv::Result<std::vector<platform::Achievem
             a.unlocked = info.unlocked;
             a.share = info.share;
             if (info.unlocked && info.unlockedAt > 0) {
-                const platform::DateTime local(
-                    UNIX_EPOCH_TICKS + info.unlockedAt * platform::TimeSpan::TICKS_PER_SECOND + localOffset.Ticks(),
-                    platform::DateTimeKind::Local);
+                const platform::DateTime local(UNIX_EPOCH_TICKS +
+                                                   info.unlockedAt * platform::TimeSpan::TICKS_PER_SECOND +
+                                                   localOffset.Ticks(),
+                                               platform::DateTimeKind::Local);
                 char date[16];
                 std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.Year(), local.Month(), local.Day());
                 a.date = date;
@@ -98,7 +101,7 @@ void Game::OnAchievements(int request, qv::Result<std::vector<platform::Achievem
     view.state = offline ? "offline" : "ready";
     view.words = offline ? "Offline: these are the achievements as they last came."
                  : connection == platform::GamesConnection::Local ? "Kept on this device only."
-                                                                   : "";
+                                                                  : "";
     FillAchievementRows();
 }
 
@@ -120,15 +123,17 @@ void Game::FillAchievementRows() {
         auto& row = Place(CreateImage(eng, a.unlocked ? "AchievementUnlocked" : "AchievementLocked", "",
                                       {PANEL.x - 40, ROW - 6}, a.unlocked ? UNLOCKED_ROW : ROW_SHADE, SLICED),
                           *rows, {0, y});
-        auto label = [&](const std::string& text, int size, engine::Color color, Column at, float dy, int anchor) {
-            Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, size, color, {at.width, 38}, anchor, 1), OUTLINE),
+        auto label = [&](const std::string& text, int size, engine::Color color, Column at, float dy,
+                         int anchor) {
+            Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, size, color, {at.width, 38}, anchor, 1),
+                           OUTLINE),
                   row, {at.x, dy});
         };
         label(a.title, 28, a.unlocked ? WHITE : LOCKED_TEXT, {-60, 420}, 18, MIDDLE_LEFT);
         label(a.unlocked ? (a.date.empty() ? "UNLOCKED" : "UNLOCKED " + a.date) : "LOCKED", 20,
               a.unlocked ? GOLD : LOCKED_TEXT, {-60, 420}, -20, MIDDLE_LEFT);
-        label(culture().FormatFixed(100 * a.share, 1) + "%", 26, a.unlocked ? WHITE : LOCKED_TEXT, {215, 110}, 18,
-              MIDDLE_RIGHT);
+        label(culture().FormatFixed(100 * a.share, 1) + "%", 26, a.unlocked ? WHITE : LOCKED_TEXT, {215, 110},
+              18, MIDDLE_RIGHT);
         label("OF PLAYERS", 16, LOCKED_TEXT, {215, 110}, -20, MIDDLE_RIGHT);
         y -= ROW;
     }

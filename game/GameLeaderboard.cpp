@@ -90,8 +90,9 @@ void Game::ShowLeaderboard(BoardSpan span) {
                               },
                               "", ""),
                           popup, {-PANEL.x / 2 + 78, PANEL.y / 2});
-    Place(Outlined(CreateLabel(eng, "", BOLD_FONT, "ACCOUNT", 24, WHITE, {130, 50}, MIDDLE_CENTER, 1), OUTLINE),
-          account, {0, 0});
+    Place(
+        Outlined(CreateLabel(eng, "", BOLD_FONT, "ACCOUNT", 24, WHITE, {130, 50}, MIDDLE_CENTER, 1), OUTLINE),
+        account, {0, 0});
 
     for (BoardSpan tab : SPANS) {
         auto& button = Place(CreateButton(
@@ -102,8 +103,8 @@ void Game::ShowLeaderboard(BoardSpan span) {
                                  },
                                  "", ""),
                              popup, {-186.0f + 186.0f * SpanIndex(tab), TABS_Y});
-        Place(Outlined(CreateLabel(eng, "", BOLD_FONT, BoardSpanCaption(tab), 24, WHITE, {160, 50}, MIDDLE_CENTER,
-                                   1),
+        Place(Outlined(CreateLabel(eng, "", BOLD_FONT, BoardSpanCaption(tab), 24, WHITE, {160, 50},
+                                   MIDDLE_CENTER, 1),
                        OUTLINE),
               button, {0, 2});
         parts.tabs[SpanIndex(tab)] = button.handle();
@@ -116,7 +117,8 @@ void Game::ShowLeaderboard(BoardSpan span) {
     // The captions and the rows make one table, a row of labels (rank, name, score) to a player.
     auto& table = Place(eng.CreateElement("LeaderboardTable"), popup, {0, 0});
     auto caption = [&](const char* text, Column at, int anchor) {
-        Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 18, CAPTION, {at.width, 36}, anchor, 0.9f), OUTLINE),
+        Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 18, CAPTION, {at.width, 36}, anchor, 0.9f),
+                       OUTLINE),
               table, {at.x, CAPTIONS_Y});
     };
     caption("RANK", RANK, MIDDLE_CENTER);
@@ -150,15 +152,17 @@ void Game::OnBoard(int request, qv::Result<platform::Board> board) {
     auto& parts = *_gamesParts;
     if (request != parts.boardRequest || !parts.board.Get()) return;
     LeaderboardView& view = _gamesView.leaderboard;
-    const auto connection = _services.games ? _services.games->Connection() : platform::GamesConnection::Local;
+    const auto connection =
+        _services.games ? _services.games->Connection() : platform::GamesConnection::Local;
     auto say = [&view](const char* state, std::string words) {
         view.state = state;
         view.words = std::move(words);
     };
     if (!board) {
         if (connection == platform::GamesConnection::Offline)
-            say("offline", "Offline: the board cannot be reached now. Your play is kept and sent once the "
-                           "network is back.");
+            say("offline",
+                "Offline: the board cannot be reached now. Your play is kept and sent once the "
+                "network is back.");
         else if (connection == platform::GamesConnection::MovedAway)
             say("moved away", ConnectionWords());
         else
@@ -169,15 +173,18 @@ void Game::OnBoard(int request, qv::Result<platform::Board> board) {
     ChooseRows(*board, view);
     view.playerRanked = board->playerRanked;
     if (connection == platform::GamesConnection::Offline)
-        say("offline", "Offline: this is the board as it last came. Your play is kept and sent once the "
-                       "network is back.");
+        say("offline",
+            "Offline: this is the board as it last came. Your play is kept and sent once the "
+            "network is back.");
     else if (!board->playerVerified)
-        say("not verified", "Not verified: a report of your play failed the server's checks, so your score "
-                            "is not counted.");
+        say("not verified",
+            "Not verified: a report of your play failed the server's checks, so your score "
+            "is not counted.");
     else if (board->top.empty())
         say("empty", "No scores on this board yet. Win a spin to be the first.");
     else
-        say("ready", connection == platform::GamesConnection::Local ? "This board is kept on this device only." : "");
+        say("ready",
+            connection == platform::GamesConnection::Local ? "This board is kept on this device only." : "");
     FillBoardRows();
 }
 
@@ -217,9 +224,10 @@ void Game::AddBoardRow(engine::Element& rows, const platform::BoardRow& row, flo
                         rows, {0, y});
     const engine::Color color = row.isPlayer ? PLAYER_TEXT : WHITE;
     auto label = [&](const std::string& text, Column at, int anchor) -> engine::Text& {
-        auto& e = Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 22, color, {at.width, ROW - 4}, anchor, 1),
-                                 OUTLINE),
-                        shade, {at.x, 0});
+        auto& e =
+            Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 22, color, {at.width, ROW - 4}, anchor, 1),
+                           OUTLINE),
+                  shade, {at.x, 0});
         return *e.text();
     };
     label(culture().FormatGrouped(row.rank), RANK, MIDDLE_CENTER);

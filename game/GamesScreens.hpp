@@ -13,7 +13,7 @@ struct LeaderboardView {
     platform::BoardSpan span = platform::BoardSpan::AllTime;
     // "loading", "ready", "empty", "offline", "not verified", "moved away", "error"
     std::string state;
-    std::string words;  // the state said plainly, as the screen shows it
+    std::string words;                       // the state said plainly, as the screen shows it
     std::vector<platform::BoardRow> top;     // the rows shown from the top of the board
     std::vector<platform::BoardRow> around;  // the player's neighbourhood, shown below a gap
     bool playerRanked = false;

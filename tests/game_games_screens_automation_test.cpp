@@ -12,8 +12,8 @@ namespace {
 // leaderboard button sits at (-135, -400), the spin button at (240, -400). On the leaderboard: the tabs
 // at (-186, 368), (0, 368), (186, 368) and ACCOUNT at (-222, 500). On the account: the name field at
 // (0, 270), SIGN IN or SAVE NAME at (0, 162), SHOW TRANSFER CODE at (0, 38).
-const std::vector<std::string> SIGNED_OUT = {"--stand-in", "ads=no-fill", "--stand-in", "games=signed-out",
-                                             "--seed", "3"};
+const std::vector<std::string> SIGNED_OUT = {"--stand-in",       "ads=no-fill", "--stand-in",
+                                             "games=signed-out", "--seed",      "3"};
 const std::vector<std::string> NO_ADS = {"--stand-in", "ads=no-fill", "--seed", "3"};
 
 bool Has(const std::string& text, const std::string& part) {
@@ -33,7 +33,8 @@ TEST(GameGamesScreensAutomationTest, SignInFirstThenTheBoardOfOneUnderTheNameKep
     EXPECT_EQ(program::Value(signIn, "popups"), "[\"account\"]");
     EXPECT_EQ(program::Value(signIn, "signingIn"), "true");
     EXPECT_EQ(program::Value(signIn, "connection"), "\"Not signed in.\"");
-    EXPECT_TRUE(Has(signIn, "{\"name\":\"Tap to type a name\",\"enabled\":true"));  // the field, for a screen reader
+    EXPECT_TRUE(
+        Has(signIn, "{\"name\":\"Tap to type a name\",\"enabled\":true"));  // the field, for a screen reader
 
     const std::string& board = first.lines[1];
     EXPECT_EQ(program::Value(board, "popups"), "[\"leaderboard\"]");

@@ -92,20 +92,48 @@ TEST(GameGamesServiceTest, ScreenButtonsSignInWhenNeededAndShowTheScreen) {
         const char* opens;  // nullptr: the account screen stays, nothing else opens
     };
     const Case cases[] = {
-        {"achievements, signed in", Entry::SettingsAchievements, true, SignInStatus::Success, {"LoadAchievements"},
+        {"achievements, signed in",
+         Entry::SettingsAchievements,
+         true,
+         SignInStatus::Success,
+         {"LoadAchievements"},
          "achievements"},
-        {"leaderboard, signed in", Entry::SettingsLeaderboard, true, SignInStatus::Success, {LOAD_ALL_TIME},
+        {"leaderboard, signed in",
+         Entry::SettingsLeaderboard,
+         true,
+         SignInStatus::Success,
+         {LOAD_ALL_TIME},
          "leaderboard"},
-        {"main leaderboard, signed in", Entry::MainLeaderboard, true, SignInStatus::Success, {LOAD_ALL_TIME},
+        {"main leaderboard, signed in",
+         Entry::MainLeaderboard,
+         true,
+         SignInStatus::Success,
+         {LOAD_ALL_TIME},
          "leaderboard"},
-        {"leaderboard, signs in", Entry::SettingsLeaderboard, false, SignInStatus::Success,
-         {"ManuallyAuthenticate", LOAD_ALL_TIME}, "leaderboard"},
-        {"achievements, signs in", Entry::SettingsAchievements, false, SignInStatus::Success,
-         {"ManuallyAuthenticate", "LoadAchievements"}, "achievements"},
-        {"leaderboard, cancelled", Entry::SettingsLeaderboard, false, SignInStatus::Canceled,
-         {"ManuallyAuthenticate"}, nullptr},
-        {"main leaderboard, error", Entry::MainLeaderboard, false, SignInStatus::InternalError,
-         {"ManuallyAuthenticate"}, nullptr},
+        {"leaderboard, signs in",
+         Entry::SettingsLeaderboard,
+         false,
+         SignInStatus::Success,
+         {"ManuallyAuthenticate", LOAD_ALL_TIME},
+         "leaderboard"},
+        {"achievements, signs in",
+         Entry::SettingsAchievements,
+         false,
+         SignInStatus::Success,
+         {"ManuallyAuthenticate", "LoadAchievements"},
+         "achievements"},
+        {"leaderboard, cancelled",
+         Entry::SettingsLeaderboard,
+         false,
+         SignInStatus::Canceled,
+         {"ManuallyAuthenticate"},
+         nullptr},
+        {"main leaderboard, error",
+         Entry::MainLeaderboard,
+         false,
+         SignInStatus::InternalError,
+         {"ManuallyAuthenticate"},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +193,8 @@ TEST(GameGamesServiceTest, TabsLoadTheirBoardAndShowWhichIsSelected) {
         SCOPED_TRACE(caption);
         s.f.games.calls.clear();
         PressCaptioned(s.f, caption);
-        EXPECT_EQ(s.f.games.calls, std::vector<std::string>{LOAD_BOARD + " " + spanWords[static_cast<int>(span)]});
+        EXPECT_EQ(s.f.games.calls,
+                  std::vector<std::string>{LOAD_BOARD + " " + spanWords[static_cast<int>(span)]});
         const LeaderboardView& view = s.game().gamesScreens().leaderboard;
         EXPECT_EQ(view.span, span);
         EXPECT_EQ(view.state, "ready");
@@ -233,7 +262,8 @@ TEST(GameGamesServiceTest, StatesAreSaidInWords) {
          "This account was moved to another device.", 0},
         {"error", qv::Fail("The server said no."), GamesConnection::Online, "error",
          "The board could not be loaded. The server said no.", 0},
-        {"local", BoardOf(1, 1), GamesConnection::Local, "ready", "This board is kept on this device only.", 1},
+        {"local", BoardOf(1, 1), GamesConnection::Local, "ready", "This board is kept on this device only.",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +385,7 @@ TEST(GameGamesServiceTest, DisplayNameIsCheckedBeforeItIsSent) {
         s.f.Advance(0.05);
         PressCaptioned(s.f, "SAVE NAME");
         EXPECT_EQ(s.f.games.calls, c.sent ? std::vector<std::string>{std::string("SetDisplayName ") + c.typed}
-                                           : std::vector<std::string>{});
+                                          : std::vector<std::string>{});
         EXPECT_EQ(s.game().gamesScreens().account.nameWords, c.words);
         EXPECT_NE(screens::FirstWithText(s.game().gameView, c.words), nullptr);
     }

@@ -136,7 +136,8 @@ TEST(StandInGamesService, BoardOfOneByPeriodAndDatedAchievements) {
     TempFolder dir;
     // Wednesday 2027-01-06 10:00 UTC.
     platform::ManualClock clock(DateTime(2027, 1, 6, 10, 0, 0, DateTimeKind::Utc));
-    platform::StandInGamesService service(dir.path() / "games.txt", true, platform::SignInStatus::Success, &clock);
+    platform::StandInGamesService service(dir.path() / "games.txt", true, platform::SignInStatus::Success,
+                                          &clock);
     service.Authenticate(nullptr);
     auto board = [&](platform::BoardSpan span) {
         std::optional<platform::Board> loaded;
@@ -194,7 +195,8 @@ TEST(StandInGamesService, RefusesBadNamesAndTransfersInWords) {
     TempFolder dir;
     platform::StandInGamesService service(dir.path() / "games.txt");
     service.Authenticate(nullptr);
-    for (const char* bad : {"<color=#ff0000ff>x", "ab", "line\nbreak", " lead", "a  b", "seventeen letters"}) {
+    for (const char* bad :
+         {"<color=#ff0000ff>x", "ab", "line\nbreak", " lead", "a  b", "seventeen letters"}) {
         SCOPED_TRACE(bad);
         qv::Status named;
         service.SetDisplayName(bad, [&](qv::Status s) { named = s; });

@@ -157,7 +157,8 @@ void Announcer::FollowGamesScreens() {
     const bool boardShown = view.leaderboard.open && view.leaderboard.state != "loading";
     const bool achievementsShown = view.achievements.open && view.achievements.state != "loading";
     std::vector<std::string> words = {
-        boardShown ? std::string(BoardSpanCaption(view.leaderboard.span)) + ". " + view.leaderboard.words : "",
+        boardShown ? std::string(BoardSpanCaption(view.leaderboard.span)) + ". " + view.leaderboard.words
+                   : "",
         achievementsShown ? view.achievements.words : "",
         view.account.open ? view.account.nameWords : "",
         view.account.open ? view.account.transferCode + " " + view.account.transferWords : "",
@@ -165,6 +166,7 @@ void Announcer::FollowGamesScreens() {
     };
     if (_gamesWords.size() == words.size())
         for (size_t i = 0; i < words.size(); ++i)
-            if (words[i] != _gamesWords[i] && words[i].find_first_not_of(' ') != std::string::npos) Say(words[i]);
+            if (words[i] != _gamesWords[i] && words[i].find_first_not_of(' ') != std::string::npos)
+                Say(words[i]);
     _gamesWords = std::move(words);
 }

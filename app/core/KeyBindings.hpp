@@ -4,7 +4,18 @@
 
 #include <SDL.h>
 
-enum class KeyAction { None, Spin, BetOne, BetMax, FreeCredits, Back, ToggleFullscreen, Quit, EraseText, SubmitText };
+enum class KeyAction {
+    None,
+    Spin,
+    BetOne,
+    BetMax,
+    FreeCredits,
+    Back,
+    ToggleFullscreen,
+    Quit,
+    EraseText,
+    SubmitText
+};
 
 KeyAction KeyActionFor(SDL_Keycode key, Uint16 modifiers);
 // While a text field has the focus: the letters are typed text (SDL's text events), Backspace and

@@ -287,7 +287,8 @@ int DesktopApp::RunWindow() {
                     case SDL_KEYDOWN: {
                         const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
                         // A held Backspace goes on erasing; a held key never taps a button again.
-                        if (!event.key.repeat || action == KeyAction::EraseText) HandleKey(action, window, running);
+                        if (!event.key.repeat || action == KeyAction::EraseText)
+                            HandleKey(action, window, running);
                         break;
                     }
                     case SDL_TEXTINPUT:

@@ -72,9 +72,11 @@ void StandInGamesService::Store() const {
     if (_signedIn) out << "signed-in\n";
     if (!_name.empty()) out << "name " << _name << '\n';
     for (const auto& [id, v] : _scores) out << "score " << id << ' ' << v << '\n';
-    for (const auto& [id, u] : _achievements) out << "achievement " << id << ' ' << u.progress << ' ' << u.at << '\n';
+    for (const auto& [id, u] : _achievements)
+        out << "achievement " << id << ' ' << u.progress << ' ' << u.at << '\n';
     for (const auto& [key, p] : _periods)
-        out << "period " << SpanWord(key.first) << ' ' << key.second << ' ' << p.start << ' ' << p.base << '\n';
+        out << "period " << SpanWord(key.first) << ' ' << key.second << ' ' << p.start << ' ' << p.base
+            << '\n';
     // A start that signs in again finds the file saying so already: no write, no flush.
     if (out.str() == _storedText) return;
     const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
@@ -172,11 +174,13 @@ void StandInGamesService::LoadAchievements(
 }
 
 void StandInGamesService::MakeTransferCode(std::function<void(qv::Result<std::string>)> onDone) {
-    if (onDone) onDone(qv::Fail("This game keeps its progress on this device: there is no games server to move it."));
+    if (onDone)
+        onDone(qv::Fail("This game keeps its progress on this device: there is no games server to move it."));
 }
 
 void StandInGamesService::TakeAccountByCode(const std::string&, std::function<void(qv::Status)> onDone) {
-    if (onDone) onDone(qv::Fail("This game keeps its progress on this device: there is no games server to move it."));
+    if (onDone)
+        onDone(qv::Fail("This game keeps its progress on this device: there is no games server to move it."));
 }
 
 std::int64_t StandInGamesService::NowSeconds() const {

@@ -188,7 +188,8 @@ class FakeGamesService : public platform::GamesService {
     platform::GamesConnection connection = platform::GamesConnection::Online;
     std::string name;
     qv::Result<platform::Board> board = platform::Board{};  // its span is set to the one asked for
-    qv::Result<std::vector<platform::AchievementInfo>> achievements = std::vector<platform::AchievementInfo>{};
+    qv::Result<std::vector<platform::AchievementInfo>> achievements =
+        std::vector<platform::AchievementInfo>{};
     qv::Result<std::string> transferCode = qv::Fail("No code today.");
     qv::Status takeResult;
     bool holdAnswers = false;
@@ -200,7 +201,8 @@ class FakeGamesService : public platform::GamesService {
     void SetDisplayName(const std::string& name, std::function<void(qv::Status)> onDone) override;
     void LoadBoard(const std::string& leaderboardId, platform::BoardSpan span,
                    std::function<void(qv::Result<platform::Board>)> onDone) override;
-    void LoadAchievements(std::function<void(qv::Result<std::vector<platform::AchievementInfo>>)> onDone) override;
+    void LoadAchievements(
+        std::function<void(qv::Result<std::vector<platform::AchievementInfo>>)> onDone) override;
     void MakeTransferCode(std::function<void(qv::Result<std::string>)> onDone) override;
     void TakeAccountByCode(const std::string& code, std::function<void(qv::Status)> onDone) override;
 
