@@ -220,6 +220,8 @@ void Game::SaveDisplayName() {
     games->SetDisplayName(*name, parts.alive.Guard([this](qv::Status saved) {
         _gamesView.account.nameWords = saved ? "Name kept." : "The name was not kept. " + saved.error();
         ShowAccountWords();
+        // The board beneath shows the player's row under the new name.
+        if (saved && Open(_gamesParts->board)) SelectBoardTab(_gamesView.leaderboard.span);
     }));
 }
 

@@ -391,6 +391,19 @@ TEST(GameGamesServiceTest, DisplayNameIsCheckedBeforeItIsSent) {
     }
 }
 
+// A name kept from the leaderboard's ACCOUNT button shows on the board beneath at once, on its tab.
+TEST(GameGamesServiceTest, ANameKeptReloadsTheBoardBeneath) {
+    SignedInGame s([](auto& games) { games.board = BoardOf(3, 2); });
+    s.game().ShowLeaderboard();
+    PressCaptioned(s.f, "TODAY");
+    PressCaptioned(s.f, "ACCOUNT");
+    screens::TapOn(s.f, *s.f.Find("AccountName"));
+    s.f.engine->TypeText("Ann Lee");
+    s.f.games.calls.clear();
+    PressCaptioned(s.f, "SAVE NAME");
+    EXPECT_EQ(s.f.games.calls, (std::vector<std::string>{"SetDisplayName Ann Lee", LOAD_BOARD + " today"}));
+}
+
 TEST(GameGamesServiceTest, TransferCodeIsShownAndACodeFromAnotherDeviceSignsIn) {
     SignedInGame s([](auto& games) { games.transferCode = std::string("QV7K-29XD-M4PA"); });
     s.game().ShowAccount();
