@@ -152,7 +152,7 @@ std::vector<BadInput> BadInputs() {
          {"--data-dir", "{work}/data"},
          "",
          1,
-         "quorvex: error: no display to open a window on; to play without one use --headless --script FILE",
+         "quorvex: error: no display to open a window on (DISPLAY unset or unreachable); play without one with --headless --script FILE, or in a virtual display with xvfb-run",
          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
         {"resources not found",
          GAME,

@@ -232,7 +232,8 @@ void DesktopApp::HandleKey(KeyAction action, SDL_Window* window, bool& running) 
 
 int DesktopApp::RunWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
-        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
+        throw StartupError("no display to open a window on (DISPLAY unset or unreachable); play without one "
+                           "with --headless --script FILE, or in a virtual display with xvfb-run");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
     WindowSize size = InitialWindowSize();
