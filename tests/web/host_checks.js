@@ -241,7 +241,7 @@ async function checkPublisherFiles(host, check) {
     {url: "/.well-known/.secret", status: 404},
     {url: "/.env", status: 404},
     {url: "/.well-known", status: 404},
-    {url: "/cross/pictures/leak.png", status: 403},
+    {url: "/cross/pictures/leak.png", status: 404},
     {url: "/no-such-file", status: 404},
   ];
   for (const c of cases) {
