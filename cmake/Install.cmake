@@ -114,6 +114,15 @@ foreach(_size IN LISTS QV_ICON_SIZES)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
 install(FILES ${_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Debian's PATH holds /usr/games and /usr/local/games, but no other prefix's games/: there bin/quorvex
+# links to the program (~/.local/bin is on the PATH Debian's profile gives a user), so the shell and
+# the desktop entry's Exec=quorvex find it. The program finds its data from its real folder.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX MATCHES \"^/usr(/local)?/?$\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    message(STATUS \"Linking: \${CMAKE_INSTALL_PREFIX}/bin/quorvex -> ../${QV_INSTALL_BINDIR}/quorvex\")
+    file(CREATE_LINK ../${QV_INSTALL_BINDIR}/quorvex \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/quorvex\" SYMBOLIC)
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvex)

@@ -88,6 +88,9 @@ install)
     mv "$work/first" "$work/moved"
     check_desktop_files "$work/moved/share"
     play_spin "$work/moved/games/quorvex"
+    # A prefix whose games/ is on no PATH gets bin/quorvex, which plays as well.
+    [ -L "$work/moved/bin/quorvex" ] || fail "no bin/quorvex beside games/quorvex"
+    play_spin "$work/moved/bin/quorvex"
     ;;
 deb)
     (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >/dev/null) ||
