@@ -5,7 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -45,7 +47,8 @@ std::string ResourceRoot() {
     std::string looked;
     for (const auto& folder : ResourceCandidates(programDir))
         looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
-    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked +
+                       "); run the program where it was installed, or copy the build's resources folder beside it");
 }
 
 // SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
@@ -147,6 +150,12 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
         platform::DesktopServices::NotificationFile(DataDir(options)));
 }
 
+std::string DesktopApp::MissingDataFolder(const Options& options) {
+    std::error_code ec;
+    if (options.dataDir.empty() || std::filesystem::is_directory(options.dataDir, ec)) return {};
+    return "the data folder " + options.dataDir + " does not exist (check --data-dir; a game played there makes it)";
+}
+
 std::string DesktopApp::SpinHistoryText(const Options& options) {
     platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
     const BackingStoreBinding binding(preferences);
@@ -182,7 +191,7 @@ int DesktopApp::RunHeadless() {
     } else {
         std::ifstream script(_options.script);
         if (!script) {
-            std::cerr << "quorvex: cannot read " << _options.script << "\n";
+            std::cerr << "quorvex: cannot read " << _options.script << " (" << std::strerror(errno) << ")\n";
             return 2;
         }
         code = automation.Run(script);

@@ -75,11 +75,18 @@ check_man_page() {
         grep -qxE " +$(printf '%s' "$command" | sed 's/[][+|.]/\\&/g')" "$work/man.txt" ||
             fail "the man page does not give the script command '$command' a line of its own"
     done <<<"$commands"
-    for section in SYNOPSIS OPTIONS 'SCRIPT COMMANDS' KEYS FILES ENVIRONMENT 'EXIT STATUS'; do
+    for section in SYNOPSIS 'HOW TO PLAY' OPTIONS 'SCRIPT COMMANDS' KEYS 'STAND-IN SETTINGS' FILES ENVIRONMENT \
+        'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
         grep -qx "$section" "$work/man.txt" || fail "the man page has no $section section"
     done
-    sed -n '/^FILES$/,/^[A-Z]/p' "$work/man.txt" | grep -q '~/.local/share/morvane/qv/' ||
-        fail "the man page's FILES section does not name the data folder"
+    for folder in '~/.local/share/morvane/qv/' /usr/share/games/quorvex/; do
+        sed -n '/^FILES$/,/^[A-Z]/p' "$work/man.txt" | grep -qF "$folder" ||
+            fail "the man page's FILES section does not name $folder"
+    done
+    awk 'length > 80 { print; found = 1 } END { exit found }' "$work/man.txt" >&2 ||
+        fail "the man page runs over 80 columns (above)"
+    # An option's argument is in italics, its name in bold.
+    zcat "$man" | grep -qF '\fB\-\-data\-dir\fR \fIDIR\fR' || fail "the man page's option arguments are not in italics"
 }
 
 case $mode in
