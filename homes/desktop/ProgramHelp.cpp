@@ -92,12 +92,13 @@ std::vector<Section> Sections() {
                           "the first one set gives the language the cross-promotion is asked in"},
                          {"SDL_VIDEODRIVER, SDL_AUDIODRIVER",
                           "the display and sound drivers; \"dummy\" plays without either"}}};
-    Section status{
-        "Exit status",
-        "",
-        {{"0", "done"},
-         {"1", "a game that cannot start (the reason is given) or a script line that cannot be run"},
-         {"2", "a command line that cannot be used"}}};
+    Section status{"Exit status",
+                   "",
+                   {{"0", "done"},
+                    {"1", "a game that cannot start (the reason is given) or a script line that cannot be run"},
+                    {"2", "a command line that cannot be used"},
+                    {"3", "another game plays on the data folder (it is named, and its window brought forward "
+                          "where the desktop allows)"}}};
     return {options, commands, keys, StandInSettings(), files, environment, status};
 }
 
