@@ -254,9 +254,28 @@ TEST(StandInOptions, StandInSettings) {
     EXPECT_TRUE(o.videoInitFails);
     EXPECT_FALSE(o.adaptersReady);
 
-    for (const char* s :
-         {"ads", "ads=maybe", "colour=blue", "ad-seconds=-1", "ad-seconds=5s", "banner-delay=x"})
-        EXPECT_THROW(o.Set(s), std::invalid_argument) << s;
+    // Each refusal says what would have been taken.
+    const std::pair<const char*, const char*> refused[] = {
+        {"ads", "the keys: ads, consent, privacy-options"},
+        {"ads=maybe", "ads takes fill, no-fill or show-fails, not 'maybe'"},
+        {"ads=", "ads takes fill, no-fill or show-fails, not ''"},
+        {"ads=fill|no-fill", "ads takes fill, no-fill or show-fails"},
+        {"consent=yes", "consent takes given, required, error or denied"},
+        {"colour=blue",
+         "unknown stand-in setting colour (the keys: ads, consent, privacy-options, adapters, "
+         "video, notifications, games, ad-seconds, banner-delay)"},
+        {"ad-seconds=-1", "ad-seconds needs a number of seconds from 0 to 600"},
+        {"ad-seconds=5s", "ad-seconds needs a number of seconds from 0 to 600"},
+        {"banner-delay=x", "banner-delay needs a number of seconds from 0 to 600"},
+    };
+    for (const auto& [setting, said] : refused) {
+        try {
+            o.Set(setting);
+            ADD_FAILURE() << setting << " was taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << setting << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace
