@@ -7,19 +7,20 @@
 #include <string_view>
 
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/Blink.hpp"
 #include "game/GPGSIds.hpp"
+#include "game/GamesScreenParts.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Saturating.hpp"
 #include "game/SaveNotice.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/StoredBooks.hpp"
-#include "game/BackingStoreBinding.hpp"
-#include "engine/log.hpp"
-#include "platform/preference_storage.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
 #include "platform/culture.hpp"
+#include "platform/preference_storage.hpp"
 #include "platform/services.hpp"
 
 namespace {
@@ -62,7 +63,9 @@ Game::Game(platform::Services& services, SceneSetup scene)
       isReducedMotion(scene.reducedMotion),
       _videoAds(scene.videoAds),
       _adMob(scene.adMob),
-      _services(services) {}
+      _services(services) {
+    _gamesParts = std::make_unique<GamesScreenParts>();
+}
 
 Game::~Game() = default;
 
@@ -181,15 +184,15 @@ void Game::LoadBooks() {
     _ledger = proven.ledger;
     if (_spinCount != readCount) SecurityPlayerPrefs::SetInt("PlayCount", _spinCount);
     if (_credit != readCredit) SecurityPlayerPrefs::SetLong("Credit", _credit);
-    if (_ledger.start != readLedger.start || _ledger.bets != readLedger.bets || _ledger.wins != readLedger.wins ||
-        _ledger.rewards != readLedger.rewards) {
+    if (_ledger.start != readLedger.start || _ledger.bets != readLedger.bets ||
+        _ledger.wins != readLedger.wins || _ledger.rewards != readLedger.rewards) {
         _ledger.Store();
         SecurityPlayerPrefs::SetLong("WinAll", _ledger.wins);
     }
     if (proven.history) proven.history->Store();
     if (_spinCount != readCount || _credit != readCredit || proven.history)
-        engine::LogWarning("Progress mended from the records that survived: credit " + std::to_string(_credit) +
-                           ", " + std::to_string(_spinCount) + " spins");
+        engine::LogWarning("Progress mended from the records that survived: credit " +
+                           std::to_string(_credit) + ", " + std::to_string(_spinCount) + " spins");
 }
 
 // Every 64-bit value the game keeps (credits, totals) is a count: a stored negative one is damage and

@@ -75,7 +75,8 @@ bool Game::IsDialogOpen() const {
     for (const engine::Element* view : {gameView, freeView}) {
         if (!view) continue;
         for (const auto& child : view->children())
-            if (!child->IsDestroyed() && (child->name() == "alert" || child->name() == "confirm")) return true;
+            if (!child->IsDestroyed() && (child->name() == "alert" || child->name() == "confirm"))
+                return true;
     }
     return false;
 }

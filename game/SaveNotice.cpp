@@ -32,6 +32,7 @@ void SaveNotice::TellWhatTheStartFound(const platform::PreferenceStorage& storag
     else if (storage.LoadedFromOlderSave())
         _game.ShowAlert(_game.gameView, "OLDER SAVE",
                         "The last save was damaged, so the game goes on from the older progress that could "
-                        "still be read." + kept,
+                        "still be read." +
+                            kept,
                         "OK", nullptr);
 }

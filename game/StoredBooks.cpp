@@ -53,7 +53,8 @@ int StoredBooks::LatestSpin() const {
     return std::max(playCount.value_or(0), latest ? latest->number : 0);
 }
 
-StoredBooks::Proven StoredBooks::Prove(const std::optional<StoredBooks>& other, std::int64_t newPlayerCredit) const {
+StoredBooks::Proven StoredBooks::Prove(const std::optional<StoredBooks>& other,
+                                       std::int64_t newPlayerCredit) const {
     Proven proven;
     proven.spinCount = std::max(LatestSpin(), other ? other->LatestSpin() : 0);
     if (!history && other && other->history) proven.history = other->history;

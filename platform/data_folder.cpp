@@ -41,7 +41,8 @@ std::optional<std::string> ForeignOne(const fs::path& folder) {
 
 std::optional<fs::path> HomeFolderOf(const char* home) {
     if (IsAbsolute(home)) return fs::path(home);
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && IsAbsolute(entry->pw_dir)) return fs::path(entry->pw_dir);
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && IsAbsolute(entry->pw_dir))
+        return fs::path(entry->pw_dir);
     return std::nullopt;
 }
 
@@ -58,7 +59,9 @@ std::optional<std::string> ForeignDataFolder(const fs::path& folder, const fs::p
     std::vector<fs::path> made{folder};
     const fs::path below = madeBelow.lexically_normal();
     const fs::path normal = folder.lexically_normal();
-    const bool inside = !below.empty() && std::mismatch(below.begin(), below.end(), normal.begin(), normal.end()).first == below.end();
+    const bool inside =
+        !below.empty() &&
+        std::mismatch(below.begin(), below.end(), normal.begin(), normal.end()).first == below.end();
     if (inside)
         for (fs::path up = normal.parent_path(); up != below && up.has_relative_path(); up = up.parent_path())
             made.push_back(up);

@@ -32,7 +32,8 @@ std::optional<DataFolderLock::Holder> ReadHolder(int fd) {
 }
 
 std::string Describe(const DataFolderLock::Holder& holder) {
-    return std::string(holder.kind == DataFolderLock::Kind::Window ? "a game in a window" : "a headless game") +
+    return std::string(holder.kind == DataFolderLock::Kind::Window ? "a game in a window"
+                                                                   : "a headless game") +
            " (process " + std::to_string(holder.pid) + ")";
 }
 
@@ -61,7 +62,8 @@ qv::Result<DataFolderLock> DataFolderLock::Take(const fs::path& folder, Kind kin
     fs::create_directories(folder, ec);
     const fs::path file = FileIn(folder);
     const int fd = OpenLockFile(file);
-    if (fd < 0) return qv::Fail("cannot lock the data folder " + folder.string() + ": " + std::strerror(errno));
+    if (fd < 0)
+        return qv::Fail("cannot lock the data folder " + folder.string() + ": " + std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         const auto holder = ReadHolder(fd);
@@ -76,7 +78,8 @@ qv::Result<DataFolderLock> DataFolderLock::Take(const fs::path& folder, Kind kin
     const std::string text =
         std::to_string(::getpid()) + (kind == Kind::Window ? " window\n" : " headless\n");
     const int writer = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool named = writer >= 0 && ::write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool named =
+        writer >= 0 && ::write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const int error = errno;
     if (writer >= 0) ::close(writer);
     if (!named) {
@@ -90,8 +93,8 @@ bool DataFolderLock::IsHeld(const fs::path& folder) {
     const int fd = ::open(FileIn(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
-    const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
-                      errno == EWOULDBLOCK;
+    const bool held = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
 }

@@ -103,8 +103,9 @@ struct StoreFile {
 StoreFile ReadStoreFile(const fs::path& path) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? StoreFile{}
-                                                   : StoreFile{StoreFile::Kind::Unusable, {}, std::strerror(errno)};
+        return errno == ENOENT || errno == ENOTDIR
+                   ? StoreFile{}
+                   : StoreFile{StoreFile::Kind::Unusable, {}, std::strerror(errno)};
     if (!S_ISREG(named.st_mode)) return {StoreFile::Kind::Unusable, {}, "it is not a regular file"};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {StoreFile::Kind::Unusable, {}, std::strerror(errno)};
@@ -352,7 +353,8 @@ void FilePreferenceStorage::Load() {
     const StoreFile previous = ReadStoreFile(previousPath);
     for (const auto* file : {&newest, &previous})
         if (file->kind == StoreFile::Kind::Unusable)
-            engine::LogWarning("Preferences file " + (file == &newest ? _path : previousPath).filename().string() +
+            engine::LogWarning("Preferences file " +
+                               (file == &newest ? _path : previousPath).filename().string() +
                                " cannot be read: " + file->why);
     const bool newestThere = newest.kind != StoreFile::Kind::Missing;
     const bool previousThere = previous.kind != StoreFile::Kind::Missing;
@@ -368,8 +370,9 @@ void FilePreferenceStorage::Load() {
         _origin = Origin::Previous;
         _entries = std::move(*previousEntries);
         if (newest.kind == StoreFile::Kind::Read) _otherGeneration = Salvage(newest.bytes);
-        engine::LogWarning(newestThere ? "Preferences file " + name + " is damaged; progress comes from the save before it"
-                                       : "Preferences file " + name + " is missing; progress comes from the save before it");
+        engine::LogWarning(
+            newestThere ? "Preferences file " + name + " is damaged; progress comes from the save before it"
+                        : "Preferences file " + name + " is missing; progress comes from the save before it");
     } else if (newestThere || previousThere) {
         // The records of one save agree with each other; two saves' records mixed need not (a credit
         // from one beside the spin count of the other). The newest's are taken when any read.
@@ -382,8 +385,9 @@ void FilePreferenceStorage::Load() {
         if (_entries.empty())
             engine::LogWarning("Preferences file " + name + " is damaged and not one record of it reads");
         else
-            engine::LogWarning("Preferences file " + name + " is damaged; kept the " + std::to_string(_entries.size()) +
-                               " records that still read from " + (fromNewest ? "it" : "the save before it"));
+            engine::LogWarning("Preferences file " + name + " is damaged; kept the " +
+                               std::to_string(_entries.size()) + " records that still read from " +
+                               (fromNewest ? "it" : "the save before it"));
     }
     // Moved aside now, so that the player can be told where; a folder that refuses is tried again
     // before each save.

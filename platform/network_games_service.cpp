@@ -421,28 +421,6 @@ void NetworkGamesService::SetDisplayName(const std::string& name, std::function<
     });
 }
 
-void NetworkGamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
-    LoadBoard(leaderboardId, BoardSpan::AllTime, [this](qv::Result<Board> board) {
-        if (!showScreen) return;
-        if (!board) return showScreen("LEADERBOARD", board.error());
-        std::string body = board->playerVerified ? "" : "NOT VERIFIED\n";
-        for (const BoardRow& row : board->top)
-            body += std::to_string(row.rank) + ". " + row.name + "  " + std::to_string(row.score) + "\n";
-        showScreen("LEADERBOARD", body.empty() ? "NO SCORES YET" : body);
-    });
-}
-
-void NetworkGamesService::ShowAchievementsUI() {
-    LoadAchievements([this](qv::Result<std::vector<AchievementInfo>> list) {
-        if (!showScreen) return;
-        if (!list) return showScreen("ACHIEVEMENTS", list.error());
-        std::string body;
-        for (const AchievementInfo& info : *list)
-            body += (info.unlocked ? "UNLOCKED " : "LOCKED ") + info.id + "\n";
-        showScreen("ACHIEVEMENTS", body);
-    });
-}
-
 // ---- Progress that follows the account
 
 void NetworkGamesService::UploadProgress(std::function<void(bool)> onDone) {

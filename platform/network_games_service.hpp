@@ -52,14 +52,12 @@ class NetworkGamesService : public GamesService {
     NetworkGamesService(const NetworkGamesService&) = delete;
     NetworkGamesService& operator=(const NetworkGamesService&) = delete;
 
-    // Shows a screen with a title and lines of text, until the game draws its own.
-    std::function<void(const std::string& title, const std::string& body)> showScreen;
-
     void Authenticate(std::function<void(SignInStatus)> onResult) override;
     void ManuallyAuthenticate(std::function<void(SignInStatus)> onResult) override;
     bool IsAuthenticated() const override;
-    void ShowLeaderboardUI(const std::string& leaderboardId) override;
-    void ShowAchievementsUI() override;
+    // The game draws these screens itself, from LoadBoard and LoadAchievements.
+    void ShowLeaderboardUI(const std::string&) override {}
+    void ShowAchievementsUI() override {}
     void ReportScore(std::int64_t score, const std::string& leaderboardId, std::function<void(bool)> onDone) override;
     void ReportProgress(const std::string& achievementId, double progress, std::function<void(bool)> onDone) override;
 

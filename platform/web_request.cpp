@@ -3,16 +3,14 @@
 // the browser's fetch) drives it to its end.
 #include "platform/web_request.hpp"
 
-#include <algorithm>
-#include <cctype>
-
-#include "platform/web_transport.hpp"
-
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
+
+#include "platform/web_transport.hpp"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 // silent or dripping server) and a total timeout: seconds for a text answer, which is small, so that
 // one dripping just above the low-speed floor cannot hold it for long, and minutes for a picture (a
 // slow transfer that still moves is let finish); a body over the size limit, or answer headers over
-// theirs, fail the request while they are being received; a text answer must say it is plain text. Pictures are
-// decoded on a background thread; the request is done once its picture is.
+// theirs, fail the request while they are being received; a text answer must say it is plain text. Pictures
+// are decoded on a background thread; the request is done once its picture is.
 #pragma once
 
 #include <SDL.h>

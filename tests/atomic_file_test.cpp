@@ -1,13 +1,12 @@
 #include "platform/atomic_file.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cerrno>
@@ -207,7 +206,9 @@ TEST(AtomicFileTest, AFailedFolderFlushFailsTheWrite) {
     const Case cases[] = {
         {"one file", [](const fs::path& file) { return WriteFileAtomically(file, "new"); }},
         {"two generations",
-         [](const fs::path& file) { return platform::WriteFileKeepingPrevious(file, fs::path(file).concat(".prev"), "new"); }},
+         [](const fs::path& file) {
+             return platform::WriteFileKeepingPrevious(file, fs::path(file).concat(".prev"), "new");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

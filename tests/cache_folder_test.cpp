@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "platform/cache_folder.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 
-#include "platform/cache_folder.hpp"
 #include "support/promo_server.hpp"
 
 namespace {

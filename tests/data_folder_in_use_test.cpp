@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 TEST(DataFolderInUseTest, ASecondGameOnTheFolderIsRefusedAndNamesTheFirst) {
     program::TempFolder work;
     const fs::path data = work.path / "data";
-    const std::vector<std::string> headless = {program::PATH, "--headless", "--data-dir", data.string(),
-                                               "--cross-url", program::LOOPBACK_CROSS_URL, "--seed", "7"};
+    const std::vector<std::string> headless = {
+        program::PATH, "--headless", "--data-dir", data.string(), "--cross-url", program::LOOPBACK_CROSS_URL,
+        "--seed",      "7"};
     std::vector<std::string> live = headless;
     live.insert(live.end(), {"--script", "-"});
     program::LiveProgram first(live, {}, work.path / "first.err");

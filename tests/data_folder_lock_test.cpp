@@ -27,8 +27,9 @@ TEST(DataFolderLockTest, ASecondGameIsToldWhichHoldsTheFolder) {
         EXPECT_EQ(holder->kind, DataFolderLock::Kind::Window);
         const auto second = DataFolderLock::Take(folder, DataFolderLock::Kind::Headless);
         ASSERT_FALSE(second);
-        EXPECT_NE(second.error().find("in use by a game in a window (process " + std::to_string(::getpid()) + ")"),
-                  std::string::npos)
+        EXPECT_NE(
+            second.error().find("in use by a game in a window (process " + std::to_string(::getpid()) + ")"),
+            std::string::npos)
             << second.error();
         // Another process is refused alike, and the lock goes with the process that held it.
         const pid_t child = fork();

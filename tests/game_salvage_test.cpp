@@ -66,7 +66,8 @@ Played PlayInto(const fs::path& file) {
     f.StartGame();
     for (int i = 0; i < SPINS; ++i) {
         f.game->StartSpin();
-        EXPECT_TRUE(spin::RunUntil(f, [&] { return !f.game->isSpinning; }, 30));
+        EXPECT_TRUE(spin::RunUntil(
+            f, [&] { return !f.game->isSpinning; }, 30));
     }
     return {f.game->_credit, f.game->_spinCount};
 }
@@ -100,14 +101,21 @@ TEST(GameSalvageTest, DamagedRecordsInEitherGenerationStillAddUp) {
         {"pending spin in both", {"PendingSpin"}, {"PendingSpin"}},
         {"credit and bets total in both", {"Credit", "BetAll"}, {"Credit", "BetAll"}},
         {"credit and recall in both", {"Credit", "SpinHistory"}, {"Credit", "SpinHistory"}},
-        {"credit, count and recall in both", {"Credit", "PlayCount", "SpinHistory"}, {"Credit", "PlayCount", "SpinHistory"}},
+        {"credit, count and recall in both",
+         {"Credit", "PlayCount", "SpinHistory"},
+         {"Credit", "PlayCount", "SpinHistory"}},
         {"newest halved, previous gone", {}, {}, F::Halved, F::Gone},
         {"both halved", {}, {}, F::Halved, F::Halved},
-        {"spin count and recall in the newest, previous gone", {"PlayCount", "SpinHistory"}, {}, F::Kept, F::Gone},
+        {"spin count and recall in the newest, previous gone",
+         {"PlayCount", "SpinHistory"},
+         {},
+         F::Kept,
+         F::Gone},
         {"credit in the newest, previous halved", {"Credit"}, {}, F::Kept, F::Halved},
         {"credit in the newest, previous gone", {"Credit"}, {}, F::Kept, F::Gone},
     };
-    std::printf("[ salvage  ] %-58s %8s %8s %7s %6s %6s\n", "damage", "credit", "books", "spins", "next", "recall");
+    std::printf("[ salvage  ] %-58s %8s %8s %7s %6s %6s\n", "damage", "credit", "books", "spins", "next",
+                "recall");
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
@@ -129,16 +137,18 @@ TEST(GameSalvageTest, DamagedRecordsInEitherGenerationStillAddUp) {
         GameFixture f(options);
         f.StartGame();
         Game& g = *f.game;
-        ASSERT_TRUE(spin::RunUntil(f, [&] { return !g.isSpinning; }, 30));  // a recovered spin ends
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 30));  // a recovered spin ends
         const std::int64_t credit = g._credit;
         const int spins = g._spinCount;
         const std::int64_t books = g.ledger().Balance();
         g.StartSpin();
-        ASSERT_TRUE(spin::RunUntil(f, [&] { return !g.isSpinning; }, 30));
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 30));
         const auto recall = SpinHistory::Load().records();
-        std::printf("[ salvage  ] %-58s %8lld %8lld %3d/%-3d %6d %6zu\n", c.name, static_cast<long long>(credit),
-                    static_cast<long long>(books), spins, played.spins, recall.empty() ? 0 : recall.front().number,
-                    recall.size());
+        std::printf("[ salvage  ] %-58s %8lld %8lld %3d/%-3d %6d %6zu\n", c.name,
+                    static_cast<long long>(credit), static_cast<long long>(books), spins, played.spins,
+                    recall.empty() ? 0 : recall.front().number, recall.size());
 
         EXPECT_EQ(credit, played.credit);
         EXPECT_EQ(books, credit);

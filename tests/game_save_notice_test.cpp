@@ -97,20 +97,26 @@ TEST(GameSaveNoticeTest, TheStartTellsWhatItFoundInTheFiles) {
     };
     const Case cases[] = {
         {"both whole", [](const fs::path&) {}, nullptr},
-        {"newest flipped", [](const fs::path& file) {
+        {"newest flipped",
+         [](const fs::path& file) {
              std::string text = ReadBytes(file);
              text[text.size() / 2] ^= 0x01;
              std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-         }, "OLDER SAVE"},
-        {"both emptied", [](const fs::path& file) {
+         },
+         "OLDER SAVE"},
+        {"both emptied",
+         [](const fs::path& file) {
              std::ofstream(file, std::ios::trunc);
              std::ofstream(FilePreferenceStorage::PreviousPath(file), std::ios::trunc);
-         }, "PROGRESS NOT READ"},
-        {"newest a folder, previous gone", [](const fs::path& file) {
+         },
+         "PROGRESS NOT READ"},
+        {"newest a folder, previous gone",
+         [](const fs::path& file) {
              fs::remove(file);
              fs::remove(FilePreferenceStorage::PreviousPath(file));
              fs::create_directory(file);
-         }, "PROGRESS NOT READ"},
+         },
+         "PROGRESS NOT READ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,9 +145,12 @@ TEST(GameSaveNoticeTest, TheStartTellsWhatItFoundInTheFiles) {
             int naming = 0;
             for (auto* alert : screens::Open(f.game->gameView, "alert")) {
                 std::vector<engine::Element*> labels;
-                screens::Collect(*alert, [&](const engine::Element& e) {
-                    return e.text() && e.text()->text.find(copy) != std::string::npos;
-                }, labels);
+                screens::Collect(
+                    *alert,
+                    [&](const engine::Element& e) {
+                        return e.text() && e.text()->text.find(copy) != std::string::npos;
+                    },
+                    labels);
                 naming += static_cast<int>(labels.size());
             }
             EXPECT_EQ(naming, 1) << copy;

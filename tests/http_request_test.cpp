@@ -1,5 +1,3 @@
-#include "platform/web_request.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <fstream>
 
 #include "platform/picture_codec.hpp"
+#include "platform/web_request.hpp"
 #include "support/promo_server.hpp"
 
 namespace {
@@ -124,7 +123,8 @@ TEST_F(HttpRequestTest, ServerFaultsFailTheRequest) {
         // Above the low-speed floor: the text request's own deadline ends it, not the total one.
         {"drip", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
         {"wrong-type", CROSS_PATH, WebRequest::Kind::Text, WebResult::ProtocolError, "not plain text"},
-        {"big-header", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, "headers over the size limit"},
+        {"big-header", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError,
+         "headers over the size limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + " " + c.path);

@@ -161,8 +161,10 @@ TEST_F(FilePreferenceStorageTest, DamagedStoresKeepTheLastGoodSave) {
     };
     const std::vector<Case> cases = {
         {"header byte flipped", Flip(newerText, 2), olderText, older, Origin::Previous},
-        {"record length flipped", Flip(newerText, newerText.find("E ") + 2), olderText, older, Origin::Previous},
-        {"value byte flipped", Flip(newerText, newerText.find("newer-ledger")), olderText, older, Origin::Previous},
+        {"record length flipped", Flip(newerText, newerText.find("E ") + 2), olderText, older,
+         Origin::Previous},
+        {"value byte flipped", Flip(newerText, newerText.find("newer-ledger")), olderText, older,
+         Origin::Previous},
         {"end line flipped", Flip(newerText, newerText.size() - 3), olderText, older, Origin::Previous},
         {"truncated", newerText.substr(0, newerText.size() / 2), olderText, older, Origin::Previous},
         {"emptied", "", olderText, older, Origin::Previous},
@@ -170,12 +172,12 @@ TEST_F(FilePreferenceStorageTest, DamagedStoresKeepTheLastGoodSave) {
         {"newest gone", std::nullopt, olderText, older, Origin::Previous},
         {"previous damaged", newerText, Flip(olderText, 5), newer, Origin::Newest},
         // The records of one save only, never one save's credit beside the other's ledger.
-        {"both damaged: one record of each lost", Flip(newerText, creditRecord), Flip(olderText, olderText.find("older-ledger")),
-         newerWithoutCredit, Origin::Salvaged},
-        {"both damaged: nothing of the newest reads", std::string(newerText.size(), '\0'), Flip(olderText, olderText.find("older-ledger")),
-         olderWithoutLedger, Origin::Salvaged},
-        {"both damaged: the previous zeros", Flip(newerText, creditRecord), std::string(olderText.size(), '\0'),
-         newerWithoutCredit, Origin::Salvaged},
+        {"both damaged: one record of each lost", Flip(newerText, creditRecord),
+         Flip(olderText, olderText.find("older-ledger")), newerWithoutCredit, Origin::Salvaged},
+        {"both damaged: nothing of the newest reads", std::string(newerText.size(), '\0'),
+         Flip(olderText, olderText.find("older-ledger")), olderWithoutLedger, Origin::Salvaged},
+        {"both damaged: the previous zeros", Flip(newerText, creditRecord),
+         std::string(olderText.size(), '\0'), newerWithoutCredit, Origin::Salvaged},
         {"both emptied", "", "", Entries{}, Origin::Unreadable},
     };
     for (const Case& c : cases) {
@@ -263,8 +265,10 @@ TEST_F(FilePreferenceStorageTest, OnlyARegularFileOfASaneSizeIsRead) {
         {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }},
         {"link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        {"link to a good save", [](const fs::path& p) { fs::create_symlink(fs::path(p).concat(".elsewhere"), p); }},
-        {"endless device", [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0); }},
+        {"link to a good save",
+         [](const fs::path& p) { fs::create_symlink(fs::path(p).concat(".elsewhere"), p); }},
+        {"endless device",
+         [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0); }},
         {"larger than any save",
          [](const fs::path& p) {
              std::ofstream(p, std::ios::binary) << FilePreferenceStorage::Serialize({{"k", "huge"}});
@@ -275,13 +279,16 @@ TEST_F(FilePreferenceStorageTest, OnlyARegularFileOfASaneSizeIsRead) {
         SCOPED_TRACE(c.name);
         TempFolder dir;
         const fs::path file = dir.path() / "prefs.dat";
-        WriteFile(FilePreferenceStorage::PreviousPath(file), FilePreferenceStorage::Serialize({{"k", "before"}}));
-        WriteFile(fs::path(file).concat(".elsewhere"), FilePreferenceStorage::Serialize({{"k", "elsewhere"}}));
+        WriteFile(FilePreferenceStorage::PreviousPath(file),
+                  FilePreferenceStorage::Serialize({{"k", "before"}}));
+        WriteFile(fs::path(file).concat(".elsewhere"),
+                  FilePreferenceStorage::Serialize({{"k", "elsewhere"}}));
         c.make(file);
         FilePreferenceStorage storage(file);
         EXPECT_EQ(storage.entries(), (Entries{{"k", "before"}}));
         EXPECT_EQ(storage.origin(), FilePreferenceStorage::Origin::Previous);
-        EXPECT_EQ(storage.DamagedCopies(), std::vector<std::string>{FilePreferenceStorage::AsidePath(file, 1).string()});
+        EXPECT_EQ(storage.DamagedCopies(),
+                  std::vector<std::string>{FilePreferenceStorage::AsidePath(file, 1).string()});
         EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
         storage.SetString("k", "after");
         ASSERT_TRUE(storage.Save());
@@ -309,13 +316,16 @@ TEST_F(FilePreferenceStorageTest, LeftoverTemporariesOfAnyKindAreClearedAtStart)
 
 // Damaged copies are numbered on: however many there are, a new one never takes an old one's name.
 TEST_F(FilePreferenceStorageTest, DamagedCopiesAreNeverOverwritten) {
-    for (int n = 1; n <= 25; ++n) WriteFile(FilePreferenceStorage::AsidePath(File(), n), "copy " + std::to_string(n));
+    for (int n = 1; n <= 25; ++n)
+        WriteFile(FilePreferenceStorage::AsidePath(File(), n), "copy " + std::to_string(n));
     WriteFile(File(), "damage 26");
     FilePreferenceStorage storage(File());
     EXPECT_EQ(storage.origin(), FilePreferenceStorage::Origin::Unreadable);
-    for (int n = 1; n <= 25; ++n) EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), n)), "copy " + std::to_string(n));
+    for (int n = 1; n <= 25; ++n)
+        EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), n)), "copy " + std::to_string(n));
     EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), 26)), "damage 26");
-    EXPECT_EQ(storage.DamagedCopies(), std::vector<std::string>{FilePreferenceStorage::AsidePath(File(), 26).string()});
+    EXPECT_EQ(storage.DamagedCopies(),
+              std::vector<std::string>{FilePreferenceStorage::AsidePath(File(), 26).string()});
 }
 
 TEST_F(FilePreferenceStorageTest, FailedSaveKeepsTheOldFileAndReportsFalse) {

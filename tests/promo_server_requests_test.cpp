@@ -40,12 +40,14 @@ std::string Exchange(int port, const std::string& request) {
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+        const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
+                                                                    SSL_CTX_free);
         SSL* ssl = SSL_new(ctx.get());
         SSL_set_fd(ssl, fd);
         if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0) {
             char buffer[4096];
-            for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+            for (int n; (n = SSL_read(ssl, buffer, sizeof buffer)) > 0;)
+                answer.append(buffer, static_cast<std::size_t>(n));
         }
         SSL_free(ssl);
     }
@@ -64,7 +66,8 @@ TEST(PromoServerRequestsTest, HostileRequestLinesAreRefusedAndLoggedOnOneLine) {
     fs::create_directory(pictures);
     std::ofstream(pictures / "promo.png", std::ios::binary) << "picture bytes";
     const fs::path log = dir.path() / "requests.log";
-    PromoServer server(TestCertificates::Get().server, {"--pictures", pictures.string(), "--log", log.string()});
+    PromoServer server(TestCertificates::Get().server,
+                       {"--pictures", pictures.string(), "--log", log.string()});
     ASSERT_NE(server.port(), 0);
     struct Case {
         const char* name;
@@ -103,8 +106,9 @@ TEST(PromoServerRequestsTest, AServerThatStopsOnItsOwnSaysWhy) {
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(o, STDOUT_FILENO);
         dup2(e, STDERR_FILENO);
-        execl(QV_BINARY_DIR "/tools/promo-server/qv-promo-server", "qv-promo-server", "--cert", pair.cert.c_str(),
-              "--key", pair.key.c_str(), "--max-requests", "1", "--timeout", "20", nullptr);
+        execl(QV_BINARY_DIR "/tools/promo-server/qv-promo-server", "qv-promo-server", "--cert",
+              pair.cert.c_str(), "--key", pair.key.c_str(), "--max-requests", "1", "--timeout", "20",
+              nullptr);
         _exit(127);
     }
     int port = 0;
@@ -120,7 +124,8 @@ TEST(PromoServerRequestsTest, AServerThatStopsOnItsOwnSaysWhy) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(ReadFile(err).find("stopping: the --max-requests limit of 1 connections was reached"), std::string::npos)
+    EXPECT_NE(ReadFile(err).find("stopping: the --max-requests limit of 1 connections was reached"),
+              std::string::npos)
         << ReadFile(err);
 }
 

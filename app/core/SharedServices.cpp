@@ -4,7 +4,6 @@
 #include "engine/log.hpp"
 #include "platform/culture.hpp"
 #include "platform/network_games_service.hpp"
-#include "platform/standins/stand_in_games_service.hpp"
 #include "platform/standins/stand_in_services.hpp"
 #include "platform/web_request.hpp"
 
@@ -31,7 +30,6 @@ SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& cl
     _gamesRecords = std::make_unique<ProtectedStoreRecords>();
     _games = std::make_unique<platform::NetworkGamesService>(*_webRequests, clock, games.preferences, *_gamesRecords,
                                                              std::move(setup));
-    _games->showScreen = _standIns->games().showScreen;
 }
 
 SharedServices::~SharedServices() = default;

@@ -85,13 +85,67 @@ const char* ConnectionName(platform::GamesConnection connection) {
 }
 
 // How the games service stands: its connection and the player's name; with our server, the booked
-// play it has not taken yet and whether it found all of it consistent.
-std::string GamesJson(const platform::GamesService& games) {
+// play it has not taken yet and whether it found all of it consistent. Fields of the games object.
+std::string GamesServiceFields(const platform::GamesService& games) {
     std::ostringstream j;
-    j << "{\"connection\":\"" << ConnectionName(games.Connection()) << "\",\"name\":\"" << JsonText(games.DisplayName())
+    j << "\"connection\":\"" << ConnectionName(games.Connection()) << "\",\"name\":\"" << JsonText(games.DisplayName())
       << "\"";
     if (const auto* network = dynamic_cast<const platform::NetworkGamesService*>(&games))
         j << ",\"waiting\":" << network->WaitingEvents() << ",\"verified\":" << Bool(network->Verified());
+    return j.str();
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + JsonText(text) + "\"";
+}
+
+std::string RowsJson(const std::vector<platform::BoardRow>& rows) {
+    std::string out = "[";
+    for (size_t i = 0; i < rows.size(); ++i)
+        out += (i ? ",{" : "{") + std::string("\"rank\":") + std::to_string(rows[i].rank) +
+               ",\"name\":" + Quoted(rows[i].name) + ",\"score\":" + std::to_string(rows[i].score) +
+               ",\"player\":" + Bool(rows[i].isPlayer) + "}";
+    return out + "]";
+}
+
+// How the games service stands, and what its screens show, each null while closed.
+std::string GamesJson(const GamesScreensView& view, const platform::GamesService* games) {
+    std::ostringstream j;
+    const LeaderboardView& board = view.leaderboard;
+    j << "{";
+    if (games) j << GamesServiceFields(*games) << ",";
+    j << "\"leaderboard\":";
+    if (board.open)
+        j << "{\"tab\":" << Quoted(BoardSpanCaption(board.span)) << ",\"state\":" << Quoted(board.state)
+          << ",\"words\":" << Quoted(board.words) << ",\"rows\":" << RowsJson(board.top)
+          << ",\"around\":" << RowsJson(board.around) << "}";
+    else
+        j << "null";
+    const AchievementsView& achievements = view.achievements;
+    j << ",\"achievements\":";
+    if (achievements.open) {
+        j << "{\"state\":" << Quoted(achievements.state) << ",\"words\":" << Quoted(achievements.words)
+          << ",\"list\":[";
+        for (size_t i = 0; i < achievements.achievements.size(); ++i) {
+            const AchievementView& a = achievements.achievements[i];
+            j << (i ? "," : "") << "{\"id\":" << Quoted(a.id) << ",\"title\":" << Quoted(a.title)
+              << ",\"unlocked\":" << Bool(a.unlocked) << ",\"date\":" << Quoted(a.date)
+              << ",\"share\":" << JsonNumber(static_cast<float>(a.share)) << "}";
+        }
+        j << "]}";
+    } else {
+        j << "null";
+    }
+    const AccountView& account = view.account;
+    j << ",\"account\":";
+    if (account.open)
+        j << "{\"signingIn\":" << Bool(account.signingIn) << ",\"connection\":" << Quoted(account.connection)
+          << ",\"name\":" << Quoted(account.name) << ",\"nameWords\":" << Quoted(account.nameWords)
+          << ",\"transferCode\":" << Quoted(account.transferCode)
+          << ",\"transferWords\":" << Quoted(account.transferWords) << ",\"code\":" << Quoted(account.code)
+          << ",\"takeWords\":" << Quoted(account.takeWords) << "}";
+    else
+        j << "null";
     j << "}";
     return j.str();
 }
@@ -119,7 +173,7 @@ std::string StateJson(const engine::Engine& engine, const Game* game, const Anno
         j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
           << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
           << ",\"credit\":" << g.BookedCredit() << "},";
-        if (const auto* games = g.services().games) j << "\"games\":" << GamesJson(*games) << ",";
+        j << "\"games\":" << GamesJson(g.gamesScreens(), g.services().games) << ",";
     }
     std::vector<std::string> popups;
     for (const auto& root : engine.roots()) CollectPopups(*root, popups);

@@ -5,9 +5,8 @@
 // listening (a headless one) lets it wait and never dies of it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <SDL.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <thread>

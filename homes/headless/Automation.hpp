@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct AutomationHooks {
     std::function<std::string()> state;             // `state`
     std::function<void()> frame;                    // one 1/60 s frame of the whole program
     std::function<void()> settle;                   // `settle`: the requests under way end
+    // `type`: text for the focused text field; false when no field has the focus.
+    std::function<bool(const std::string& text)> type;
+    // `key`: a key by SDL's name, as the keyboard presses it; an error when there is no such key.
+    std::function<std::optional<std::string>(const std::string& name)> key;
     // `screen`: the screen takes these metrics; returns the renderer that draws it from now on
     // (nullptr: the screen cannot change here).
     std::function<engine::Renderer*(const engine::Screen&)> changeScreen;
@@ -34,6 +39,7 @@ class Automation {
 
   private:
     bool Execute(const std::string& line, int lineNumber);
+    bool Type(const std::string& line, const std::function<bool(const std::string&)>& fail);
     bool Perform(const std::vector<std::string>& words, const std::function<bool(const std::string&)>& fail);
     void Wait(double seconds);
     bool ChangeScreen(const std::vector<std::string>& words,

@@ -577,9 +577,10 @@ int main(int argc, char** argv) {
     // A server that stops on its own says why, so a test or a developer whose next request finds no
     // one listening knows which limit it reached.
     std::cerr << "qv-promo-server: stopping: "
-              << (MillisecondsLeft(deadline) == 0 ? "--timeout reached"
-                                                  : "the --max-requests limit of " +
-                                                        std::to_string(config.maxRequests) + " connections was reached")
+              << (MillisecondsLeft(deadline) == 0
+                      ? "--timeout reached"
+                      : "the --max-requests limit of " + std::to_string(config.maxRequests) +
+                            " connections was reached")
               << std::endl;
     queue.Close();
     for (auto& worker : workers) worker.join();
