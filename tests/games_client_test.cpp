@@ -82,8 +82,23 @@ std::string TapButton(const std::string& state, const std::string& name) {
     return {};
 }
 
+// What the state says of the games service: {"connection", "name", "waiting", "verified"}.
+nlohmann::json Service(const std::string& state) {
+    const nlohmann::json parsed = nlohmann::json::parse(state, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("games")) return nlohmann::json::object();
+    return parsed["games"].value("service", nlohmann::json::object());
+}
+
 std::string Connection(const std::string& state) {
-    return Value(state, "connection");
+    return Service(state).value("connection", "<none>");
+}
+
+long Waiting(const std::string& state) {
+    return Service(state).value("waiting", -1L);
+}
+
+bool Verified(const std::string& state) {
+    return Service(state).value("verified", false);
 }
 
 const BoardRow* PlayersRow(const platform::Board& board) {
@@ -107,10 +122,10 @@ TEST_F(GamesClientTest, TwoGamesSeeEachOtherOnTheBoardWithTheirRanks) {
     for (Device* device : {&first, &second}) {
         device->Start();
         const std::string state = device->Play(std::string(START) + Spins(10) + "settle\n");
-        EXPECT_EQ(Connection(state), "\"online\"") << state;
-        EXPECT_EQ(Number(state, "waiting"), 0) << state;
-        EXPECT_EQ(Value(state, "verified"), "true") << state;
-        EXPECT_EQ(Value(state, "name").rfind("\"Player ", 0), 0u) << state;
+        EXPECT_EQ(Connection(state), "online") << state;
+        EXPECT_EQ(Waiting(state), 0) << state;
+        EXPECT_EQ(Verified(state), true) << state;
+        EXPECT_EQ(Service(state).value("name", "").rfind("Player ", 0), 0u) << state;
         wins.push_back(Number(state, "wins"));
         device->Quit();
         // The device's secret is kept for its owner alone and never written to the log.
@@ -167,7 +182,7 @@ TEST_F(GamesClientTest, AStoreEditedTo99999999CreditsNeverReachesTheBoard) {
 
     cheater.Start();
     const std::string before = cheater.Play(std::string(START) + Spins(3) + "settle\n");
-    ASSERT_EQ(Value(before, "verified"), "true") << before;
+    ASSERT_EQ(Verified(before), true) << before;
     cheater.Quit();
     {
         platform::FilePreferenceStorage store(cheater.data() / "preferences.dat");
@@ -179,8 +194,8 @@ TEST_F(GamesClientTest, AStoreEditedTo99999999CreditsNeverReachesTheBoard) {
     cheater.Start();
     const std::string after = cheater.Play(std::string(START) + Spins(3) + "wait 30\nsettle\n");
     EXPECT_GE(Number(after, "_credit"), 99999990) << "the game itself plays with the edited store";
-    EXPECT_EQ(Value(after, "verified"), "false") << after;
-    EXPECT_EQ(Number(after, "waiting"), 0) << "refused play is not sent again and again: " << after;
+    EXPECT_EQ(Verified(after), false) << after;
+    EXPECT_EQ(Waiting(after), 0) << "refused play is not sent again and again: " << after;
     cheater.Quit();
 
     GamesClient client(server.Address(), cheater.data());
@@ -202,7 +217,7 @@ TEST_F(GamesClientTest, APlayerWhoMovesByTransferCodeGoesOnFromTheirProgress) {
     Device old(server, 22), fresh(server, 32);
     old.Start();
     const std::string played = old.Play(std::string(START) + Spins(10) + "settle\n");
-    ASSERT_EQ(Number(played, "waiting"), 0) << played;
+    ASSERT_EQ(Waiting(played), 0) << played;
     old.Quit();
     const long credit = Number(played, "_credit");
     const long spins = Number(played, "_spinCount");
@@ -232,14 +247,14 @@ TEST_F(GamesClientTest, APlayerWhoMovesByTransferCodeGoesOnFromTheirProgress) {
     const std::string moved = fresh.Play(START);
     EXPECT_EQ(Number(moved, "_credit"), credit) << moved;
     EXPECT_EQ(Number(moved, "_spinCount"), spins) << moved;
-    EXPECT_EQ(Connection(moved), "\"online\"") << moved;
+    EXPECT_EQ(Connection(moved), "online") << moved;
     // Play goes on under the same account, verified from where the old device left it. (The old
     // device's headless clock ran ahead of the real one by its virtual minutes; the new one's is put
     // past it, as a real clock would be.)
     const std::string goesOn = fresh.Play(std::string("clock +600\n") + SPIN + "settle\n");
     EXPECT_EQ(Number(goesOn, "_spinCount"), spins + 1);
-    EXPECT_EQ(Number(goesOn, "waiting"), 0) << goesOn;
-    EXPECT_EQ(Value(goesOn, "verified"), "true") << goesOn;
+    EXPECT_EQ(Waiting(goesOn), 0) << goesOn;
+    EXPECT_EQ(Verified(goesOn), true) << goesOn;
     fresh.Quit();
     {
         GamesClient client(server.Address(), fresh.data());
@@ -254,14 +269,14 @@ TEST_F(GamesClientTest, APlayerWhoMovesByTransferCodeGoesOnFromTheirProgress) {
 
     old.Start();
     const std::string told = old.Play(std::string(START) + "wait 0.1\n");
-    EXPECT_EQ(Connection(told), "\"moved-away\"") << told;
+    EXPECT_EQ(Connection(told), "moved-away") << told;
     EXPECT_NE(Value(told, "popups").find("alert"), std::string::npos) << told;
     EXPECT_NE(Value(told, "announcement").find("another device"), std::string::npos) << told;
     const std::string left = old.Play(TapButton(told, "Ok") + SPIN + "settle\n");
     EXPECT_EQ(Number(left, "_credit") - credit, Number(left, "wins") - Number(played, "wins") - 5)
         << "the old device keeps its own progress and plays on: " << left;
     EXPECT_EQ(Number(left, "_spinCount"), spins + 1) << left;
-    EXPECT_EQ(Number(left, "waiting"), 1) << "and reports nothing more: " << left;
+    EXPECT_EQ(Waiting(left), 1) << "and reports nothing more: " << left;
     old.Quit();
 }
 
@@ -273,23 +288,23 @@ TEST_F(GamesClientTest, PlayWhileOfflineIsSentExactlyOnceWhenTheServerIsBack) {
     server.Down();
     device.Start();
     const std::string first = device.Play(std::string(START) + Spins(2) + "settle\n");
-    EXPECT_EQ(Connection(first), "\"offline\"") << first;
-    EXPECT_EQ(Number(first, "waiting"), 2) << first;
+    EXPECT_EQ(Connection(first), "offline") << first;
+    EXPECT_EQ(Waiting(first), 2) << first;
     device.Kill();
     // A headless clock is the start's plus the frames': the restart's is put past the first run's, as a
     // real clock would be.
     device.Start();
     const std::string offline = device.Play(std::string(START) + "clock +60\n" + Spins(2) + "wait 20\nsettle\n");
-    EXPECT_EQ(Connection(offline), "\"offline\"") << offline;
-    EXPECT_EQ(Number(offline, "waiting"), 4) << "the killed run's spins are kept: " << offline;
+    EXPECT_EQ(Connection(offline), "offline") << offline;
+    EXPECT_EQ(Waiting(offline), 4) << "the killed run's spins are kept: " << offline;
     device.Kill();
 
     server.Up();
     device.Start();
     const std::string back = device.Play(std::string(START) + "wait 130\nsettle\n");
-    EXPECT_EQ(Connection(back), "\"online\"") << back;
-    EXPECT_EQ(Number(back, "waiting"), 0) << back;
-    EXPECT_EQ(Value(back, "verified"), "true") << back;
+    EXPECT_EQ(Connection(back), "online") << back;
+    EXPECT_EQ(Waiting(back), 0) << back;
+    EXPECT_EQ(Verified(back), true) << back;
     device.Quit();
 
     GamesClient client(server.Address(), device.data());
@@ -306,13 +321,13 @@ TEST_F(GamesClientTest, PlayWhileOfflineIsSentExactlyOnceWhenTheServerIsBack) {
 TEST_F(GamesClientTest, ABatchWhoseAnswerWasLostCountsOnceWhenSentAgain) {
     Device device(server, 51);
     device.Start();
-    ASSERT_EQ(Connection(device.Play(START)), "\"online\"");
+    ASSERT_EQ(Connection(device.Play(START)), "online");
     server.LoseAnswers(1);
     const std::string lost = device.Play(std::string(SPIN) + "settle\n");
-    EXPECT_EQ(Number(lost, "waiting"), 1) << "the answer was lost, so the event is kept: " << lost;
+    EXPECT_EQ(Waiting(lost), 1) << "the answer was lost, so the event is kept: " << lost;
     const std::string again = device.Play(Spins(2) + "wait 10\nsettle\n");
-    EXPECT_EQ(Number(again, "waiting"), 0) << again;
-    EXPECT_EQ(Value(again, "verified"), "true") << "a spin counted twice would break the spin numbers: " << again;
+    EXPECT_EQ(Waiting(again), 0) << again;
+    EXPECT_EQ(Verified(again), true) << "a spin counted twice would break the spin numbers: " << again;
     device.Quit();
 
     GamesClient client(server.Address(), device.data());

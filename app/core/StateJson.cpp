@@ -85,14 +85,14 @@ const char* ConnectionName(platform::GamesConnection connection) {
 }
 
 // How the games service stands: its connection and the player's name; with our server, the booked
-// play it has not taken yet and whether it found all of it consistent. Fields of the games object.
-std::string GamesServiceFields(const platform::GamesService& games) {
+// play it has not taken yet and whether it found all of it consistent.
+std::string GamesServiceJson(const platform::GamesService& games) {
     std::ostringstream j;
-    j << "\"connection\":\"" << ConnectionName(games.Connection()) << "\",\"name\":\"" << JsonText(games.DisplayName())
+    j << "{\"connection\":\"" << ConnectionName(games.Connection()) << "\",\"name\":\"" << JsonText(games.DisplayName())
       << "\"";
     if (const auto* network = dynamic_cast<const platform::NetworkGamesService*>(&games))
         j << ",\"waiting\":" << network->WaitingEvents() << ",\"verified\":" << Bool(network->Verified());
-    return j.str();
+    return j.str() + "}";
 }
 
 std::string Quoted(std::string_view text) {
@@ -112,9 +112,7 @@ std::string RowsJson(const std::vector<platform::BoardRow>& rows) {
 std::string GamesJson(const GamesScreensView& view, const platform::GamesService* games) {
     std::ostringstream j;
     const LeaderboardView& board = view.leaderboard;
-    j << "{";
-    if (games) j << GamesServiceFields(*games) << ",";
-    j << "\"leaderboard\":";
+    j << "{\"leaderboard\":";
     if (board.open)
         j << "{\"tab\":" << Quoted(BoardSpanCaption(board.span)) << ",\"state\":" << Quoted(board.state)
           << ",\"words\":" << Quoted(board.words) << ",\"rows\":" << RowsJson(board.top)
@@ -146,6 +144,7 @@ std::string GamesJson(const GamesScreensView& view, const platform::GamesService
           << ",\"takeWords\":" << Quoted(account.takeWords) << "}";
     else
         j << "null";
+    j << ",\"service\":" << (games ? GamesServiceJson(*games) : "null");
     j << "}";
     return j.str();
 }

@@ -268,10 +268,11 @@ async function runChecks(o, cdp, site, promo, work) {
     // The page's games address is its own origin's /games/, which the host passes on to the server.
     const games = await until("games sign-in", 10000, async () => {
       const s = await game.state();
-      return s.games && s.games.connection === "online" && s.games.waiting === 0 ? s.games : null;
+      const service = s.games && s.games.service;
+      return service && service.connection === "online" && service.waiting === 0 ? service : null;
     }).catch(() => null);
     check("the page signs in to the games server on its own origin and sends its spins",
-          games !== null && /^Player \d+$/.test(games.name), JSON.stringify(games || (await game.state()).games));
+          games !== null && /^Player \d+$/.test(games.name), JSON.stringify(games || (await game.state()).games.service));
   }
 
   const corsOk = await game.page.evaluate(`fetch("https://127.0.0.1:${await promo.port}/cross/?title=morvane.qv&platform=web&lang=en")
