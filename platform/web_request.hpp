@@ -120,7 +120,12 @@ class WebRequests {
     };
 
     WebRequests();
+    // Over the transport of the home this program is built for (WebTransport::Make).
     explicit WebRequests(Options options);
+    // Over the transport the home makes; it may keep a reference to the options, which live as long
+    // as the requests do.
+    using MakeTransport = std::function<std::unique_ptr<WebTransport>(const Options&)>;
+    WebRequests(Options options, const MakeTransport& makeTransport);
     ~WebRequests();
     WebRequests(const WebRequests&) = delete;
     WebRequests& operator=(const WebRequests&) = delete;

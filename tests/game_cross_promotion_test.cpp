@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "support/scripted_preference_storage.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -102,7 +103,7 @@ class GameCrossPromotionTest : public ::testing::Test {
 
     // A started machine that asks `server`; `openCount` earlier starts are stored before it starts.
     std::unique_ptr<GameFixture> Machine(const PromoServer* server, int openCount = 0,
-                                         platform::MemoryPreferenceStorage* storage = nullptr) {
+                                         ScriptedPreferenceStorage* storage = nullptr) {
         GameFixtureOptions o;
         o.webRequests = _web.get();
         o.cacheFolder = &_cache;
@@ -366,7 +367,7 @@ TEST_F(GameCrossPromotionTest, SecondFetchWithThePopupOpenOnlyCaches) {
 
 TEST_F(GameCrossPromotionTest, SecondStartFetchesTheFirstNever) {
     auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     {
         auto first = Machine(server.get(), 0, &storage);
         ASSERT_TRUE(first->SettleWeb());

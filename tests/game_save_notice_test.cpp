@@ -3,6 +3,7 @@
 // came from an older save is told once at start.
 #include <gtest/gtest.h>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
@@ -26,7 +27,7 @@ void SpinAndCloseNotices(GameFixture& f) {
 }
 
 TEST(GameSaveNoticeTest, FailingSavesAreToldOnceAndTheirEndIsToldToo) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     GameFixture f({}, &storage);
     f.StartGame();
     f.driver.Frame();
@@ -53,7 +54,7 @@ TEST(GameSaveNoticeTest, FailingSavesAreToldOnceAndTheirEndIsToldToo) {
 TEST(GameSaveNoticeTest, ProgressFromAnOlderSaveIsToldOnceAtStart) {
     for (const bool older : {false, true}) {
         SCOPED_TRACE(older);
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         storage.SetLoadedFromOlderSave(older);
         GameFixture f({}, &storage);
         f.StartGame();

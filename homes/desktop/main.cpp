@@ -6,9 +6,10 @@
 #include "app/core/StartupError.hpp"
 #include "homes/desktop/DesktopApp.hpp"
 #include "homes/desktop/ProgramHelp.hpp"
+#include "homes/desktop/WindowDriver.hpp"
+#include "homes/headless/HeadlessDriver.hpp"
 #include "build_settings.hpp"
 #include "engine/log.hpp"
-#include "platform/library_logs.hpp"
 
 namespace {
 
@@ -26,8 +27,15 @@ void ShowStartFailure(const std::string& why) {
 int Play(const Options& options) {
     try {
         DesktopApp::CheckResources();
-        DesktopApp app(options);
-        return options.headless ? app.RunHeadless() : app.RunWindow();
+        // The run's driver, chosen once here: a window, or none under an automation script.
+        std::unique_ptr<Driver> driver;
+        if (options.headless)
+            driver = std::make_unique<HeadlessDriver>(options.script, options.width, options.height);
+        else
+            driver = std::make_unique<WindowDriver>(options.width, options.height, options.quitAfterFrames,
+                                                    DesktopApp::DataDir(options));
+        DesktopApp app(options, *driver);
+        return app.Run();
     } catch (const StartupError& e) {
         engine::LogError(e.what());
         if (!options.headless) ShowStartFailure(e.what());
@@ -61,7 +69,7 @@ int main(int argc, char** argv) {
         std::cout << DesktopApp::NotificationSchedule(*options);
         return 0;
     }
-    platform::RouteLibraryLogs();
+    DesktopApp::RouteLibraryLogs();
     engine::SetLogThreshold(options->verbosity > 0   ? engine::LogLevel::Verbose
                             : options->verbosity < 0 ? engine::LogLevel::Error
                                                      : engine::LogLevel::Info);

@@ -16,6 +16,7 @@
 #include "homes/web/web_preference_storage.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
+#include "platform/web_transport.hpp"
 
 namespace {
 
@@ -106,7 +107,6 @@ void ApplyPage(Options& options, const PageMetrics& page) {
 Options WebApp::PageOptions(Options options) {
     if (!options.sizeGiven) ApplyPage(options, ReadPage());
     options.dataDir = DATA_DIR;
-    options.headless = false;
     return options;
 }
 
@@ -121,7 +121,7 @@ WebApp::WebApp(const Options& options) : _options(options) {
     // The sounds, the popups' art and their fonts come in a second package after the first frame.
     setup.laterResourceFolders = {"Images/", "Fonts/", "Sounds/"};
     _app = std::make_unique<GameApp>(
-        setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
+        std::move(setup), [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
 }
 
 HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
@@ -130,8 +130,9 @@ HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock)
     _preferences = std::make_unique<platform::WebPreferenceStorage>(*_file);
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
     _addressOpener = platform::AddressOpener::ForThisHome();
-    _shared = std::make_unique<SharedServices>(engine, clock, _options, dataDir,
-                                               platform::CacheFolder(dataDir / "cache"));
+    _shared = std::make_unique<SharedServices>(
+        engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
+        [](const platform::WebRequests::Options& web) { return platform::WebTransport::Make(web); });
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();
