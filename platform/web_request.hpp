@@ -1,4 +1,5 @@
-// Web GET requests over libcurl's multi interface. Nothing here blocks: the app calls
+// Web GET requests over the transport the home makes (libcurl's multi interface on the desktop, the
+// browser's fetch in the page). Nothing here blocks: the app calls
 // WebRequests::Poll() once per frame and a routine waits on a request with
 //
 //   auto request = web.GetText(url);
@@ -9,7 +10,8 @@
 // name are always verified; every request has a connect timeout and a low-speed limit (which end a
 // silent or dripping server) and a total timeout of minutes (a slow transfer that still moves is let
 // finish); a body over the size limit fails the request while it is being received. Pictures are
-// decoded on a background thread; the request is done once its picture is.
+// decoded by the transport (on the desktop's picture thread, in the page as the answer arrives); the
+// request is done once its picture is.
 #pragma once
 
 #include <SDL.h>

@@ -18,6 +18,7 @@
 #include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
 #include "platform/picture_codec.hpp"
+#include "support/picture_encoding.hpp"
 #include "platform/web_request.hpp"
 #include "support/game_fixture.hpp"
 #include "support/hostile_pictures.hpp"
@@ -39,7 +40,7 @@ void WritePicture(const fs::path& path, int w, int h, bool png) {
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 30, 140, 220, 255));
     SDL_Rect band{0, h / 3, w, h / 3};
     SDL_FillRect(s, &band, SDL_MapRGBA(s->format, 250, 200, 40, 255));
-    std::string bytes = png ? platform::EncodePng(s) : platform::EncodeJpeg(s);
+    std::string bytes = png ? EncodePng(s) : EncodeJpeg(s);
     SDL_FreeSurface(s);
     std::ofstream(path, std::ios::binary) << bytes;
 }

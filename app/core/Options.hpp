@@ -1,4 +1,5 @@
-// The desktop program's command line.
+// The program's command line: the desktop program's options and script, and the page's arguments,
+// which it reads the same way.
 #pragma once
 
 #include <cstdint>

@@ -110,7 +110,14 @@ Options WebApp::PageOptions(Options options) {
     return options;
 }
 
+static_assert(Home<WebApp>);
+
 WebApp::WebApp(const Options& options) : _options(options) {
+    _app = MakeGameApp(*this);
+}
+
+GameApp::Setup WebApp::Setup() const {
+    const Options& options = _options;
     GameApp::Setup setup;
     setup.resourceRoot = RESOURCE_ROOT;
     setup.screen = GameApp::ScreenOf(options);
@@ -120,28 +127,40 @@ WebApp::WebApp(const Options& options) : _options(options) {
     setup.reducedMotion = options.reducedMotion;
     // The sounds, the popups' art and their fonts come in a second package after the first frame.
     setup.laterResourceFolders = {"Images/", "Fonts/", "Sounds/"};
-    _app = std::make_unique<GameApp>(
-        std::move(setup), [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
+    return setup;
 }
+
+std::unique_ptr<platform::AddressOpener> WebApp::PageDriver::MakeAddressOpener() const {
+    return platform::AddressOpener::ForThisHome();
+}
+
+platform::PreferenceStorage& WebApp::storage() {
+    return *_preferences;
+}
+
+// The browser's fetch (fetch_transport.cpp).
+std::unique_ptr<platform::WebTransport> WebApp::MakeTransport(const platform::WebRequests::Options& web) const {
+    return platform::WebTransport::Make(web);
+}
+
+// The page's libraries write to the console, which is where a page's developer looks.
+void WebApp::RouteLibraryLogs() {}
 
 HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
     const std::filesystem::path dataDir = DATA_DIR;
     _file = std::make_unique<platform::FilePreferenceStorage>(dataDir / "preferences.dat");
     _preferences = std::make_unique<platform::WebPreferenceStorage>(*_file);
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
-    _addressOpener = platform::AddressOpener::ForThisHome();
+    _addressOpener = _driver.MakeAddressOpener();
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
-        [](const platform::WebRequests::Options& web) { return platform::WebTransport::Make(web); });
+        [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();
     home.services.addressOpener = _addressOpener.get();
     home.saveOnPause = [this] { _preferences->SaveOnPause(); };
-    home.saveOnQuit = [this] {
-        _file->SaveOnQuit();
-        platform::WebPreferenceStorage::SyncDataFolder();
-    };
+    home.saveOnQuit = [this] { _preferences->SaveOnQuit(); };
     return home;
 }
 

@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     page = new WebApp(WebApp::PageOptions(*options));
-    return page->Start() ? 0 : 1;
+    return page->Run();
 }
