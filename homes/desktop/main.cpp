@@ -47,10 +47,9 @@ int Play(const Options& options) {
 
 int main(int argc, char** argv) {
     engine::SetLogProgram("quorvex");
-    std::string error;
-    const auto options = ParseOptions(argc, argv, error);
+    const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::cerr << "quorvex: " << error << "\nTry 'quorvex --help'.\n";
+        std::cerr << "quorvex: " << options.error() << "\nTry 'quorvex --help'.\n";
         return 2;
     }
     if (options->help) {

@@ -90,25 +90,21 @@ int Pixels(double css, double ratio) {
     return std::max(1, static_cast<int>(std::lround(css * ratio)));
 }
 
-// The screen in device pixels, the safe area with its origin at the lower left.
-void ApplyPage(Options& options, const PageMetrics& page) {
-    options.width = Pixels(page.width, page.pixelRatio);
-    options.height = Pixels(page.height, page.pixelRatio);
+// The page's screen in device pixels, the safe area with its origin at the lower left.
+engine::Screen ScreenOf(const PageMetrics& page) {
+    engine::Screen screen;
+    screen.width = Pixels(page.width, page.pixelRatio);
+    screen.height = Pixels(page.height, page.pixelRatio);
     const float r = static_cast<float>(page.pixelRatio);
-    options.safeArea = std::vector<float>{float(page.left) * r, float(page.bottom) * r,
-                                          std::max(1.0f, options.width - float(page.left + page.right) * r),
-                                          std::max(1.0f, options.height - float(page.top + page.bottom) * r)};
+    screen.safeArea = engine::Rect{float(page.left) * r, float(page.bottom) * r,
+                                   std::max(1.0f, screen.width - float(page.left + page.right) * r),
+                                   std::max(1.0f, screen.height - float(page.top + page.bottom) * r)};
     // A CSS pixel is a density-independent one: 160 of them to the inch.
-    options.dpi = 160.0f * r;
+    screen.dpi = 160.0f * r;
+    return screen;
 }
 
 }  // namespace
-
-Options WebApp::PageOptions(Options options) {
-    if (!options.sizeGiven) ApplyPage(options, ReadPage());
-    options.dataDir = DATA_DIR;
-    return options;
-}
 
 static_assert(Home<WebApp>);
 
@@ -120,7 +116,8 @@ GameApp::Setup WebApp::Setup() const {
     const Options& options = _options;
     GameApp::Setup setup;
     setup.resourceRoot = RESOURCE_ROOT;
-    setup.screen = GameApp::ScreenOf(options);
+    // The page's own screen, unless its arguments name one (tests at a fixed size).
+    setup.screen = options.sizeGiven ? GameApp::ScreenOf(options) : ScreenOf(ReadPage());
     setup.seed = options.seed;
     setup.platform = engine::RuntimePlatform::Web;
     setup.crossUrl = options.crossUrl;
@@ -315,10 +312,8 @@ void WebApp::Visibility(bool hidden) {
 // Rotation, resizing, a new pixel ratio or safe area: the screen follows the viewport, the canvas with it.
 void WebApp::FollowPageSize() {
     if (_options.sizeGiven) return;
-    Options resized = _options;
     const PageMetrics page = ReadPage();
-    ApplyPage(resized, page);
-    const engine::Screen screen = GameApp::ScreenOf(resized);
+    const engine::Screen screen = ScreenOf(page);
     if (screen == _app->engine().screen) return;
     // The game lays itself out anew for the new screen, as a page loaded at this size would be.
     _app->ChangeScreen(screen);

@@ -32,9 +32,6 @@ class WebApp {
     static constexpr const char* DATA_DIR = "/data";
     static constexpr const char* RESOURCE_ROOT = "/resources";
 
-    // The options a page starts with: its own screen and data folder, then the page's arguments.
-    static Options PageOptions(Options fromArguments);
-
     explicit WebApp(const Options& options);
     ~WebApp();
 

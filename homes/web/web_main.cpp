@@ -28,12 +28,11 @@ EMSCRIPTEN_KEEPALIVE void qv_tap_screen(double x, double y) {
 }
 
 int main(int argc, char** argv) {
-    std::string error;
-    const auto options = ParseOptions(argc, argv, error);
+    const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::cerr << "quorvex: " << error << "\n";
+        std::cerr << "quorvex: " << options.error() << "\n";
         return 2;
     }
-    page = new WebApp(WebApp::PageOptions(*options));
+    page = new WebApp(*options);
     return page->Run();
 }
