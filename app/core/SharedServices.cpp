@@ -19,6 +19,17 @@ SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& cl
 
 SharedServices::~SharedServices() = default;
 
+HomeServices SharedServices::ForHome(platform::PreferenceStorage& store, platform::AddressOpener& opener,
+                                     std::function<void()> saveOnPause, std::function<void()> saveOnQuit) {
+    HomeServices home;
+    home.services = Record();
+    home.services.preferences = &store;
+    home.services.addressOpener = &opener;
+    home.saveOnPause = std::move(saveOnPause);
+    home.saveOnQuit = std::move(saveOnQuit);
+    return home;
+}
+
 platform::Services SharedServices::Record() {
     platform::Services services;
     services.clock = &_clock;

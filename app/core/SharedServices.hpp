@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/GameApp.hpp"
 #include "app/core/Options.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/services.hpp"
@@ -35,6 +36,10 @@ class SharedServices {
 
     // A record with every service but the preference store and the address opener.
     platform::Services Record();
+    // What a home hands the app: the record with the home's store and opener, and the store's saves
+    // for the background and the end of the run.
+    HomeServices ForHome(platform::PreferenceStorage& store, platform::AddressOpener& opener,
+                         std::function<void()> saveOnPause, std::function<void()> saveOnQuit);
 
   private:
     const platform::Clock& _clock;

@@ -102,13 +102,9 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
         engine, clock, _options, _dataDir,
         _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"),
         [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
-    HomeServices home;
-    home.services = _shared->Record();
-    home.services.preferences = _preferences.get();
-    home.services.addressOpener = _addressOpener.get();
-    home.saveOnPause = [this] { _preferences->SaveOnPause(); };
-    home.saveOnQuit = [this] { _preferences->SaveOnQuit(); };
-    return home;
+    return _shared->ForHome(
+        *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
+        [this] { _preferences->SaveOnQuit(); });
 }
 
 platform::PreferenceStorage& DesktopApp::storage() {

@@ -152,13 +152,9 @@ HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock)
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
         [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
-    HomeServices home;
-    home.services = _shared->Record();
-    home.services.preferences = _preferences.get();
-    home.services.addressOpener = _addressOpener.get();
-    home.saveOnPause = [this] { _preferences->SaveOnPause(); };
-    home.saveOnQuit = [this] { _preferences->SaveOnQuit(); };
-    return home;
+    return _shared->ForHome(
+        *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
+        [this] { _preferences->SaveOnQuit(); });
 }
 
 WebApp::~WebApp() {
