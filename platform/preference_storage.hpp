@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,13 @@ public:
     // Whether the newest save was damaged, so that what was loaded came from an older one (or from
     // the records of a damaged one that could still be read).
     virtual bool LoadedFromOlderSave() const { return false; }
+    // Whether there was saved progress and not one record of it could be read.
+    virtual bool NothingCouldBeRead() const { return false; }
+    // Where the damaged files found at start were kept.
+    virtual std::vector<std::string> DamagedCopies() const { return {}; }
+    // When the newest save did not verify: the records of the save that was not loaded (the older
+    // one, or what survived of the newest), for what they prove about the progress that was loaded.
+    virtual const std::map<std::string, std::string>* OtherGeneration() const { return nullptr; }
 };
 
 // Kept in memory only: the protected store's stand-in before a home binds its own, and the base of the

@@ -2,7 +2,9 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "app/core/SharedServices.hpp"
 #include "app/core/StartupError.hpp"
+#include "homes/desktop/ComeForward.hpp"
 #include "homes/desktop/ResourceCheck.hpp"
 #include "homes/desktop/ResourceLocation.hpp"
 #include "build_settings.hpp"
@@ -19,6 +22,7 @@
 #include "platform/address_opener.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/data_folder_lock.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/library_logs.hpp"
 #include "platform/standins/stand_in_notification_service.hpp"
@@ -32,7 +36,8 @@ std::string ResourceRoot() {
     std::string looked;
     for (const auto& folder : ResourceCandidates(programDir))
         looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
-    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked +
+                       "); run the program where it was installed, or copy the build's resources folder beside it");
 }
 
 // The engine's language name for the desktop's locale ("de_DE.UTF-8" -> "German").
@@ -60,9 +65,36 @@ std::string SystemLanguage() {
 
 static_assert(Home<DesktopApp>);
 
-DesktopApp::DesktopApp(const Options& options, Driver& driver)
+// Two games on one folder would overwrite each other's progress, so the second one does not start. A
+// window brings the one that holds the folder to the front when that one is a window too.
+void DesktopApp::TakeDataFolder(platform::DataFolderLock::Kind kind) {
+    using platform::DataFolderLock;
+    auto lock = DataFolderLock::Take(_dataDir, kind);
+    if (lock) {
+        _lock = std::make_unique<DataFolderLock>(std::move(*lock));
+        return;
+    }
+    // A folder that takes no lock file takes no save either: the start's write check says so (a window
+    // plays on without keeping progress, a headless run stops).
+    if (!DataFolderLock::IsHeld(_dataDir)) {
+        engine::LogVerbose(lock.error());
+        return;
+    }
+    const auto holder = DataFolderLock::HolderOf(_dataDir);
+    const bool askForward =
+        holder && kind == DataFolderLock::Kind::Window && holder->kind == DataFolderLock::Kind::Window;
+    if (askForward) ComeForward::Ask(holder->pid);
+    throw DataFolderInUse(lock.error(), askForward);
+}
+
+DesktopApp::DesktopApp(const Options& options, Driver& driver, platform::DataFolderLock::Kind lockKind)
     : _options(options), _dataDir(DataDir(options)), _resourceRoot(ResourceRoot()), _driver(driver) {
-    if (auto foreign = platform::ForeignDataFolder(_dataDir)) throw StartupError(*foreign);
+    // The folders the game makes on the way to its own data folder are checked as well as the folder.
+    const std::filesystem::path madeBelow =
+        _options.dataDir.empty() ? platform::DefaultDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                 : std::filesystem::path();
+    if (auto foreign = platform::ForeignDataFolder(_dataDir, madeBelow)) throw StartupError(*foreign);
+    TakeDataFolder(lockKind);
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
     // on: the game's own notice tells the player, as it does when a save fails later.
@@ -100,7 +132,8 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, _dataDir,
-        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"),
+        _options.dataDir.empty() ? platform::CacheFolder::Default(_dataDir / "cache")
+                                 : platform::CacheFolder(_dataDir / "cache"),
         [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
     return _shared->ForHome(
         *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
@@ -139,8 +172,15 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
         platform::StandInServices::NotificationFile(DataDir(options)));
 }
 
+std::string DesktopApp::MissingDataFolder(const Options& options) {
+    std::error_code ec;
+    if (options.dataDir.empty() || std::filesystem::is_directory(options.dataDir, ec)) return {};
+    return "the data folder " + options.dataDir + " does not exist (check --data-dir; a game played there makes it)";
+}
+
 std::string DesktopApp::SpinHistoryText(const Options& options) {
-    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
+    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat",
+                                                platform::FilePreferenceStorage::Use::Inspect);
     const BackingStoreBinding binding(preferences);
     const SpinHistory history = SpinHistory::Load();
     return options.json ? history.DescribeJson() : history.Describe();

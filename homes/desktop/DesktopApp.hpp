@@ -11,6 +11,7 @@
 #include "app/core/Home.hpp"
 #include "app/core/Options.hpp"
 #include "engine/log.hpp"
+#include "platform/data_folder_lock.hpp"
 
 class BackingStoreBinding;
 class SharedServices;
@@ -23,7 +24,8 @@ class DesktopApp {
 public:
     // Throws StartupError when the game's resources are missing, or when the data folder cannot be
     // written and the driver's run cannot go on without it.
-    DesktopApp(const Options& options, Driver& driver);
+    // lockKind: how the run holds its data folder (a window is brought forward by a second start).
+    DesktopApp(const Options& options, Driver& driver, platform::DataFolderLock::Kind lockKind);
     ~DesktopApp();
 
     // Throws StartupError, naming each faulty file, when a resource the game loads is missing, empty or
@@ -34,6 +36,9 @@ public:
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
     // The recall of the last spins kept in the data folder, one block a spin or JSON with --json.
+    // What --history and --print-notifications say instead of an empty answer when --data-dir names no
+    // folder (a mistyped path); empty when there is one, or no --data-dir.
+    static std::string MissingDataFolder(const Options& options);
     static std::string SpinHistoryText(const Options& options);
 
     // Plays the game through the driver; the program's exit code.
@@ -48,6 +53,8 @@ public:
     static void RouteLibraryLogs();
 
 private:
+    void TakeDataFolder(platform::DataFolderLock::Kind kind);
+
     // While progress is not kept, the log filter in force until every member is gone (declared
     // first, so it goes last: the services save once more as they go).
     struct LogFilterScope {
@@ -62,6 +69,7 @@ private:
     std::filesystem::path _dataDir;
     std::string _resourceRoot;
     Driver& _driver;
+    std::unique_ptr<platform::DataFolderLock> _lock;  // held for the run
     // The services, made once by MakeServices; they outlive the app and its scene.
     std::unique_ptr<platform::FilePreferenceStorage> _preferences;
     std::unique_ptr<BackingStoreBinding> _binding;

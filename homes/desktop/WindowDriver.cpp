@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/StartupError.hpp"
+#include "homes/desktop/ComeForward.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
@@ -74,7 +75,8 @@ void WindowDriver::HandleKey(GameApp& app, KeyAction action, SDL_Window* window,
 
 int WindowDriver::Run(GameApp& app) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
-        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
+        throw StartupError("no display to open a window on (DISPLAY unset or unreachable); play without one "
+                           "with --headless --script FILE, or in a virtual display with xvfb-run");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
     WindowSize size = InitialWindowSize();
@@ -91,6 +93,7 @@ int WindowDriver::Run(GameApp& app) {
     auto renderer = engine::Renderer::ForWindow(window);
     std::vector<SDL_GameController*> controllers;
 
+    const ComeForward comeForward;
     bool running = true;
     int framesRun = 0;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -115,10 +118,15 @@ int WindowDriver::Run(GameApp& app) {
                         if (event.button.button == SDL_BUTTON_LEFT)
                             app.PointerUp(WindowToPixel(app, window, event.button.x, event.button.y));
                         break;
-                    case SDL_KEYDOWN:
-                        if (!event.key.repeat)
-                            HandleKey(app, KeyActionFor(event.key.keysym.sym, event.key.keysym.mod), window,
-                                      running);
+                    case SDL_KEYDOWN: {
+                        const KeyAction action = app.KeyFor(event.key.keysym.sym, event.key.keysym.mod);
+                        // A held Backspace goes on erasing; a held key never taps a button again.
+                        if (!event.key.repeat || action == KeyAction::EraseText)
+                            HandleKey(app, action, window, running);
+                        break;
+                    }
+                    case SDL_TEXTINPUT:
+                        app.TypeText(event.text.text);
                         break;
                     case SDL_CONTROLLERDEVICEADDED:
                         if (auto* pad = SDL_GameControllerOpen(event.cdevice.which))
@@ -149,7 +157,13 @@ int WindowDriver::Run(GameApp& app) {
                             !(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
                             size = {event.window.data1, event.window.data2};
                         break;
-                    default: break;
+                    default:
+                        // A second start of the game on this data folder asks for this window.
+                        if (comeForward.Is(event)) {
+                            SDL_RestoreWindow(window);
+                            SDL_RaiseWindow(window);
+                        }
+                        break;
                 }
             } while (SDL_PollEvent(&event));
         }

@@ -4,6 +4,7 @@
 
 #include "app/core/Options.hpp"
 #include "app/core/StartupError.hpp"
+#include "homes/desktop/ComeForward.hpp"
 #include "homes/desktop/DesktopApp.hpp"
 #include "homes/desktop/ProgramHelp.hpp"
 #include "homes/desktop/WindowDriver.hpp"
@@ -29,13 +30,18 @@ int Play(const Options& options) {
         DesktopApp::CheckResources();
         // The run's driver, chosen once here: a window, or none under an automation script.
         std::unique_ptr<Driver> driver;
+        using Lock = platform::DataFolderLock;
         if (options.headless)
             driver = std::make_unique<HeadlessDriver>(options.script, options.width, options.height);
         else
             driver = std::make_unique<WindowDriver>(options.width, options.height, options.quitAfterFrames,
                                                     DesktopApp::DataDir(options));
-        DesktopApp app(options, *driver);
+        DesktopApp app(options, *driver, options.headless ? Lock::Kind::Headless : Lock::Kind::Window);
         return app.Run();
+    } catch (const DataFolderInUse& e) {
+        engine::LogError(e.what());
+        if (!options.headless && !e.broughtForward) ShowStartFailure(e.what());
+        return DataFolderInUse::EXIT_STATUS;
     } catch (const StartupError& e) {
         engine::LogError(e.what());
         if (!options.headless) ShowStartFailure(e.what());
@@ -46,6 +52,7 @@ int Play(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ComeForward::BlockTheSignal();
     engine::SetLogProgram("quorvex");
     const auto options = ParseOptions(argc, argv);
     if (!options) {
@@ -59,6 +66,12 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::cout << "QUORVEX " << settings::VERSION << "\n";
         return 0;
+    }
+    if (options->history || options->printNotifications) {
+        if (const std::string missing = DesktopApp::MissingDataFolder(*options); !missing.empty()) {
+            std::cerr << "quorvex: error: " << missing << "\n";
+            return 1;
+        }
     }
     if (options->history) {
         std::cout << DesktopApp::SpinHistoryText(*options);

@@ -1,7 +1,12 @@
 #include "homes/headless/HeadlessDriver.hpp"
 
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "engine/renderer.hpp"
 #include "homes/headless/Automation.hpp"
@@ -29,6 +34,17 @@ int HeadlessDriver::Run(GameApp& app) {
     hooks.moveClock = [&app](double seconds) { app.MoveClockForward(seconds); };
     hooks.state = [&app] { return app.State(); };
     hooks.frame = [&app] { app.Frame(static_cast<float>(FRAME)); };
+    hooks.type = [&app](const std::string& text) {
+        if (!app.Typing()) return false;
+        app.TypeText(text);
+        return true;
+    };
+    hooks.key = [&app](const std::string& name) -> std::optional<std::string> {
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        if (key == SDLK_UNKNOWN) return "no key is named " + name;
+        app.Press(app.KeyFor(key, KMOD_NONE));
+        return std::nullopt;
+    };
     hooks.changeScreen = [&app, &renderer](const engine::Screen& screen) -> engine::Renderer* {
         auto resized = engine::Renderer::Headless(screen.width, screen.height);
         if (!resized) return nullptr;
@@ -45,7 +61,7 @@ int HeadlessDriver::Run(GameApp& app) {
     } else {
         std::ifstream script(_script);
         if (!script) {
-            std::cerr << "quorvex: cannot read " << _script << "\n";
+            std::cerr << "quorvex: cannot read " << _script << " (" << std::strerror(errno) << ")\n";
             return 2;
         }
         code = automation.Run(script);
