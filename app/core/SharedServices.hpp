@@ -1,16 +1,18 @@
-// The services both homes make alike, over the app's engine and clock: the web requests (each home
-// links its own transport), the cache folder, the service stand-ins, the clock and the culture, and
-// with a games address (--games-url) the games service of our own server in place of the stand-in's.
-// A home adds its own preference store and address opener to the record.
+// The services every home makes alike, over the app's engine and clock: the web requests (over the
+// home's transport), the cache folder, the service stand-ins, the clock and the culture, and with a
+// games address (--games-url) the games service of our own server in place of the stand-in's. A home
+// adds its own preference store and address opener to the record.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "app/core/GameApp.hpp"
 #include "app/core/Options.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/services.hpp"
+#include "platform/web_request.hpp"
 
 namespace engine {
 class Engine;
@@ -21,7 +23,7 @@ class NetworkGamesService;
 class PreferenceStorage;
 class ProtectedRecords;
 class StandInServices;
-class WebRequests;
+class WebTransport;
 }  // namespace platform
 
 class SharedServices {
@@ -34,14 +36,21 @@ class SharedServices {
     };
 
     // The data folder keeps the stand-ins' files; cache the downloaded pictures.
+    // The home's transport is made over the request options the command line gives.
+    using MakeTransport = platform::WebRequests::MakeTransport;
     SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
-                   const std::filesystem::path& dataDir, platform::CacheFolder cache, GamesHome games);
+                   const std::filesystem::path& dataDir, platform::CacheFolder cache,
+                   const MakeTransport& makeTransport, GamesHome games);
     ~SharedServices();
     SharedServices(const SharedServices&) = delete;
     SharedServices& operator=(const SharedServices&) = delete;
 
     // A record with every service but the preference store and the address opener.
     platform::Services Record();
+    // What a home hands the app: the record with the home's store and opener, and the store's saves
+    // for the background and the end of the run.
+    HomeServices ForHome(platform::PreferenceStorage& store, platform::AddressOpener& opener,
+                         std::function<void()> saveOnPause, std::function<void()> saveOnQuit);
 
   private:
     const platform::Clock& _clock;
