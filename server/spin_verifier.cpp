@@ -24,7 +24,6 @@ Verdict SpinVerifier::Check(const VerifiedState& before, const PlayEvent& event,
     if (event.time > context.nowMs + CLOCK_AHEAD_MS) return Refused("time-ahead", "booked too far in the future");
     if (event.time < context.createdMs - CLOCK_BEHIND_MS)
         return Refused("time-before-account", "booked long before the account was made");
-    if (event.credit < 0) return Refused("negative", "a credit below zero");
     Verdict verdict = event.kind == PlayEvent::Kind::Spin ? CheckSpin(before, event, context)
                                                           : CheckReward(before, event, context);
     if (verdict.ok) {
@@ -43,6 +42,7 @@ Verdict SpinVerifier::CheckSpin(const VerifiedState& before, const PlayEvent& ev
         return Refused("lines", "lines must be 1 to " + Number(rules::PAYLINES));
     const std::int64_t stake = static_cast<std::int64_t>(event.bet) * event.lines;
     if (stake > before.credit) return Refused("bet-above-credit", "the bet is more than the credit");
+    if (event.credit < 0) return Refused("negative", "a credit below zero");
     for (int stop : event.stops)
         if (stop < 0 || stop >= rules::STRIP_LENGTH) return Refused("off-strip", "a stop is not on its strip");
     if (!rules::CanStopAt(event.stops)) return Refused("draw-rule", "the machine never stops there");
@@ -83,7 +83,7 @@ Verdict SpinVerifier::CheckReward(const VerifiedState& before, const PlayEvent& 
     for (const RewardRule& r : RULES)
         if (event.source == r.source) rule = &r;
     if (!rule) return Refused("reward-source", "no such reward");
-    if (event.amount < 0) return Refused("negative", "a negative reward");
+    if (event.amount < 0 || event.credit < 0) return Refused("negative", "a negative reward or credit");
     if (event.amount != rule->amount) return Refused("reward-amount", "that reward is " + Number(rule->amount));
     if (event.hasNumber && event.number != before.spins)
         return Refused("spin-number", "a reward after spin " + Number(event.number) + " where the last was " + Number(before.spins));

@@ -71,11 +71,28 @@ void HttpServer::Run() {
     for (auto& worker : workers) worker.join();
 }
 
+void HttpServer::Stop() {
+    _stopping = true;
+    const std::lock_guard<std::mutex> lock(_openMutex);
+    for (int fd : _open) shutdown(fd, SHUT_RD);
+}
+
 void HttpServer::Serve(ConnectionQueue::Item item) {
-    const std::string peer = PeerAddress(item.fd);
-    ConnectionStream stream(item.fd, _options.tls, item.deadline);
-    if (!stream.Open()) return;
-    while (!_stopping && ServeOne(stream, peer)) {
+    {
+        const std::lock_guard<std::mutex> lock(_openMutex);
+        if (_stopping) shutdown(item.fd, SHUT_RD);
+        _open.insert(item.fd);
+    }
+    {
+        const std::string peer = PeerAddress(item.fd);
+        ConnectionStream stream(item.fd, _options.tls, item.deadline);
+        if (stream.Open())
+            while (!_stopping && ServeOne(stream, peer)) {
+            }
+        // Out of the set before the stream closes the socket, so that Stop never shuts down a number
+        // that another connection has been given since.
+        const std::lock_guard<std::mutex> lock(_openMutex);
+        _open.erase(item.fd);
     }
 }
 

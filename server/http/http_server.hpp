@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -43,7 +45,8 @@ class HttpServer {
 
     // Serves until Stop is called (from any thread or a signal handler's helper thread).
     void Run();
-    void Stop() { _stopping = true; }
+    // Stops taking connections and ends the idle ones at once; a request being served finishes.
+    void Stop();
 
   private:
     void Serve(ConnectionQueue::Item item);
@@ -55,6 +58,8 @@ class HttpServer {
     int _port = 0;
     std::atomic<bool> _stopping{false};
     ConnectionQueue _queue;
+    std::mutex _openMutex;
+    std::set<int> _open;  // connections a worker holds
 };
 
 }  // namespace http
