@@ -15,6 +15,8 @@ std::vector<RankedRow> RowsOf(const SqlRows& rows) {
 }
 
 const char* const ROW_SELECT = "SELECT b.player, a.name, b.score FROM board_scores b JOIN accounts a ON a.id = b.player";
+// "+b.bucket >= 0" keeps the entries that count without letting a planner walk the bucket index for
+// it: every entry but a few counts, and the score index already gives the order the query asks for.
 
 }  // namespace
 
@@ -31,14 +33,14 @@ std::int64_t RankQuery::RankOf(DatabaseSession& session, const std::string& peri
 BoardView RankQuery::Read(DatabaseSession& session, const std::string& period, const std::optional<std::string>& player) {
     BoardView view;
     view.top = RowsOf(session.Query(std::string(ROW_SELECT) +
-                                        " WHERE b.period = $1 AND b.bucket >= 0 ORDER BY b.score DESC, b.player LIMIT $2",
+                                        " WHERE b.period = $1 AND +b.bucket >= 0 ORDER BY b.score DESC, b.player LIMIT $2",
                                     {period, std::int64_t{TOP}}));
     for (std::size_t i = 0; i < view.top.size(); ++i)
         view.top[i].rank = i > 0 && view.top[i].score == view.top[i - 1].score ? view.top[i - 1].rank
                                                                                : static_cast<std::int64_t>(i) + 1;
     if (!player) return view;
     const SqlRows mine = session.Query(
-        std::string(ROW_SELECT) + " WHERE b.period = $1 AND b.player = $2 AND b.bucket >= 0", {period, *player});
+        std::string(ROW_SELECT) + " WHERE b.period = $1 AND b.player = $2 AND +b.bucket >= 0", {period, *player});
     if (mine.Empty()) return view;
     RankedRow me = RowsOf(mine).front();
     me.rank = RankOf(session, period, me.score);
@@ -47,23 +49,23 @@ BoardView RankQuery::Read(DatabaseSession& session, const std::string& period, c
     // Ordered best first by (score desc, player asc): the neighbours are the nearest entries either side.
     const SqlParams at{period, me.score, me.player, std::int64_t{AROUND}};
     auto above = RowsOf(session.Query(std::string(ROW_SELECT) +
-                                          " WHERE b.period = $1 AND b.bucket >= 0 AND b.score = $2 AND b.player < $3"
+                                          " WHERE b.period = $1 AND +b.bucket >= 0 AND b.score = $2 AND b.player < $3"
                                           " ORDER BY b.player DESC LIMIT $4",
                                       at));
     if (static_cast<int>(above.size()) < AROUND) {
         auto higher = RowsOf(session.Query(std::string(ROW_SELECT) +
-                                               " WHERE b.period = $1 AND b.bucket >= 0 AND b.score > $2"
+                                               " WHERE b.period = $1 AND +b.bucket >= 0 AND b.score > $2"
                                                " ORDER BY b.score ASC, b.player DESC LIMIT $3",
                                            {period, me.score, std::int64_t{AROUND - static_cast<int>(above.size())}}));
         above.insert(above.end(), higher.begin(), higher.end());
     }
     auto below = RowsOf(session.Query(std::string(ROW_SELECT) +
-                                          " WHERE b.period = $1 AND b.bucket >= 0 AND b.score = $2 AND b.player > $3"
+                                          " WHERE b.period = $1 AND +b.bucket >= 0 AND b.score = $2 AND b.player > $3"
                                           " ORDER BY b.player ASC LIMIT $4",
                                       at));
     if (static_cast<int>(below.size()) < AROUND) {
         auto lower = RowsOf(session.Query(std::string(ROW_SELECT) +
-                                              " WHERE b.period = $1 AND b.bucket >= 0 AND b.score < $2"
+                                              " WHERE b.period = $1 AND +b.bucket >= 0 AND b.score < $2"
                                               " ORDER BY b.score DESC, b.player ASC LIMIT $3",
                                           {period, me.score, std::int64_t{AROUND - static_cast<int>(below.size())}}));
         below.insert(below.end(), lower.begin(), lower.end());

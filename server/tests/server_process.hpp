@@ -73,6 +73,7 @@ class ServerProcess {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    pid_t Pid() const { return _pid; }
     int port = 0;
 
   private:
