@@ -168,7 +168,7 @@ HttpResponse GamesApi::CreateAccount(const HttpRequest& request, const std::stri
     auto session = _pool.Acquire();
     const NewAccount account =
         InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) { return AccountStore::Create(s, _now()); });
-    return Json(201, {{"player", account.id}, {"secret", account.secret}, {"name", account.name}});
+    return Json(200, {{"player", account.id}, {"secret", account.secret}, {"name", account.name}});
 }
 
 HttpResponse GamesApi::Me(const HttpRequest& request) {

@@ -171,7 +171,7 @@ json Forged(HonestPlayer& p, int kind) {
 
 bool SignUp(TlsClient& client, Phone& phone) {
     const auto made = client.Send("POST", "/games/v1/accounts", "{}", "");
-    if (!made || made->status != 201) return false;
+    if (!made || made->status != 200) return false;
     const json body = json::parse(made->body);
     phone.token = "Bearer " + body["player"].get<std::string>() + "." + body["secret"].get<std::string>();
     return true;

@@ -103,11 +103,11 @@ TEST_P(InputTest, RateLimitsHoldPerAddressPerAccountAndForNewAccounts) {
     };
     // New accounts: three a minute from one address, then one more every 20 s.
     std::vector<Device> devices;
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(status("POST", "/games/v1/accounts", "", "198.51.100.1"), 201);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(status("POST", "/games/v1/accounts", "", "198.51.100.1"), 200);
     EXPECT_EQ(status("POST", "/games/v1/accounts", "", "198.51.100.1"), 429);
     EXPECT_EQ(status("POST", "/games/v1/transfer", "", "198.51.100.1"), 400);  // a body error comes first
     nowMs += 20000;
-    EXPECT_EQ(status("POST", "/games/v1/accounts", "", "198.51.100.1"), 201);
+    EXPECT_EQ(status("POST", "/games/v1/accounts", "", "198.51.100.1"), 200);
 
     // One address: ten at once, five more a second later.
     const std::string board = "/games/v1/leaderboards/QVgs00leaderboard1";

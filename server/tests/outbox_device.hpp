@@ -18,7 +18,7 @@ class OutboxDevice {
     // Signs up; false when the answer was lost.
     bool SignUp(TinyHttpClient& client) {
         const auto answer = client.Send("POST", "/games/v1/accounts", "{}");
-        if (!answer || answer->status != 201) return false;
+        if (!answer || answer->status != 200) return false;
         const auto body = nlohmann::json::parse(answer->body);
         token = "Bearer " + body["player"].get<std::string>() + "." + body["secret"].get<std::string>();
         player_id = body["player"];

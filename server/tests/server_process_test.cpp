@@ -179,7 +179,7 @@ TEST_F(HttpEdgesTest, LimitsAndMalformedRequests) {
     // Keep-alive: one connection carries the calls of a session.
     const auto made = client.Send("POST", "/games/v1/accounts", "{}");
     ASSERT_TRUE(made);
-    ASSERT_EQ(made->status, 201);
+    ASSERT_EQ(made->status, 200);
     const json account = json::parse(made->body);
     const std::string token = "Bearer " + account["player"].get<std::string>() + "." + account["secret"].get<std::string>();
     const auto me = client.Send("GET", "/games/v1/me", "", token);

@@ -76,7 +76,7 @@ Answer ServiceTest::Call(const std::string& method, const std::string& path, con
 
 Device ServiceTest::NewDevice() {
     const Answer made = Call("POST", "/games/v1/accounts", std::string("{}"));
-    EXPECT_EQ(made.status, 201) << made.body;
+    EXPECT_EQ(made.status, 200) << made.body;
     return {made.body.value("player", ""), made.body.value("secret", "")};
 }
 
