@@ -1,6 +1,7 @@
 #include "server/rank_query.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "server/board_period.hpp"
 
@@ -74,18 +75,30 @@ BoardView RankQuery::Read(DatabaseSession& session, const std::string& period, c
     view.around = above;
     view.around.push_back(me);
     view.around.insert(view.around.end(), below.begin(), below.end());
-    // Rows of the player's score share the player's rank; any other score is counted once.
-    std::int64_t lastScore = -1, lastRank = 0;
+    // The neighbours' ranks follow from the player's: every entry with a score between a neighbour's
+    // and the player's lies between them, so inside the window, and only the ties of each score need
+    // counting (a short range of one bucket), never the whole board above.
+    const auto ties = [&](std::int64_t score) {
+        return session.Query("SELECT COUNT(*) FROM board_scores WHERE period = $1 AND bucket = $2 AND score = $3",
+                             {period, ScoreBucket(score), score})
+            .Int(0, 0);
+    };
+    const auto between = [&](std::int64_t low, std::int64_t high) {
+        return std::count_if(view.around.begin(), view.around.end(),
+                             [&](const RankedRow& r) { return r.score > low && r.score < high; });
+    };
+    std::optional<std::int64_t> myTies;
+    std::map<std::int64_t, std::int64_t> rankOfScore{{me.score, me.rank}};
     for (RankedRow& row : view.around) {
-        if (row.score == me.score) {
-            row.rank = me.rank;
-        } else if (row.score == lastScore) {
-            row.rank = lastRank;
-        } else {
-            row.rank = RankOf(session, period, row.score);
+        auto known = rankOfScore.find(row.score);
+        if (known == rankOfScore.end()) {
+            const std::int64_t rank = row.score > me.score
+                                          ? me.rank - ties(row.score) - between(me.score, row.score)
+                                          : me.rank + (myTies ? *myTies : *(myTies = ties(me.score))) +
+                                                between(row.score, me.score);
+            known = rankOfScore.emplace(row.score, rank).first;
         }
-        lastScore = row.score;
-        lastRank = row.rank;
+        row.rank = known->second;
     }
     return view;
 }

@@ -3,7 +3,7 @@
 // PostgreSQL; then the rank query at a million players on SQLite and on PostgreSQL.
 //
 //   qv_games_bench [--rate N] [--seconds S] [--players N] [--batch N] [--threads N]
-//                  [--rank-players N] [--no-load] [--no-rank]
+//                  [--rank-players N] [--rank-on all|sqlite|postgresql] [--no-load] [--no-rank]
 //
 // Figures: verified spins a second per core of the servers (their CPU time from /proc), the latency
 // of a report at the paced rate (p50, p99, from the moment it was due, so a backlog counts), that
@@ -34,6 +34,7 @@
 #include "server/store/schema.hpp"
 #include "server/tests/free_port.hpp"
 #include "server/tests/honest_player.hpp"
+#include "server/tests/nginx_front.hpp"
 #include "server/tests/postgres_cluster.hpp"
 #include "server/tests/server_process.hpp"
 #include "server/tests/tiny_http_client.hpp"
@@ -53,6 +54,7 @@ struct Settings {
     long rankPlayers = 1000000;
     bool load = true;
     bool rank = true;
+    std::string rankOn = "all";  // all, sqlite, postgresql
 };
 
 std::int64_t UnixMs() {
@@ -83,52 +85,6 @@ double CpuSeconds(pid_t pid) {
     }
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
-
-class Nginx {
-  public:
-    bool Start(const std::filesystem::path& dir, const std::string& certs, const std::vector<int>& servers) {
-        port = games::testing::FreeLoopbackPort();
-        const auto temp = [&](const char* name) { return std::string(name) + "_temp_path " + (dir / name).string() + ";\n"; };
-        std::string upstream = "upstream quorvex_games {\n";
-        for (int p : servers) upstream += "  server 127.0.0.1:" + std::to_string(p) + ";\n";
-        upstream += "  keepalive 64;\n}\n";
-        std::ofstream conf(dir / "nginx.conf");
-        conf << "daemon off;\nmaster_process off;\npid " << (dir / "nginx.pid").string() << ";\nerror_log "
-             << (dir / "error.log").string() << " warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n  "
-             << temp("client_body") << temp("proxy") << temp("fastcgi") << temp("uwsgi") << temp("scgi") << upstream
-             // Every simulated phone comes from 127.0.0.1, so nginx's own limit is set out of the way.
-             << "  limit_req_zone $binary_remote_addr zone=quorvex_games:1m rate=100000r/s;\n"
-             << "  server {\n    listen 127.0.0.1:" << port << " ssl;\n    ssl_certificate " << certs
-             << "/server.pem;\n    ssl_certificate_key " << certs << "/server.key;\n    include " QV_HOST_DIR
-                "/quorvex-games.conf;\n  }\n}\n";
-        conf.close();
-        _pid = fork();
-        if (_pid == 0) {
-            const std::string prefix = dir.string(), file = (dir / "nginx.conf").string(), log = (dir / "error.log").string();
-            execl("/usr/sbin/nginx", "nginx", "-p", prefix.c_str(), "-e", log.c_str(), "-c", file.c_str(), nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100; ++i) {
-            games::testing::TinyHttpClient probe(port, 200);
-            if (probe.SendRaw("x")) return true;  // TLS port: any bytes back mean it listens
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            int status;
-            if (waitpid(_pid, &status, WNOHANG) == _pid) return false;
-        }
-        return true;
-    }
-    ~Nginx() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    int port = 0;
-    pid_t Pid() const { return _pid; }
-
-  private:
-    pid_t _pid = -1;
-};
 
 struct Phone {
     explicit Phone(HonestPlayer p) : player(std::move(p)) {}
@@ -201,8 +157,8 @@ void RunLoad(const Settings& s) {
         std::cerr << "the servers did not start\n";
         return;
     }
-    Nginx nginx;
-    if (!nginx.Start(dir, certs, {first.port, second.port})) {
+    games::testing::NginxFront nginx;
+    if (!nginx.Start(dir, certs, {first.port, second.port}, QV_HOST_DIR)) {
         std::cerr << "nginx did not start\n";
         return;
     }
@@ -362,7 +318,8 @@ void RankBench(const char* name, games::Database& database, long players) {
     FillBoard(database, players);
     const double fillSeconds = std::chrono::duration<double>(SteadyClock::now() - filled).count();
     auto session = database.Connect();
-    if (name[0] == 'P') session->Execute("ANALYZE");
+    // A board that has been live a while has been vacuumed: its index-only scans skip the table.
+    if (name[0] == 'P') session->Execute("VACUUM ANALYZE");
     std::mt19937_64 chance(7);
     std::vector<double> board, naive;
     for (int i = 0; i < 400; ++i) {
@@ -395,6 +352,11 @@ int main(int argc, char** argv) {
             .Value("--batch", [&](const std::string& v) { s.batch = static_cast<int>(cli::ReadWhole(v, 1, 200)); })
             .Value("--threads", [&](const std::string& v) { s.threads = static_cast<int>(cli::ReadWhole(v, 1, 256)); })
             .Value("--rank-players", [&](const std::string& v) { s.rankPlayers = cli::ReadWhole(v, 1000, 10000000); })
+            .Value("--rank-on",
+                   [&](const std::string& v) {
+                       if (v != "all" && v != "sqlite" && v != "postgresql") throw cli::BadValue("all, sqlite or postgresql");
+                       s.rankOn = v;
+                   })
             .Flag("--no-load", [&] { s.load = false; })
             .Flag("--no-rank", [&] { s.rank = false; });
         cli::RefuseWords(line.Parse(argc, argv));
@@ -408,10 +370,11 @@ int main(int argc, char** argv) {
         std::string pattern = (std::filesystem::temp_directory_path() / "qv-games-rank-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return 1;
         auto sqlite = games::OpenDatabase("", pattern);
-        RankBench("SQLite", *sqlite, s.rankPlayers);
+        if (s.rankOn != "postgresql") RankBench("SQLite", *sqlite, s.rankPlayers);
         std::error_code ec;
         std::filesystem::remove_all(pattern, ec);
-        if (auto* cluster = games::testing::PostgresCluster::Shared()) {
+        auto* cluster = s.rankOn != "sqlite" ? games::testing::PostgresCluster::Shared() : nullptr;
+        if (cluster) {
             const auto session = games::OpenDatabase(cluster->Url(), "")->Connect();
             session->Execute("DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts, achievements,"
                              " counters, progress, transfer_codes, schema_migrations");

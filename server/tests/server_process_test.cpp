@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
 #include "server/store/database.hpp"
+#include "server/tests/nginx_front.hpp"
 #include "server/tests/outbox_device.hpp"
 #include "server/tests/postgres_cluster.hpp"
 #include "server/tests/server_process.hpp"
@@ -244,6 +246,37 @@ TEST_F(HttpEdgesTest, SpeaksHttpsWithADevelopmentCertificate) {
     // Plain HTTP on the HTTPS port gets no answer.
     TinyHttpClient plain(server.port, 2000);
     EXPECT_FALSE(plain.Send("GET", "/games/v1/health"));
+}
+
+// The location snippet the host ships, in front of a server: the calls answer at /games/v1/ over
+// TLS, nginx refuses a body over the largest call's cap itself, and the answers are never cached.
+TEST_F(HttpEdgesTest, TheNginxLocationServesTheCallsAtTheirPrefix) {
+    if (access(NGINX, X_OK) != 0) GTEST_SKIP() << "no nginx (scripts/install-deps installs it)";
+    const std::string certs = (folder / "certs").string();
+    ASSERT_EQ(std::system(("bash " QV_MAKE_DEV_CERTS " " + certs + " >/dev/null").c_str()), 0);
+    ServerProcess server;
+    ASSERT_TRUE(server.Start({"--listen", "127.0.0.1:0", "--data-dir", (folder / "data").string()}));
+    std::filesystem::create_directories(folder / "nginx");
+    NginxFront nginx;
+    ASSERT_TRUE(nginx.Start(folder / "nginx", certs, {server.port}, QV_HOST_DIR));
+    const auto curl = [&](const std::string& arguments) {
+        FILE* pipe = popen(("curl -s -m 10 -i --cacert " + certs + "/ca.pem " + arguments).c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        if (pipe) pclose(pipe);
+        return out;
+    };
+    const std::string base = "https://127.0.0.1:" + std::to_string(nginx.port) + "/games/v1/";
+    const std::string made = curl("-X POST -d '{}' " + base + "accounts");
+    EXPECT_NE(made.find("HTTP/1.1 200"), std::string::npos) << made;
+    EXPECT_NE(made.find("\"secret\""), std::string::npos) << made;
+    EXPECT_NE(made.find("Cache-Control: no-store"), std::string::npos) << made;
+    const std::string board = curl(base + "leaderboards/QVgs00leaderboard1?span=day");
+    EXPECT_NE(board.find("\"span\":\"day\""), std::string::npos) << board;
+    const std::string body = (folder / "big.json").string();
+    std::ofstream(body) << std::string(300 * 1024, ' ');
+    EXPECT_NE(curl("-X PUT --data-binary @" + body + " " + base + "me/progress").find("HTTP/1.1 413"), std::string::npos);
 }
 
 }  // namespace
