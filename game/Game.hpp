@@ -82,6 +82,7 @@ class Game : public engine::Component {
     static const std::string DEVELOPER_URL;
     // The review page in the other phone platform's store.
     static const std::string IOS_REVIEW_URL;
+    static const std::string IOS_DEVELOPER_URL;
     // Their web pages (build settings, https or empty).
     static const std::string WEB_REVIEW_URL;
     static const std::string WEB_DEVELOPER_URL;
@@ -235,6 +236,8 @@ class Game : public engine::Component {
     engine::Routine PlayCreditSound();
 
     void InitGameView();
+    // Whether an alert or a confirmation is open over the machine or the free-credits screen.
+    bool IsDialogOpen() const;
     void ShowAlert(engine::Element* view, const std::string& title, const std::string& body,
                    const std::string& ok, std::function<void()> callback);
     void ShowConfirm(engine::Element* view, const std::string& title, const std::string& body,
@@ -316,6 +319,7 @@ class Game : public engine::Component {
     void AddRecallWindow(engine::Element& row, const rules::Window& window, const std::vector<PayingLine>& paying);
     engine::ElementHandle _recallRows;
     void LoadState();
+    void LoadBooks();
     void RegisterNotificationChannel();
     void SignIn();
     void ReportWin(std::int64_t totalWinnings);

@@ -14,6 +14,7 @@
 #include "app/core/SharedServices.hpp"
 #include "app/core/StartupError.hpp"
 #include "homes/headless/Automation.hpp"
+#include "homes/desktop/ComeForward.hpp"
 #include "homes/desktop/ResourceCheck.hpp"
 #include "homes/desktop/ResourceLocation.hpp"
 #include "build_settings.hpp"
@@ -25,6 +26,7 @@
 #include "platform/address_opener.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/data_folder_lock.hpp"
 #include "platform/logging_address_opener.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/standins/stand_in_notification_service.hpp"
@@ -80,11 +82,38 @@ std::string SystemLanguage() {
 
 }  // namespace
 
+// Two games on one folder would overwrite each other's progress, so the second one does not start. A
+// window brings the one that holds the folder to the front when that one is a window too.
+void DesktopApp::TakeDataFolder() {
+    using platform::DataFolderLock;
+    auto lock = DataFolderLock::Take(_dataDir, _options.headless ? DataFolderLock::Kind::Headless
+                                                                 : DataFolderLock::Kind::Window);
+    if (lock) {
+        _lock = std::make_unique<DataFolderLock>(std::move(*lock));
+        return;
+    }
+    // A folder that takes no lock file takes no save either: the start's write check says so (a window
+    // plays on without keeping progress, a headless run stops).
+    if (!DataFolderLock::IsHeld(_dataDir)) {
+        engine::LogVerbose(lock.error());
+        return;
+    }
+    const auto holder = DataFolderLock::HolderOf(_dataDir);
+    const bool askForward = holder && !_options.headless && holder->kind == DataFolderLock::Kind::Window;
+    if (askForward) ComeForward::Ask(holder->pid);
+    throw DataFolderInUse(lock.error(), askForward);
+}
+
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     GameApp::Setup setup;
     setup.resourceRoot = ResourceRoot();
     setup.fallbackFontFiles = {settings::SYSTEM_FALLBACK_FONT};
-    if (auto foreign = platform::ForeignDataFolder(_dataDir)) throw StartupError(*foreign);
+    // The folders the game makes on the way to its own data folder are checked as well as the folder.
+    const std::filesystem::path madeBelow =
+        _options.dataDir.empty() ? platform::DefaultDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                 : std::filesystem::path();
+    if (auto foreign = platform::ForeignDataFolder(_dataDir, madeBelow)) throw StartupError(*foreign);
+    TakeDataFolder();
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
     // on: the game's own notice tells the player, as it does when a save fails later.
@@ -123,7 +152,8 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, _dataDir,
-        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
+        _options.dataDir.empty() ? platform::CacheFolder::Default(_dataDir / "cache")
+                                 : platform::CacheFolder(_dataDir / "cache"));
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();
@@ -148,7 +178,8 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
 }
 
 std::string DesktopApp::SpinHistoryText(const Options& options) {
-    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
+    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat",
+                                                platform::FilePreferenceStorage::Use::Inspect);
     const BackingStoreBinding binding(preferences);
     const SpinHistory history = SpinHistory::Load();
     return options.json ? history.DescribeJson() : history.Describe();
@@ -249,6 +280,7 @@ int DesktopApp::RunWindow() {
     auto renderer = engine::Renderer::ForWindow(window);
     std::vector<SDL_GameController*> controllers;
 
+    const ComeForward comeForward;
     bool running = true;
     int framesRun = 0;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -307,7 +339,13 @@ int DesktopApp::RunWindow() {
                             !(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
                             size = {event.window.data1, event.window.data2};
                         break;
-                    default: break;
+                    default:
+                        // A second start of the game on this data folder asks for this window.
+                        if (comeForward.Is(event)) {
+                            SDL_RestoreWindow(window);
+                            SDL_RaiseWindow(window);
+                        }
+                        break;
                 }
             } while (SDL_PollEvent(&event));
         }

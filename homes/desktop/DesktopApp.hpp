@@ -18,6 +18,7 @@ class SharedServices;
 namespace platform {
 class AddressOpener;
 class FilePreferenceStorage;
+class DataFolderLock;
 }
 
 class DesktopApp {
@@ -40,6 +41,7 @@ public:
     int RunWindow();
 
 private:
+    void TakeDataFolder();
     HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
     engine::Vector2 WindowToPixel(SDL_Window* window, int x, int y) const;
     WindowSize InitialWindowSize() const;
@@ -57,6 +59,7 @@ private:
     LogFilterScope _logFilter;
     Options _options;
     std::filesystem::path _dataDir;
+    std::unique_ptr<platform::DataFolderLock> _lock;  // held for the run
     bool _progressKept = true;
     // The services, made once by MakeServices; they outlive the app and its scene.
     std::unique_ptr<platform::FilePreferenceStorage> _preferences;

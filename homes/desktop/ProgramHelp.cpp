@@ -84,7 +84,9 @@ std::vector<Section> Sections() {
                    "",
                    {{"0", "done"},
                     {"1", "a game that cannot start (the reason is given) or a script line that cannot be run"},
-                    {"2", "a command line that cannot be used"}}};
+                    {"2", "a command line that cannot be used"},
+                    {"3", "another game plays on the data folder (it is named, and its window brought forward "
+                          "where the desktop allows)"}}};
     return {options, commands, keys, files, environment, status};
 }
 

@@ -101,15 +101,20 @@ std::string ConnectionStream::ReadHead(std::size_t maxBytes) {
     std::string head = std::move(_pending);
     _pending.clear();
     char buffer[4096];
+    // A head ends at an empty line; some clients end their lines with a bare LF.
+    const auto headEnd = [&]() -> std::size_t {
+        const std::size_t crlf = head.find("\r\n\r\n"), lf = head.find("\n\n");
+        return std::min(crlf == std::string::npos ? crlf : crlf + 4, lf == std::string::npos ? lf : lf + 2);
+    };
     std::size_t end;
-    while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+    while ((end = headEnd()) == std::string::npos) {
         if (head.size() >= maxBytes) return {};
         const long n = Read(buffer, sizeof buffer);
         if (n <= 0) return {};
         head.append(buffer, static_cast<std::size_t>(n));
     }
-    _pending = head.substr(end + 4);
-    head.resize(end + 4);
+    _pending = head.substr(end);
+    head.resize(end);
     return head;
 }
 
