@@ -10,8 +10,8 @@
 namespace games {
 
 inline constexpr std::array<const char*, 7> ACHIEVEMENT_IDS{
-    GPGSIds::achievement_quorvex,     GPGSIds::achievement_seven,       GPGSIds::achievement_seven_bar,
-    GPGSIds::achievement_any_seven,   GPGSIds::achievement_triple_bar,  GPGSIds::achievement_double_bar,
+    GPGSIds::achievement_quorvex,    GPGSIds::achievement_seven,      GPGSIds::achievement_seven_bar,
+    GPGSIds::achievement_any_seven,  GPGSIds::achievement_triple_bar, GPGSIds::achievement_double_bar,
     GPGSIds::achievement_single_bar,
 };
 

@@ -41,8 +41,8 @@
 
 namespace {
 
-using nlohmann::json;
 using games::testing::HonestPlayer;
+using nlohmann::json;
 using SteadyClock = std::chrono::steady_clock;
 
 struct Settings {
@@ -58,13 +58,16 @@ struct Settings {
 };
 
 std::int64_t UnixMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 // CPU seconds a process has used, from /proc/PID/stat.
@@ -94,7 +97,8 @@ struct Phone {
 };
 
 struct Tally {
-    std::atomic<long> honestAccepted{0}, honestRefused{0}, forgedRefused{0}, forgedAccepted{0}, lost{0}, spins{0};
+    std::atomic<long> honestAccepted{0}, honestRefused{0}, forgedRefused{0}, forgedAccepted{0}, lost{0},
+        spins{0};
     std::mutex latencyMutex;
     std::vector<double> latencyMs;
 };
@@ -103,7 +107,8 @@ struct Tally {
 json Batch(HonestPlayer& player, int size) {
     json events = json::array();
     for (int i = 0; i < size; ++i) {
-        if (player.credit() < rules::PAYLINES) events.push_back(player.Reward("video", rules::AD_REWARD, 1000));
+        if (player.credit() < rules::PAYLINES)
+            events.push_back(player.Reward("video", rules::AD_REWARD, 1000));
         events.push_back(player.Spin());
     }
     return events;
@@ -113,14 +118,30 @@ json Batch(HonestPlayer& player, int size) {
 json Forged(HonestPlayer& p, int kind) {
     json e = p.Spin();
     switch (kind % 8) {
-        case 0: e["win"] = e["win"].get<int>() + 10, e["credit"] = e["credit"].get<int>() + 10; break;
-        case 1: e["stops"] = {3, 23, 1}; break;
-        case 2: e = p.SpinAt({17, 4, 16}); break;
-        case 3: e = p.Spin(5, 100); break;
-        case 4: e["credit"] = 99999999; break;
-        case 5: e["bet"] = 3; break;
-        case 6: e["seq"] = e["seq"].get<int>() + 5; break;
-        default: e = p.Reward("hourly", 30, 1000); break;
+        case 0:
+            e["win"] = e["win"].get<int>() + 10, e["credit"] = e["credit"].get<int>() + 10;
+            break;
+        case 1:
+            e["stops"] = {3, 23, 1};
+            break;
+        case 2:
+            e = p.SpinAt({17, 4, 16});
+            break;
+        case 3:
+            e = p.Spin(5, 100);
+            break;
+        case 4:
+            e["credit"] = 99999999;
+            break;
+        case 5:
+            e["bet"] = 3;
+            break;
+        case 6:
+            e["seq"] = e["seq"].get<int>() + 5;
+            break;
+        default:
+            e = p.Reward("hourly", 30, 1000);
+            break;
     }
     return json::array({e});
 }
@@ -146,12 +167,14 @@ void RunLoad(const Settings& s) {
     if (std::system(("bash " QV_MAKE_DEV_CERTS " " + certs + " >/dev/null").c_str()) != 0) return;
     {
         const auto session = games::OpenDatabase(cluster->Url(), "")->Connect();
-        session->Execute("DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts, achievements,"
-                         " counters, progress, transfer_codes, schema_migrations");
+        session->Execute(
+            "DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts, "
+            "achievements,"
+            " counters, progress, transfer_codes, schema_migrations");
     }
-    const std::vector<std::string> options{"--listen", "127.0.0.1:0", "--database", cluster->Url(), "--workers", "8",
-                                           "--rate-address", "1000000", "--rate-account", "1000000", "--rate-signups",
-                                           "1000000"};
+    const std::vector<std::string> options{"--listen",       "127.0.0.1:0", "--database",     cluster->Url(),
+                                           "--workers",      "8",           "--rate-address", "1000000",
+                                           "--rate-account", "1000000",     "--rate-signups", "1000000"};
     games::testing::ServerProcess first, second;
     if (!first.Start(options) || !second.Start(options)) {
         std::cerr << "the servers did not start\n";
@@ -179,17 +202,20 @@ void RunLoad(const Settings& s) {
         }
     }
     std::cout << "load: " << s.players << " phones and " << cheaters.size()
-              << " cheaters -> nginx (TLS) -> 2 qv-games-server -> PostgreSQL, batches of " << s.batch << " spins\n";
+              << " cheaters -> nginx (TLS) -> 2 qv-games-server -> PostgreSQL, batches of " << s.batch
+              << " spins\n";
 
     Tally tally;
     const auto report = [&](TlsClient& client, std::size_t n, bool forged, SteadyClock::time_point due) {
         Phone& phone = forged ? *cheaters[n % cheaters.size()] : *phones[n % phones.size()];
         const std::lock_guard<std::mutex> lock(phone.busy);
-        const json events = forged ? Forged(phone.player, static_cast<int>(n / cheaters.size())) : Batch(phone.player, s.batch);
+        const json events = forged ? Forged(phone.player, static_cast<int>(n / cheaters.size()))
+                                   : Batch(phone.player, s.batch);
         const std::string body = json{{"events", events}}.dump();
         auto answer = client.Send("POST", "/games/v1/me/events", body, phone.token);
         // A lost answer is asked again with the same events, as a phone's outbox does.
-        for (int retry = 0; !answer && retry < 3; ++retry) answer = client.Send("POST", "/games/v1/me/events", body, phone.token);
+        for (int retry = 0; !answer && retry < 3; ++retry)
+            answer = client.Send("POST", "/games/v1/me/events", body, phone.token);
         const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - due).count();
         {
             const std::lock_guard<std::mutex> l(tally.latencyMutex);
@@ -223,17 +249,21 @@ void RunLoad(const Settings& s) {
             threads.emplace_back([&] {
                 TlsClient client(tls, nginx.port);
                 for (long n; (n = next++) < total;) {
-                    const auto due = begin + std::chrono::microseconds(static_cast<long>(1e6 * static_cast<double>(n) / s.rate));
+                    const auto due = begin + std::chrono::microseconds(
+                                                 static_cast<long>(1e6 * static_cast<double>(n) / s.rate));
                     std::this_thread::sleep_until(due);
                     report(client, static_cast<std::size_t>(n), n % 10 == 9, due);
                 }
             });
         for (auto& thread : threads) thread.join();
-        std::printf("paced %.0f reports/s for %.0f s: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", s.rate, s.seconds,
-                    Percentile(tally.latencyMs, 0.5), Percentile(tally.latencyMs, 0.99), Percentile(tally.latencyMs, 1.0));
-        std::printf("  honest reports accepted %ld, refused %ld; forged refused %ld, accepted %ld; answers lost %ld\n",
-                    tally.honestAccepted.load(), tally.honestRefused.load(), tally.forgedRefused.load(),
-                    tally.forgedAccepted.load(), tally.lost.load());
+        std::printf("paced %.0f reports/s for %.0f s: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", s.rate,
+                    s.seconds, Percentile(tally.latencyMs, 0.5), Percentile(tally.latencyMs, 0.99),
+                    Percentile(tally.latencyMs, 1.0));
+        std::printf(
+            "  honest reports accepted %ld, refused %ld; forged refused %ld, accepted %ld; answers lost "
+            "%ld\n",
+            tally.honestAccepted.load(), tally.honestRefused.load(), tally.forgedRefused.load(),
+            tally.forgedAccepted.load(), tally.lost.load());
     }
 
     // As fast as the threads go: verified spins a second, and a second of server CPU each.
@@ -257,10 +287,12 @@ void RunLoad(const Settings& s) {
         const double wall = std::chrono::duration<double>(SteadyClock::now() - begin).count();
         const double cpu = CpuSeconds(first.Pid()) + CpuSeconds(second.Pid()) - cpuBefore;
         const double spins = static_cast<double>(tally.spins - spinsBefore);
-        std::printf("flat out (%d threads, %.1f s): %.0f verified spins/s, %.0f reports/s; servers' CPU %.2f s = %.0f spins/s per core"
-                    " (nginx CPU %.2f s)\n",
-                    s.threads, wall, spins / wall, spins / wall / s.batch, cpu, cpu > 0 ? spins / cpu : 0,
-                    CpuSeconds(nginx.Pid()) - nginxBefore);
+        std::printf(
+            "flat out (%d threads, %.1f s): %.0f verified spins/s, %.0f reports/s; servers' CPU %.2f s = "
+            "%.0f spins/s per core"
+            " (nginx CPU %.2f s)\n",
+            s.threads, wall, spins / wall, spins / wall / s.batch, cpu, cpu > 0 ? spins / cpu : 0,
+            CpuSeconds(nginx.Pid()) - nginxBefore);
     }
     SSL_CTX_free(tls);
     first.Stop();
@@ -286,12 +318,13 @@ void FillBoard(games::Database& database, long players) {
         }
         return sql;
     };
-    const std::string accounts = "INSERT INTO accounts (id, secret_hash, name, created_ms, next_seq, spins, credit, win_all,"
-                                 " consistent, refused_seq, refused_reason, last_event_ms, last_spin_ms, last_hourly_ms,"
-                                 " last_daily_ms, last_video_ms) VALUES " +
-                                 placeholders(CHUNK, 3, ",0,1,0,300,0,1,0,'',0,0,0,0,0");
-    const std::string scoresSql = "INSERT INTO board_scores (player, score, bucket, period) VALUES " +
-                                  placeholders(CHUNK, 3, ",'all'");
+    const std::string accounts =
+        "INSERT INTO accounts (id, secret_hash, name, created_ms, next_seq, spins, credit, win_all,"
+        " consistent, refused_seq, refused_reason, last_event_ms, last_spin_ms, last_hourly_ms,"
+        " last_daily_ms, last_video_ms) VALUES " +
+        placeholders(CHUNK, 3, ",0,1,0,300,0,1,0,'',0,0,0,0,0");
+    const std::string scoresSql =
+        "INSERT INTO board_scores (player, score, bucket, period) VALUES " + placeholders(CHUNK, 3, ",'all'");
     for (long done = 0; done < players; done += CHUNK) {
         games::InTransaction(*session, games::TransactionKind::Write, [&](games::DatabaseSession& s) {
             games::SqlParams a, b;
@@ -299,7 +332,8 @@ void FillBoard(games::Database& database, long players) {
                 char id[33];
                 std::snprintf(id, sizeof id, "%032lx", done + r);
                 const auto score = static_cast<std::int64_t>(std::min(1e12, winnings(chance)));
-                a.insert(a.end(), {std::string(id), std::string(64, '0'), "Player " + std::to_string(100000 + (done + r) % 900000)});
+                a.insert(a.end(), {std::string(id), std::string(64, '0'),
+                                   "Player " + std::to_string(100000 + (done + r) % 900000)});
                 b.insert(b.end(), {std::string(id), score, games::ScoreBucket(score)});
                 ++buckets[games::ScoreBucket(score)];
             }
@@ -309,7 +343,8 @@ void FillBoard(games::Database& database, long players) {
     }
     games::InTransaction(*session, games::TransactionKind::Write, [&](games::DatabaseSession& s) {
         for (const auto& [bucket, count] : buckets)
-            s.Execute("INSERT INTO bucket_counts (period, bucket, entries) VALUES ('all', $1, $2)", {bucket, count});
+            s.Execute("INSERT INTO bucket_counts (period, bucket, entries) VALUES ('all', $1, $2)",
+                      {bucket, count});
     });
 }
 
@@ -324,20 +359,26 @@ void RankBench(const char* name, games::Database& database, long players) {
     std::vector<double> board, naive;
     for (int i = 0; i < 400; ++i) {
         char id[33];
-        std::snprintf(id, sizeof id, "%032lx", static_cast<long>(chance() % static_cast<std::uint64_t>(players)));
+        std::snprintf(id, sizeof id, "%032lx",
+                      static_cast<long>(chance() % static_cast<std::uint64_t>(players)));
         auto started = SteadyClock::now();
         const games::BoardView view = games::RankQuery::Read(*session, "all", std::string(id));
         board.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count());
         started = SteadyClock::now();
         const std::int64_t counted =
-            1 + session->Query("SELECT COUNT(*) FROM board_scores WHERE period = 'all' AND score > $1", {view.me->score}).Int(0, 0);
+            1 + session
+                    ->Query("SELECT COUNT(*) FROM board_scores WHERE period = 'all' AND score > $1",
+                            {view.me->score})
+                    .Int(0, 0);
         naive.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count());
-        if (counted != view.me->rank) std::cerr << "rank differs: " << counted << " vs " << view.me->rank << "\n";
+        if (counted != view.me->rank)
+            std::cerr << "rank differs: " << counted << " vs " << view.me->rank << "\n";
     }
-    std::printf("rank at %ld players on %s (filled in %.0f s): whole board answer (top 50, rank, 5 above and below) "
-                "p50 %.2f ms, p99 %.2f ms; a plain COUNT(*) rank alone p50 %.2f ms, p99 %.2f ms\n",
-                players, name, fillSeconds, Percentile(board, 0.5), Percentile(board, 0.99), Percentile(naive, 0.5),
-                Percentile(naive, 0.99));
+    std::printf(
+        "rank at %ld players on %s (filled in %.0f s): whole board answer (top 50, rank, 5 above and below) "
+        "p50 %.2f ms, p99 %.2f ms; a plain COUNT(*) rank alone p50 %.2f ms, p99 %.2f ms\n",
+        players, name, fillSeconds, Percentile(board, 0.5), Percentile(board, 0.99), Percentile(naive, 0.5),
+        Percentile(naive, 0.99));
 }
 
 }  // namespace
@@ -348,13 +389,18 @@ int main(int argc, char** argv) {
         cli::CommandLine line;
         line.Value("--rate", [&](const std::string& v) { s.rate = cli::ReadReal(v, 1, 100000); })
             .Value("--seconds", [&](const std::string& v) { s.seconds = cli::ReadReal(v, 1, 120); })
-            .Value("--players", [&](const std::string& v) { s.players = static_cast<int>(cli::ReadWhole(v, 10, 100000)); })
-            .Value("--batch", [&](const std::string& v) { s.batch = static_cast<int>(cli::ReadWhole(v, 1, 200)); })
-            .Value("--threads", [&](const std::string& v) { s.threads = static_cast<int>(cli::ReadWhole(v, 1, 256)); })
-            .Value("--rank-players", [&](const std::string& v) { s.rankPlayers = cli::ReadWhole(v, 1000, 10000000); })
+            .Value("--players",
+                   [&](const std::string& v) { s.players = static_cast<int>(cli::ReadWhole(v, 10, 100000)); })
+            .Value("--batch",
+                   [&](const std::string& v) { s.batch = static_cast<int>(cli::ReadWhole(v, 1, 200)); })
+            .Value("--threads",
+                   [&](const std::string& v) { s.threads = static_cast<int>(cli::ReadWhole(v, 1, 256)); })
+            .Value("--rank-players",
+                   [&](const std::string& v) { s.rankPlayers = cli::ReadWhole(v, 1000, 10000000); })
             .Value("--rank-on",
                    [&](const std::string& v) {
-                       if (v != "all" && v != "sqlite" && v != "postgresql") throw cli::BadValue("all, sqlite or postgresql");
+                       if (v != "all" && v != "sqlite" && v != "postgresql")
+                           throw cli::BadValue("all, sqlite or postgresql");
                        s.rankOn = v;
                    })
             .Flag("--no-load", [&] { s.load = false; })
@@ -376,8 +422,10 @@ int main(int argc, char** argv) {
         auto* cluster = s.rankOn != "sqlite" ? games::testing::PostgresCluster::Shared() : nullptr;
         if (cluster) {
             const auto session = games::OpenDatabase(cluster->Url(), "")->Connect();
-            session->Execute("DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts, achievements,"
-                             " counters, progress, transfer_codes, schema_migrations");
+            session->Execute(
+                "DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts, "
+                "achievements,"
+                " counters, progress, transfer_codes, schema_migrations");
             auto postgres = games::OpenDatabase(cluster->Url(), "");
             RankBench("PostgreSQL", *postgres, s.rankPlayers);
         }

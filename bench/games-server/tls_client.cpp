@@ -46,16 +46,18 @@ bool TlsClient::Fill() {
     return true;
 }
 
-std::optional<TlsAnswer> TlsClient::Send(const std::string& method, const std::string& path, const std::string& body,
-                                         const std::string& authorization) {
+std::optional<TlsAnswer> TlsClient::Send(const std::string& method, const std::string& path,
+                                         const std::string& body, const std::string& authorization) {
     if (!_ssl && !Connect()) {
         Close();
         return std::nullopt;
     }
     std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!authorization.empty()) request += "Authorization: " + authorization + "\r\n";
-    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (SSL_write(_ssl, request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size())) {
+    request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    if (SSL_write(_ssl, request.data(), static_cast<int>(request.size())) !=
+        static_cast<int>(request.size())) {
         Close();
         return std::nullopt;
     }

@@ -55,7 +55,9 @@ int ConnectionStream::UntilDeadline(Step step) {
         const int n = step();
         if (n > 0) return n;
         const int error = SSL_get_error(_ssl, n);
-        const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+        const short events = error == SSL_ERROR_WANT_READ    ? POLLIN
+                             : error == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                             : 0;
         if (events == 0 || !WaitReady(events)) return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
     }
 }
@@ -82,7 +84,10 @@ bool ConnectionStream::Write(const std::string& data) {
         const std::size_t left = data.size() - sent;
         long n;
         if (_ssl) {
-            n = UntilDeadline([&] { return SSL_write(_ssl, data.data() + sent, static_cast<int>(std::min<std::size_t>(left, INT_MAX))); });
+            n = UntilDeadline([&] {
+                return SSL_write(_ssl, data.data() + sent,
+                                 static_cast<int>(std::min<std::size_t>(left, INT_MAX)));
+            });
         } else {
             n = send(_fd, data.data() + sent, left, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;

@@ -39,7 +39,8 @@ HttpResponse Plain(int status, const std::string& reason) {
 
 }  // namespace
 
-HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options) : _handler(handler), _options(options) {
+HttpServer::HttpServer(HttpHandler& handler, HttpServerOptions options)
+    : _handler(handler), _options(options) {
     _epoll = epoll_create1(EPOLL_CLOEXEC);
     _wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event event{};
@@ -83,7 +84,8 @@ void HttpServer::Run() {
         ++_open;
         auto connection = std::make_unique<Connection>();
         connection->peer = PeerAddress(fd);
-        connection->stream = std::make_unique<ConnectionStream>(fd, _options.tls, Clock::now() + _options.requestTimeout);
+        connection->stream =
+            std::make_unique<ConnectionStream>(fd, _options.tls, Clock::now() + _options.requestTimeout);
         _ready.Push(std::move(connection));
     }
     _ready.Close();
@@ -192,7 +194,8 @@ bool HttpServer::ServeOne(Connection& connection) {
     std::size_t length = 0;
     const std::string& lengthText = request->Header("content-length");
     if (!lengthText.empty()) {
-        const auto [end, error] = std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+        const auto [end, error] =
+            std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
         if (error != std::errc{} || end != lengthText.data() + lengthText.size()) {
             stream.Write(FormatResponse(Plain(400, "bad-length"), false));
             return false;

@@ -32,7 +32,7 @@ class HttpHandler {
 
 struct HttpServerOptions {
     int workers = 8;
-    SSL_CTX* tls = nullptr;  // HTTPS when set
+    SSL_CTX* tls = nullptr;                           // HTTPS when set
     std::chrono::milliseconds requestTimeout{10000};  // the handshake, or one request with its answer
     std::chrono::milliseconds idleTimeout{30000};     // between two requests on one connection
     std::size_t maxConnections = 4096;                // open at once; more are closed at once

@@ -37,7 +37,7 @@ TEST_P(AccountsTest, OnlyTheDevicesOwnSecretSignsIn) {
     const std::string tokens[] = {
         "",
         "Bearer " + theirs.player + "." + mine.secret,  // another player's id with my secret
-        "Bearer " + mine.player + "." + flipped,         // a forged secret
+        "Bearer " + mine.player + "." + flipped,        // a forged secret
         "Bearer " + mine.player + "." + mine.secret.substr(0, 63),
         "Bearer " + mine.player + mine.secret,
         "Basic " + mine.player + "." + mine.secret,
@@ -51,7 +51,10 @@ TEST_P(AccountsTest, OnlyTheDevicesOwnSecretSignsIn) {
             EXPECT_EQ(answer.status, 401);
             EXPECT_EQ(answer.body["error"], "signed-out");
         }
-        EXPECT_EQ(Call("POST", "/games/v1/me/events", json{{"events", json::array({HonestPlayer(1, START_MS).Spin()})}}, token).status, 401);
+        EXPECT_EQ(Call("POST", "/games/v1/me/events",
+                       json{{"events", json::array({HonestPlayer(1, START_MS).Spin()})}}, token)
+                      .status,
+                  401);
     }
     EXPECT_EQ(HeldEvents(mine.player) + HeldEvents(theirs.player), 0);
     // A bad token on a call where signing in is optional is still refused, never taken as anonymous.
@@ -94,7 +97,8 @@ TEST_P(AccountsTest, ATransferCodeMovesTheAccountOnceAndSignsTheOldDeviceOut) {
     for (int i = 0; i < 25; ++i) batch.push_back(player.Spin());
     ASSERT_EQ(Send(old, batch).status, 200);
     ASSERT_EQ(Call("PUT", "/games/v1/me/name", json{{"name", "Mover"}}, old.Token()).status, 200);
-    ASSERT_EQ(Call("PUT", "/games/v1/me/progress", json{{"progress", "cHJvZ3Jlc3M="}}, old.Token()).status, 200);
+    ASSERT_EQ(Call("PUT", "/games/v1/me/progress", json{{"progress", "cHJvZ3Jlc3M="}}, old.Token()).status,
+              200);
 
     const Answer code = Call("POST", "/games/v1/me/transfer-code", std::string("{}"), old.Token());
     ASSERT_EQ(code.status, 200);
@@ -131,8 +135,10 @@ TEST_P(AccountsTest, ATransferCodeMovesTheAccountOnceAndSignsTheOldDeviceOut) {
 
 TEST_P(AccountsTest, ATransferCodeExpiresAndANewOneReplacesIt) {
     const Device device = NewDevice();
-    const std::string first = Call("POST", "/games/v1/me/transfer-code", std::string("{}"), device.Token()).body["code"];
-    const std::string second = Call("POST", "/games/v1/me/transfer-code", std::string("{}"), device.Token()).body["code"];
+    const std::string first =
+        Call("POST", "/games/v1/me/transfer-code", std::string("{}"), device.Token()).body["code"];
+    const std::string second =
+        Call("POST", "/games/v1/me/transfer-code", std::string("{}"), device.Token()).body["code"];
     EXPECT_EQ(Call("POST", "/games/v1/transfer", json{{"code", first}}).status, 404);
     nowMs += 24 * 3600 * 1000;
     const Answer late = Call("POST", "/games/v1/transfer", json{{"code", second}});
@@ -156,7 +162,10 @@ TEST_P(AccountsTest, ProgressIsKeptAsTheDeviceSentIt) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Call("PUT", "/games/v1/me/progress", json{{"progress", bad}}, device.Token()).status, 400);
     }
-    EXPECT_EQ(Call("PUT", "/games/v1/me/progress", json{{"progress", std::string(300000, 'A')}}, device.Token()).status, 400);
+    EXPECT_EQ(
+        Call("PUT", "/games/v1/me/progress", json{{"progress", std::string(300000, 'A')}}, device.Token())
+            .status,
+        400);
     EXPECT_EQ(Call("GET", "/games/v1/me/progress", std::string{}, device.Token()).body["progress"], blob);
 }
 

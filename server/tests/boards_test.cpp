@@ -20,7 +20,8 @@ const std::string BOARD = "/games/v1/leaderboards/QVgs00leaderboard1";
 class BoardsTest : public ServiceTest {
   protected:
     // A named device that has spun `spins` times at stops paying `stopsWin` on five lines.
-    Device Winner(const std::string& name, int spins, const rules::Stops& stops, std::int64_t startMs = START_MS) {
+    Device Winner(const std::string& name, int spins, const rules::Stops& stops,
+                  std::int64_t startMs = START_MS) {
         const Device device = NewDevice();
         EXPECT_EQ(Call("PUT", "/games/v1/me/name", json{{"name", name}}, device.Token()).status, 200);
         HonestPlayer player(1, startMs);
@@ -60,7 +61,8 @@ TEST_P(BoardsTest, RanksTiesTopAndNeighbours) {
         return a.score != b.score ? a.score > b.score : a.player < b.player;
     });
     const auto rankOf = [&](std::int64_t score) {
-        return 1 + std::count_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.score > score; });
+        return 1 +
+               std::count_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.score > score; });
     };
 
     const Answer anonymous = Call("GET", BOARD + "?span=all");
@@ -76,7 +78,8 @@ TEST_P(BoardsTest, RanksTiesTopAndNeighbours) {
     // Players at the top, in the middle of a tie and at the bottom see their own row and neighbours.
     for (std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{31}, entries.size() - 1}) {
         SCOPED_TRACE(at);
-        const auto device = std::find_if(devices.begin(), devices.end(), [&](const Device& d) { return d.player == entries[at].player; });
+        const auto device = std::find_if(devices.begin(), devices.end(),
+                                         [&](const Device& d) { return d.player == entries[at].player; });
         const Answer board = Call("GET", BOARD, std::string{}, device->Token());
         EXPECT_EQ(board.body["me"]["rank"], rankOf(entries[at].score));
         EXPECT_EQ(board.body["me"]["me"], true);
@@ -97,7 +100,7 @@ TEST_P(BoardsTest, TheWeekAndTheDayCountOnlyTheirOwnWinnings) {
     const int win = WinAt(stops);
     const std::int64_t day = 24LL * 3600 * 1000;
     const Device early = Winner("Early", 3, stops, START_MS);  // Monday
-    HonestPlayer later(1, START_MS + 2 * day);                  // Wednesday
+    HonestPlayer later(1, START_MS + 2 * day);                 // Wednesday
     const Device late = NewDevice();
     nowMs = START_MS + 2 * day + 3600 * 1000;
     ASSERT_EQ(Send(late, json::array({later.SpinAt(stops), later.SpinAt(stops)})).status, 200);
@@ -122,7 +125,9 @@ TEST_P(BoardsTest, TheWeekAndTheDayCountOnlyTheirOwnWinnings) {
 TEST_P(BoardsTest, AClaimedScoreIsAnsweredWithTheVerifiedOne) {
     const rules::Stops stops = Paying(10);
     const Device device = Winner("Claimer", 2, stops);
-    const Answer answer = Call("POST", "/games/v1/me/score", json{{"leaderboard", "QVgs00leaderboard1"}, {"score", 99999999}}, device.Token());
+    const Answer answer =
+        Call("POST", "/games/v1/me/score", json{{"leaderboard", "QVgs00leaderboard1"}, {"score", 99999999}},
+             device.Token());
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body["claimed"], 99999999);
     EXPECT_EQ(answer.body["verified"], 2 * WinAt(stops));
@@ -131,13 +136,15 @@ TEST_P(BoardsTest, AClaimedScoreIsAnsweredWithTheVerifiedOne) {
 
 TEST_P(BoardsTest, AchievementsUnlockOnlyFromVerifiedSpinsOfTheirWinType) {
     // Three wilds on one line cannot come up: the third reel never shows its wild beside the first's.
-    EXPECT_FALSE(FindStops(5, [](int, auto& types) { return std::count(types.begin(), types.end(), 1) > 0; }));
+    EXPECT_FALSE(
+        FindStops(5, [](int, auto& types) { return std::count(types.begin(), types.end(), 1) > 0; }));
     const Device idle = NewDevice();
     std::vector<Device> holders;
     std::array<int, 8> holding{};  // players holding each win type's achievement
     for (int type = 2; type <= 7; ++type) {
         SCOPED_TRACE(type);
-        const auto stops = FindStops(5, [&](int, auto& types) { return std::count(types.begin(), types.end(), type) > 0; });
+        const auto stops =
+            FindStops(5, [&](int, auto& types) { return std::count(types.begin(), types.end(), type) > 0; });
         ASSERT_TRUE(stops);
         const std::string id = ACHIEVEMENT_IDS[static_cast<std::size_t>(type - 1)];
         const Device device = NewDevice();
@@ -155,7 +162,8 @@ TEST_P(BoardsTest, AchievementsUnlockOnlyFromVerifiedSpinsOfTheirWinType) {
         EXPECT_EQ(Call("POST", path, json{{"progress", 100.0}}, idle.Token()).status, 409);
         holders.push_back(device);
     }
-    EXPECT_EQ(Call("POST", "/games/v1/me/achievements/nope", json{{"progress", 100.0}}, idle.Token()).status, 404);
+    EXPECT_EQ(Call("POST", "/games/v1/me/achievements/nope", json{{"progress", 100.0}}, idle.Token()).status,
+              404);
 
     const Answer list = Call("GET", "/games/v1/achievements", std::string{}, holders[0].Token());
     ASSERT_EQ(list.body["achievements"].size(), 7u);

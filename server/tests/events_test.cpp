@@ -87,13 +87,50 @@ json AtStops(HonestPlayer& p, rules::Stops stops) {
 }
 
 const Forgery FORGERIES[] = {
-    {"WrongWin", [](HonestPlayer& p) { json e = p.Spin(); e["win"] = e["win"].get<int>() + 2; e["credit"] = e["credit"].get<int>() + 2; return e; }, 422, "wrong-win"},
-    {"StopOffTheStrip", [](HonestPlayer& p) { return Changed(p.Spin(), "stops", {4, 22, 20}); }, 422, "off-strip"},
-    {"NegativeStop", [](HonestPlayer& p) { return Changed(p.Spin(), "stops", {-1, 11, 20}); }, 422, "off-strip"},
-    {"DrawRuleBroken", [](HonestPlayer& p) { return AtStops(p, {17, 5, 17}); }, 422, "draw-rule"},
-    {"SeqGap", [](HonestPlayer& p) { json e = p.Spin(); e["seq"] = e["seq"].get<int>() + 1; return e; }, 409, "gap", true},
-    {"SpinNumberRepeated", [](HonestPlayer& p) { json e = p.Spin(); e["number"] = e["number"].get<int>() - 1; return e; }, 422, "spin-number"},
-    {"SpinNumberGap", [](HonestPlayer& p) { json e = p.Spin(); e["number"] = e["number"].get<int>() + 1; return e; }, 422, "spin-number"},
+    {"WrongWin",
+     [](HonestPlayer& p) {
+         json e = p.Spin();
+         e["win"] = e["win"].get<int>() + 2;
+         e["credit"] = e["credit"].get<int>() + 2;
+         return e;
+     },
+     422, "wrong-win"},
+    {"StopOffTheStrip",
+     [](HonestPlayer& p) {
+         return Changed(p.Spin(), "stops", {4, 22, 20});
+     },
+     422, "off-strip"},
+    {"NegativeStop",
+     [](HonestPlayer& p) {
+         return Changed(p.Spin(), "stops", {-1, 11, 20});
+     },
+     422, "off-strip"},
+    {"DrawRuleBroken",
+     [](HonestPlayer& p) {
+         return AtStops(p, {17, 5, 17});
+     },
+     422, "draw-rule"},
+    {"SeqGap",
+     [](HonestPlayer& p) {
+         json e = p.Spin();
+         e["seq"] = e["seq"].get<int>() + 1;
+         return e;
+     },
+     409, "gap", true},
+    {"SpinNumberRepeated",
+     [](HonestPlayer& p) {
+         json e = p.Spin();
+         e["number"] = e["number"].get<int>() - 1;
+         return e;
+     },
+     422, "spin-number"},
+    {"SpinNumberGap",
+     [](HonestPlayer& p) {
+         json e = p.Spin();
+         e["number"] = e["number"].get<int>() + 1;
+         return e;
+     },
+     422, "spin-number"},
     {"BetOfTwo", [](HonestPlayer& p) { return Changed(p.Spin(1), "bet", 2); }, 422, "bet"},
     {"SixLines", [](HonestPlayer& p) { return Changed(p.Spin(), "lines", 6); }, 422, "lines"},
     {"CreditEdited", [](HonestPlayer& p) { return Changed(p.Spin(), "credit", 99999999); }, 422, "credit"},
@@ -101,14 +138,17 @@ const Forgery FORGERIES[] = {
     {"TimeBackwards", [](HonestPlayer& p) { return p.Spin(5, -10000); }, 422, "time-backwards"},
     {"TimeFarAhead", [](HonestPlayer& p) { return p.Spin(5, CLOCK_AHEAD_MS + 3600000); }, 422, "time-ahead"},
     {"HourlyTooEarly", [](HonestPlayer& p) { return p.Reward("hourly", 30, 1000); }, 422, "reward-too-early"},
-    {"DailyTooEarly", [](HonestPlayer& p) { return p.Reward("daily", 300, 30 * 60 * 1000); }, 422, "reward-too-early"},
+    {"DailyTooEarly", [](HonestPlayer& p) { return p.Reward("daily", 300, 30 * 60 * 1000); }, 422,
+     "reward-too-early"},
     {"RewardTooBig", [](HonestPlayer& p) { return p.Reward("video", 2500, 1000); }, 422, "reward-amount"},
     {"UnknownReward", [](HonestPlayer& p) { return p.Reward("jackpot", 25, 1000); }, 422, "reward-source"},
     {"NegativeWin", [](HonestPlayer& p) { return Changed(p.Spin(), "win", -5); }, 422, "negative"},
     {"NegativeCredit", [](HonestPlayer& p) { return Changed(p.Spin(), "credit", -1); }, 422, "negative"},
     {"NegativeSeq", [](HonestPlayer& p) { return Changed(p.Spin(), "seq", -1); }, 400, "out-of-range"},
-    {"CreditAt64BitEdge", [](HonestPlayer& p) { return Changed(p.Spin(), "credit", INT64_MAX); }, 400, "out-of-range"},
-    {"NumberPast64Bits", [](HonestPlayer& p) { return Changed(p.Spin(), "number", UINT64_MAX); }, 400, "out-of-range"},
+    {"CreditAt64BitEdge", [](HonestPlayer& p) { return Changed(p.Spin(), "credit", INT64_MAX); }, 400,
+     "out-of-range"},
+    {"NumberPast64Bits", [](HonestPlayer& p) { return Changed(p.Spin(), "number", UINT64_MAX); }, 400,
+     "out-of-range"},
     {"SeqAsFraction", [](HonestPlayer& p) { return Changed(p.Spin(), "seq", 2.5); }, 400, "bad-field"},
     {"StopsAsText", [](HonestPlayer& p) { return Changed(p.Spin(), "stops", "4,11,20"); }, 400, "bad-field"},
     {"ExtraField", [](HonestPlayer& p) { return Changed(p.Spin(), "jackpot", true); }, 400, "unknown-field"},

@@ -3,9 +3,8 @@
 // Tests forge its events one field at a time.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 #include "engine/random.hpp"
 #include "game/rules/Machine.hpp"
@@ -33,16 +32,22 @@ class HonestPlayer {
         _credit += win - static_cast<std::int64_t>(lines) * rules::BET_PER_LINE;
         _winAll += win;
         lastWinTypes = types;
-        return {{"seq", _seq++},   {"kind", "spin"},      {"number", ++_spins}, {"lines", lines},
-                {"bet", rules::BET_PER_LINE}, {"stops", stops}, {"win", win}, {"credit", _credit},
+        return {{"seq", _seq++},
+                {"kind", "spin"},
+                {"number", ++_spins},
+                {"lines", lines},
+                {"bet", rules::BET_PER_LINE},
+                {"stops", stops},
+                {"win", win},
+                {"credit", _credit},
                 {"time", _timeMs}};
     }
 
     nlohmann::json Reward(const char* source, int amount, std::int64_t afterMs) {
         _timeMs += afterMs;
         _credit += amount;
-        return {{"seq", _seq++}, {"kind", "reward"}, {"source", source}, {"amount", amount},
-                {"credit", _credit}, {"time", _timeMs}};
+        return {{"seq", _seq++},    {"kind", "reward"},  {"source", source},
+                {"amount", amount}, {"credit", _credit}, {"time", _timeMs}};
     }
 
     // Takes the server's verified state as the device's own, as a device does after a refusal.

@@ -57,7 +57,8 @@ TEST_P(InputTest, BadBodiesAreRefusedOnEveryCallWithNothingWritten) {
         {"POST", "/games/v1/me/score", R"({"leaderboard":1,"score":5})", "bad-field"},
         {"POST", "/games/v1/me/score", R"({"leaderboard":"QVgs00leaderboard1","score":"5"})", "bad-field"},
         {"POST", "/games/v1/me/score", R"({"leaderboard":"QVgs00leaderboard1","score":-1})", "out-of-range"},
-        {"POST", "/games/v1/me/score", R"({"leaderboard":"QVgs00leaderboard1","score":9223372036854775808})", "out-of-range"},
+        {"POST", "/games/v1/me/score", R"({"leaderboard":"QVgs00leaderboard1","score":9223372036854775808})",
+         "out-of-range"},
         {"POST", achievement, R"({"progress":"100"})", "bad-field"},
         {"POST", achievement, R"({"progress":101})", "out-of-range"},
         {"POST", achievement, R"({"progress":100,"steps":1})", "unknown-field"},
@@ -87,7 +88,9 @@ TEST_P(InputTest, UnknownCallsAndMethods) {
     EXPECT_EQ(Call("GET", "/other").status, 404);
     EXPECT_EQ(Call("DELETE", "/games/v1/me", std::string{}, device.Token()).status, 405);
     EXPECT_EQ(Call("GET", "/games/v1/accounts").status, 405);
-    EXPECT_EQ(Call("POST", "/games/v1/me/score", json{{"leaderboard", "other"}, {"score", 1}}, device.Token()).status, 404);
+    EXPECT_EQ(Call("POST", "/games/v1/me/score", json{{"leaderboard", "other"}, {"score", 1}}, device.Token())
+                  .status,
+              404);
     const Answer preflight = Call("OPTIONS", "/games/v1/me/events");
     EXPECT_EQ(preflight.status, 204);
 }
@@ -98,7 +101,8 @@ TEST_P(InputTest, RateLimitsHoldPerAddressPerAccountAndForNewAccounts) {
     limits.accountPerSecond = 2;  // a burst of 4
     limits.signupsPerMinute = 3;
     MakeApi(limits);
-    const auto status = [&](const char* method, const std::string& path, const std::string& token, const std::string& address) {
+    const auto status = [&](const char* method, const std::string& path, const std::string& token,
+                            const std::string& address) {
         return Call(method, path, std::string(method[0] == 'P' ? "{}" : ""), token, address).status;
     };
     // New accounts: three a minute from one address, then one more every 20 s.
@@ -128,7 +132,8 @@ TEST_P(InputTest, RateLimitsHoldPerAddressPerAccountAndForNewAccounts) {
     const Device a = NewDevice(), b = NewDevice();
     nowMs += 60000;
     taken = 0;
-    for (int i = 0; i < 8; ++i) taken += status("GET", "/games/v1/me", a.Token(), "192.0.2." + std::to_string(i)) == 200;
+    for (int i = 0; i < 8; ++i)
+        taken += status("GET", "/games/v1/me", a.Token(), "192.0.2." + std::to_string(i)) == 200;
     EXPECT_EQ(taken, 4);
     EXPECT_EQ(status("GET", "/games/v1/me", b.Token(), "192.0.2.99"), 200);
 }

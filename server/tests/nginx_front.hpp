@@ -26,14 +26,18 @@ class NginxFront {
     bool Start(const std::filesystem::path& dir, const std::string& certs, const std::vector<int>& servers,
                const std::string& hostDir) {
         port = FreeLoopbackPort();
-        const auto temp = [&](const char* name) { return std::string(name) + "_temp_path " + (dir / name).string() + ";\n"; };
+        const auto temp = [&](const char* name) {
+            return std::string(name) + "_temp_path " + (dir / name).string() + ";\n";
+        };
         std::string upstream = "upstream quorvex_games {\n";
         for (int p : servers) upstream += "  server 127.0.0.1:" + std::to_string(p) + ";\n";
         upstream += "  keepalive 64;\n}\n";
         std::ofstream conf(dir / "nginx.conf");
         conf << "daemon off;\nmaster_process off;\npid " << (dir / "nginx.pid").string() << ";\nerror_log "
-             << (dir / "error.log").string() << " warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n  "
-             << temp("client_body") << temp("proxy") << temp("fastcgi") << temp("uwsgi") << temp("scgi") << upstream
+             << (dir / "error.log").string()
+             << " warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n  "
+             << temp("client_body") << temp("proxy") << temp("fastcgi") << temp("uwsgi") << temp("scgi")
+             << upstream
              // Every client here comes from 127.0.0.1, so nginx's own limit is set out of the way.
              << "  limit_req_zone $binary_remote_addr zone=quorvex_games:1m rate=100000r/s;\n"
              << "  server {\n    listen 127.0.0.1:" << port << " ssl;\n    ssl_certificate " << certs
@@ -42,7 +46,8 @@ class NginxFront {
         conf.close();
         _pid = fork();
         if (_pid == 0) {
-            const std::string prefix = dir.string(), file = (dir / "nginx.conf").string(), log = (dir / "error.log").string();
+            const std::string prefix = dir.string(), file = (dir / "nginx.conf").string(),
+                              log = (dir / "error.log").string();
             execl(NGINX, "nginx", "-p", prefix.c_str(), "-e", log.c_str(), "-c", file.c_str(), nullptr);
             _exit(127);
         }

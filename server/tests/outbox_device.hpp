@@ -2,9 +2,8 @@
 // them, and a lost answer means sending the same events again.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <deque>
+#include <nlohmann/json.hpp>
 
 #include "server/tests/honest_player.hpp"
 #include "server/tests/tiny_http_client.hpp"
@@ -35,7 +34,8 @@ class OutboxDevice {
         if (pending.empty()) return true;
         nlohmann::json events = nlohmann::json::array();
         for (std::size_t i = 0; i < pending.size() && i < batch; ++i) events.push_back(pending[i]);
-        const auto answer = client.Send("POST", "/games/v1/me/events", nlohmann::json{{"events", events}}.dump(), token);
+        const auto answer =
+            client.Send("POST", "/games/v1/me/events", nlohmann::json{{"events", events}}.dump(), token);
         if (!answer) {
             ++lostAnswers;
             return false;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "server/tests/free_port.hpp"
 #include "server/store/database.hpp"
+#include "server/tests/free_port.hpp"
 
 namespace games::testing {
 
@@ -51,8 +51,8 @@ PostgresCluster* PostgresCluster::Shared() {
 }
 
 int PostgresCluster::RunAsOwner(const std::string& command) const {
-    const std::string line = _owner.empty() ? command
-                                            : "runuser -u " + _owner + " -- sh -c " + Quoted(command);
+    const std::string line =
+        _owner.empty() ? command : "runuser -u " + _owner + " -- sh -c " + Quoted(command);
     return std::system((line + " >/dev/null 2>&1").c_str());
 }
 
@@ -99,8 +99,8 @@ bool PostgresCluster::Start() {
     // fsync off: the tests kill the games server, never the machine.
     const std::string options = "-p " + std::to_string(_port) + " -k " + _folder +
                                 " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200";
-    return RunAsOwner(_bin + "/pg_ctl -D " + _folder + "/data -l " + _folder + "/log -w -t 60 -o " + Quoted(options) +
-                      " start") == 0;
+    return RunAsOwner(_bin + "/pg_ctl -D " + _folder + "/data -l " + _folder + "/log -w -t 60 -o " +
+                      Quoted(options) + " start") == 0;
 }
 
 bool PostgresCluster::Stop() {

@@ -17,7 +17,8 @@ std::optional<rules::Stops> FindStops(int lines, Wanted wanted) {
                 if (!rules::CanStopAt(stops)) continue;
                 std::array<int, rules::PAYLINES> types{}, payouts{};
                 std::array<rules::Markers, rules::PAYLINES> markers{};
-                const int win = rules::EvaluateLines(rules::WindowAt(stops), lines, 1, types, payouts, markers);
+                const int win =
+                    rules::EvaluateLines(rules::WindowAt(stops), lines, 1, types, payouts, markers);
                 if (wanted(win, types)) return stops;
             }
     return std::nullopt;

@@ -1,6 +1,8 @@
 // The server as a process: HTTPS with a development certificate, the HTTP edges a proxy or a client
 // can push on, killed outright mid-batch a thousand times with the device retrying what it lost, and
 // PostgreSQL restarted under two servers while players spin. Every spin counts exactly once.
+#include "server/tests/server_process.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +16,6 @@
 #include "server/tests/nginx_front.hpp"
 #include "server/tests/outbox_device.hpp"
 #include "server/tests/postgres_cluster.hpp"
-#include "server/tests/server_process.hpp"
 #include "server/tests/service_fixture.hpp"
 
 namespace games::testing {
@@ -23,7 +24,9 @@ namespace {
 using nlohmann::json;
 
 std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 class ServerProcessTest : public ::testing::TestWithParam<BackEnd> {
@@ -35,9 +38,12 @@ class ServerProcessTest : public ::testing::TestWithParam<BackEnd> {
         if (GetParam() == BackEnd::Postgres) {
             if (!PostgresCluster::Shared()) GTEST_SKIP() << "no PostgreSQL: " << PostgresCluster::WhyNot();
             const auto session = OpenDatabase(PostgresCluster::Shared()->Url(), "")->Connect();
-            session->Execute("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_ms BIGINT NOT NULL)");
-            session->Execute("DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts,"
-                             " achievements, counters, progress, transfer_codes, schema_migrations");
+            session->Execute(
+                "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_ms BIGINT "
+                "NOT NULL)");
+            session->Execute(
+                "DROP TABLE IF EXISTS accounts, revoked_secrets, events, board_scores, bucket_counts,"
+                " achievements, counters, progress, transfer_codes, schema_migrations");
         }
     }
     void TearDown() override {
@@ -46,8 +52,9 @@ class ServerProcessTest : public ::testing::TestWithParam<BackEnd> {
     }
 
     std::vector<std::string> Options() const {
-        std::vector<std::string> options{"--listen", "127.0.0.1:0", "--rate-address", "100000", "--rate-account", "100000",
-                                         "--rate-signups", "100000", "--workers", "4"};
+        std::vector<std::string> options{
+            "--listen", "127.0.0.1:0",    "--rate-address", "100000",    "--rate-account",
+            "100000",   "--rate-signups", "100000",         "--workers", "4"};
         if (GetParam() == BackEnd::Postgres) {
             options.push_back("--database");
             options.push_back(PostgresCluster::Shared()->Url());
@@ -66,15 +73,18 @@ class ServerProcessTest : public ::testing::TestWithParam<BackEnd> {
     // What the server holds of the device, read from the database itself.
     void ExpectCountedOnce(const OutboxDevice& device) {
         const auto session = Db()->Connect();
-        const SqlRows account = session->Query("SELECT spins, credit, win_all, next_seq FROM accounts WHERE id = $1", {device.player_id});
+        const SqlRows account = session->Query(
+            "SELECT spins, credit, win_all, next_seq FROM accounts WHERE id = $1", {device.player_id});
         ASSERT_EQ(account.Size(), 1u);
         EXPECT_EQ(account.Int(0, 0), device.player.spins()) << "spins lost or counted twice";
         EXPECT_EQ(account.Int(0, 1), device.player.credit());
         EXPECT_EQ(account.Int(0, 2), device.player.winAll());
         EXPECT_EQ(account.Int(0, 3), device.player.nextSeq());
-        EXPECT_EQ(session->Query("SELECT COUNT(*) FROM events WHERE player = $1", {device.player_id}).Int(0, 0),
-                  device.player.nextSeq() - 1);
-        const SqlRows board = session->Query("SELECT score FROM board_scores WHERE period = 'all' AND player = $1", {device.player_id});
+        EXPECT_EQ(
+            session->Query("SELECT COUNT(*) FROM events WHERE player = $1", {device.player_id}).Int(0, 0),
+            device.player.nextSeq() - 1);
+        const SqlRows board = session->Query(
+            "SELECT score FROM board_scores WHERE period = 'all' AND player = $1", {device.player_id});
         EXPECT_EQ(board.Empty() ? 0 : board.Int(0, 0), device.player.winAll()) << "winnings on the board";
     }
 
@@ -137,7 +147,8 @@ TEST_P(ServerProcessTest, TwoServersShareTheDatabaseAndRideOutItsRestart) {
             // Each batch goes to either server: the account's state lives in the database only.
             for (int batch = 0; std::chrono::steady_clock::now() < deadline; ++batch) {
                 if (device.player.spins() < SPINS) device.Play(3);
-                if (!device.Flush(batch % 2 ? a : b)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!device.Flush(batch % 2 ? a : b))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 if (device.refusals > 0) failed = true;
                 if (device.pending.empty() && device.player.spins() >= SPINS) return;
             }
@@ -157,7 +168,8 @@ TEST_P(ServerProcessTest, TwoServersShareTheDatabaseAndRideOutItsRestart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, ServerProcessTest, ::testing::Values(BackEnd::Sqlite, BackEnd::Postgres), BackEndName);
+INSTANTIATE_TEST_SUITE_P(, ServerProcessTest, ::testing::Values(BackEnd::Sqlite, BackEnd::Postgres),
+                         BackEndName);
 
 // The HTTP edges, on SQLite alone: they are the server's, not the store's.
 class HttpEdgesTest : public ::testing::Test {
@@ -183,7 +195,8 @@ TEST_F(HttpEdgesTest, LimitsAndMalformedRequests) {
     ASSERT_TRUE(made);
     ASSERT_EQ(made->status, 200);
     const json account = json::parse(made->body);
-    const std::string token = "Bearer " + account["player"].get<std::string>() + "." + account["secret"].get<std::string>();
+    const std::string token =
+        "Bearer " + account["player"].get<std::string>() + "." + account["secret"].get<std::string>();
     const auto me = client.Send("GET", "/games/v1/me", "", token);
     ASSERT_TRUE(me);
     EXPECT_EQ(me->status, 200);
@@ -195,11 +208,16 @@ TEST_F(HttpEdgesTest, LimitsAndMalformedRequests) {
     };
     const std::string big(64 * 1024 + 1, ' ');
     const Case cases[] = {
-        {"body over 64 KiB", "POST /games/v1/me/events HTTP/1.1\r\nAuthorization: " + token +
-                                 "\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big, 413},
-        {"progress over 256 KiB", "PUT /games/v1/me/progress HTTP/1.1\r\nContent-Length: 262145\r\n\r\n", 413},
-        {"chunked body", "POST /games/v1/accounts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411},
-        {"two lengths", "POST /games/v1/accounts HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400},
+        {"body over 64 KiB",
+         "POST /games/v1/me/events HTTP/1.1\r\nAuthorization: " + token +
+             "\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+         413},
+        {"progress over 256 KiB", "PUT /games/v1/me/progress HTTP/1.1\r\nContent-Length: 262145\r\n\r\n",
+         413},
+        {"chunked body",
+         "POST /games/v1/accounts HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 411},
+        {"two lengths",
+         "POST /games/v1/accounts HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400},
         {"length not a number", "POST /games/v1/accounts HTTP/1.1\r\nContent-Length: 2x\r\n\r\n{}", 400},
         {"no version", "GET /games/v1/me\r\n\r\n", 400},
         {"not a path", "GET games/v1/me HTTP/1.1\r\n\r\n", 400},
@@ -276,7 +294,8 @@ TEST_F(HttpEdgesTest, TheNginxLocationServesTheCallsAtTheirPrefix) {
     EXPECT_NE(board.find("\"span\":\"day\""), std::string::npos) << board;
     const std::string body = (folder / "big.json").string();
     std::ofstream(body) << std::string(300 * 1024, ' ');
-    EXPECT_NE(curl("-X PUT --data-binary @" + body + " " + base + "me/progress").find("HTTP/1.1 413"), std::string::npos);
+    EXPECT_NE(curl("-X PUT --data-binary @" + body + " " + base + "me/progress").find("HTTP/1.1 413"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -29,13 +29,15 @@ void ServiceTest::TearDown() {
 }
 
 std::unique_ptr<Database> ServiceTest::OpenEmptyDatabase() {
-    std::unique_ptr<Database> db =
-        GetParam() == BackEnd::Sqlite ? OpenDatabase("", folder.string()) : OpenDatabase(PostgresCluster::Shared()->Url(), "");
+    std::unique_ptr<Database> db = GetParam() == BackEnd::Sqlite
+                                       ? OpenDatabase("", folder.string())
+                                       : OpenDatabase(PostgresCluster::Shared()->Url(), "");
     const auto session = db->Connect();
     MigrateSchema(*session, START_MS);
     if (GetParam() == BackEnd::Postgres)
         session->Execute(
-            "TRUNCATE accounts, revoked_secrets, events, board_scores, bucket_counts, achievements, counters, progress,"
+            "TRUNCATE accounts, revoked_secrets, events, board_scores, bucket_counts, achievements, "
+            "counters, progress,"
             " transfer_codes");
     return db;
 }
@@ -65,7 +67,8 @@ Answer ServiceTest::Call(const std::string& method, const std::string& path, con
     request.headers["x-real-ip"] = address;
     if (!token.empty()) request.headers["authorization"] = token;
     const http::HttpResponse response = api->Handle(request);
-    Answer answer{response.status, nlohmann::json::parse(response.body.empty() ? "{}" : response.body, nullptr, false)};
+    Answer answer{response.status,
+                  nlohmann::json::parse(response.body.empty() ? "{}" : response.body, nullptr, false)};
     return answer;
 }
 

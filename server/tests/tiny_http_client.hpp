@@ -31,12 +31,13 @@ class TinyHttpClient {
     }
 
     // Nothing when the connection failed or closed before a whole answer came: the answer was lost.
-    std::optional<RawAnswer> Send(const std::string& method, const std::string& path, const std::string& body = {},
-                                  const std::string& authorization = {}) {
+    std::optional<RawAnswer> Send(const std::string& method, const std::string& path,
+                                  const std::string& body = {}, const std::string& authorization = {}) {
         std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         if (!authorization.empty()) request += "Authorization: " + authorization + "\r\n";
         if (!body.empty() || method == "POST" || method == "PUT")
-            request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+            request +=
+                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
         return SendRaw(request + "\r\n" + body);
     }
 
