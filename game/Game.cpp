@@ -11,6 +11,7 @@
 #include "game/BackingStoreBinding.hpp"
 #include "game/Blink.hpp"
 #include "game/GPGSIds.hpp"
+#include "game/GamesScreenParts.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Saturating.hpp"
 #include "game/SaveNotice.hpp"
@@ -62,7 +63,9 @@ Game::Game(platform::Services& services, SceneSetup scene)
       isReducedMotion(scene.reducedMotion),
       _videoAds(scene.videoAds),
       _adMob(scene.adMob),
-      _services(services) {}
+      _services(services) {
+    _gamesParts = std::make_unique<GamesScreenParts>();
+}
 
 Game::~Game() = default;
 

@@ -367,7 +367,7 @@ class ResourceLoadingTest : public ::testing::Test {
         IMG_SavePNG(s, (root / "Images/panel.png").c_str());
         IMG_SavePNG(s, (root / "Images/plain.png").c_str());
         SDL_FreeSurface(s);
-        std::ofstream(root / "Images/slices.txt")
+        std::ofstream(root / "Images/slices.list")
             << "# nine-slice borders\npanel 1 2 3 4  # left bottom right top\n"
                "broken x y\n";
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",

@@ -7,6 +7,7 @@
 
 #include "app/core/StateJson.hpp"
 #include "engine/engine.hpp"
+#include "engine/text_field.hpp"
 
 namespace {
 
@@ -60,7 +61,17 @@ std::string LabelUnder(const engine::Element& e) {
     return "";
 }
 
+const engine::TextField* FieldUnder(const engine::Element& e) {
+    if (const auto* field = e.GetComponent<engine::TextField>()) return field;
+    for (const auto& child : e.children())
+        if (const auto* field = FieldUnder(*child)) return field;
+    return nullptr;
+}
+
 std::string NameOf(const engine::Element& button) {
+    // A text field says what it is for and what it holds, never its caret.
+    if (const engine::TextField* field = FieldUnder(button))
+        return Spoken(field->placeholder) + (field->value().empty() ? "" : ": " + field->value());
     if (std::string label = Spoken(LabelUnder(button)); !label.empty()) return label;
     if (button.image() && button.image()->sprite) {
         const std::string& sprite = button.image()->sprite->name();

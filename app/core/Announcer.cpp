@@ -19,8 +19,8 @@ constexpr PopupWords POPUP_WORDS[] = {
     {"settings", "Settings"},          {"freeCredits", "Free credits"},     {"alert", "Message"},
     {"confirm", "Question"},           {"crossPromotion", "More games"},   {"interstitial", "Advertisement"},
     {"rewarded", "Rewarded video"},     {"video", "Video"},                  {"consent", "Consent form"},
-    {"privacyOptions", "Privacy options"}, {"signIn", "Sign in"},         {"leaderboard", "Leaderboard"},
-    {"achievements", "Achievements"},   {"recall", "Recall"},
+    {"privacyOptions", "Privacy options"}, {"leaderboard", "Leaderboard"},
+    {"achievements", "Achievements"},   {"account", "Account"},             {"recall", "Recall"},
 };
 
 std::string Spoken(const char* symbol) {
@@ -69,6 +69,7 @@ void Announcer::Follow() {
     FollowCredit();
     FollowRewards();
     FollowPopups();
+    FollowGamesScreens();
 }
 
 std::vector<std::string> Announcer::TakePending() {
@@ -147,4 +148,25 @@ void Announcer::FollowPopups() {
         Say(std::move(text));
     }
     _popups = std::move(open);
+}
+
+// The games screens' states and answers as they come: a board loaded, offline or not verified, a name
+// refused or kept, a transfer code. Loading is said by the screen's opening.
+void Announcer::FollowGamesScreens() {
+    const GamesScreensView& view = _game.gamesScreens();
+    const bool boardShown = view.leaderboard.open && view.leaderboard.state != "loading";
+    const bool achievementsShown = view.achievements.open && view.achievements.state != "loading";
+    std::vector<std::string> words = {
+        boardShown ? std::string(BoardSpanCaption(view.leaderboard.span)) + ". " + view.leaderboard.words
+                   : "",
+        achievementsShown ? view.achievements.words : "",
+        view.account.open ? view.account.nameWords : "",
+        view.account.open ? view.account.transferCode + " " + view.account.transferWords : "",
+        view.account.open ? view.account.takeWords : "",
+    };
+    if (_gamesWords.size() == words.size())
+        for (size_t i = 0; i < words.size(); ++i)
+            if (words[i] != _gamesWords[i] && words[i].find_first_not_of(' ') != std::string::npos)
+                Say(words[i]);
+    _gamesWords = std::move(words);
 }

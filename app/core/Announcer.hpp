@@ -40,6 +40,7 @@ class Announcer {
     void FollowCredit();
     void FollowRewards();
     void FollowPopups();
+    void FollowGamesScreens();
 
     const engine::Engine& _engine;
     const Game& _game;
@@ -51,6 +52,7 @@ class Announcer {
     bool _hourly = false;
     bool _daily = false;
     std::set<std::string> _popups;
+    std::vector<std::string> _gamesWords;  // the games screens' words as last said
     std::vector<std::string> _pending;
     std::string _last;
 };

@@ -13,7 +13,7 @@ class Engine;
 // Names of elements that count as open popups when present in the scene.
 inline constexpr const char* POPUP_NAMES[] = {"settings", "freeCredits", "alert",  "confirm", "crossPromotion",
                                               "interstitial", "rewarded", "video", "consent", "privacyOptions",
-                                              "signIn", "leaderboard", "achievements", "recall", "odds"};
+                                              "leaderboard", "achievements", "account", "recall", "odds"};
 
 // With an announcer, also what a screen reader offers and last said: "buttons" and "announcement".
 std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer = nullptr);

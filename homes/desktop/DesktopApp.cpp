@@ -5,7 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -47,7 +49,8 @@ std::string ResourceRoot() {
     std::string looked;
     for (const auto& folder : ResourceCandidates(programDir))
         looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
-    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked +
+                       "); run the program where it was installed, or copy the build's resources folder beside it");
 }
 
 // SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
@@ -177,6 +180,12 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
         platform::StandInServices::NotificationFile(DataDir(options)));
 }
 
+std::string DesktopApp::MissingDataFolder(const Options& options) {
+    std::error_code ec;
+    if (options.dataDir.empty() || std::filesystem::is_directory(options.dataDir, ec)) return {};
+    return "the data folder " + options.dataDir + " does not exist (check --data-dir; a game played there makes it)";
+}
+
 std::string DesktopApp::SpinHistoryText(const Options& options) {
     platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat",
                                                 platform::FilePreferenceStorage::Use::Inspect);
@@ -197,6 +206,17 @@ int DesktopApp::RunHeadless() {
     hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
     hooks.state = [this] { return _app->State(); };
     hooks.frame = [this] { _app->Frame(static_cast<float>(FRAME)); };
+    hooks.type = [this](const std::string& text) {
+        if (!_app->Typing()) return false;
+        _app->TypeText(text);
+        return true;
+    };
+    hooks.key = [this](const std::string& name) -> std::optional<std::string> {
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        if (key == SDLK_UNKNOWN) return "no key is named " + name;
+        _app->Press(_app->KeyFor(key, KMOD_NONE));
+        return std::nullopt;
+    };
     hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
         auto resized = engine::Renderer::Headless(screen.width, screen.height);
         if (!resized) return nullptr;
@@ -213,7 +233,7 @@ int DesktopApp::RunHeadless() {
     } else {
         std::ifstream script(_options.script);
         if (!script) {
-            std::cerr << "quorvex: cannot read " << _options.script << "\n";
+            std::cerr << "quorvex: cannot read " << _options.script << " (" << std::strerror(errno) << ")\n";
             return 2;
         }
         code = automation.Run(script);
@@ -263,7 +283,8 @@ void DesktopApp::HandleKey(KeyAction action, SDL_Window* window, bool& running) 
 
 int DesktopApp::RunWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
-        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
+        throw StartupError("no display to open a window on (DISPLAY unset or unreachable); play without one "
+                           "with --headless --script FILE, or in a virtual display with xvfb-run");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
     WindowSize size = InitialWindowSize();
@@ -305,10 +326,15 @@ int DesktopApp::RunWindow() {
                         if (event.button.button == SDL_BUTTON_LEFT)
                             _app->PointerUp(WindowToPixel(window, event.button.x, event.button.y));
                         break;
-                    case SDL_KEYDOWN:
-                        if (!event.key.repeat)
-                            HandleKey(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod), window,
-                                      running);
+                    case SDL_KEYDOWN: {
+                        const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
+                        // A held Backspace goes on erasing; a held key never taps a button again.
+                        if (!event.key.repeat || action == KeyAction::EraseText)
+                            HandleKey(action, window, running);
+                        break;
+                    }
+                    case SDL_TEXTINPUT:
+                        _app->TypeText(event.text.text);
                         break;
                     case SDL_CONTROLLERDEVICEADDED:
                         if (auto* pad = SDL_GameControllerOpen(event.cdevice.which))

@@ -34,6 +34,9 @@ public:
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
     // The recall of the last spins kept in the data folder, one block a spin or JSON with --json.
+    // What --history and --print-notifications say instead of an empty answer when --data-dir names no
+    // folder (a mistyped path); empty when there is one, or no --data-dir.
+    static std::string MissingDataFolder(const Options& options);
     static std::string SpinHistoryText(const Options& options);
 
     int RunHeadless();

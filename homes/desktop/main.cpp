@@ -59,6 +59,12 @@ int main(int argc, char** argv) {
         std::cout << "QUORVEX " << settings::VERSION << "\n";
         return 0;
     }
+    if (options->history || options->printNotifications) {
+        if (const std::string missing = DesktopApp::MissingDataFolder(*options); !missing.empty()) {
+            std::cerr << "quorvex: error: " << missing << "\n";
+            return 1;
+        }
+    }
     if (options->history) {
         std::cout << DesktopApp::SpinHistoryText(*options);
         return 0;
