@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "game/GPGSIds.hpp"
+#include "build_settings.hpp"
 #include "server/account_store.hpp"
 #include "server/achievement_ids.hpp"
 #include "server/board_period.hpp"
@@ -240,7 +240,7 @@ HttpResponse GamesApi::Score(const HttpRequest& request) {
     const JsonFields fields(body, {"leaderboard", "score"});
     const std::string board = fields.Text("leaderboard", 64);
     const std::int64_t claimed = fields.Whole("score", 0, MAX_SAFE_WHOLE);
-    if (board != GPGSIds::leaderboard_total_winnings)
+    if (board != settings::GS_LEADERBOARD_TOTAL_WINNINGS)
         throw Refusal(404, "no-leaderboard", "no such leaderboard");
     auto session = _pool.Acquire();
     const Account account = Authenticated(*session, request);
@@ -306,7 +306,7 @@ HttpResponse GamesApi::Transfer(const HttpRequest& request, const std::string& a
 }
 
 HttpResponse GamesApi::Leaderboard(const HttpRequest& request, const std::string& id) {
-    if (id != GPGSIds::leaderboard_total_winnings)
+    if (id != settings::GS_LEADERBOARD_TOTAL_WINNINGS)
         throw Refusal(404, "no-leaderboard", "no such leaderboard");
     const auto spanName = request.QueryValue("span");
     const auto span = SpanNamed(spanName.value_or("all"));
