@@ -161,7 +161,8 @@ fs::path AtomicTemporaryPath(const fs::path& file) {
 qv::Status WriteFileAtomically(const fs::path& file, std::string_view bytes) {
     const fs::path folder = FolderOf(file);
     std::error_code ec;
-    if (!MakeFolders(folder, ec)) return qv::Fail("cannot create the folder " + folder.string() + ": " + ec.message());
+    if (!MakeFolders(folder, ec))
+        return qv::Fail("cannot create the folder " + folder.string() + ": " + ec.message());
     const fs::path temp = AtomicTemporaryPath(file);
     if (auto written = WriteTemporary(folder, temp, bytes); !written) return written;
     return Commit(temp, file, folder);
@@ -170,7 +171,8 @@ qv::Status WriteFileAtomically(const fs::path& file, std::string_view bytes) {
 qv::Status WriteFileKeepingPrevious(const fs::path& file, const fs::path& previous, std::string_view bytes) {
     const fs::path folder = FolderOf(file);
     std::error_code ec;
-    if (!MakeFolders(folder, ec)) return qv::Fail("cannot create the folder " + folder.string() + ": " + ec.message());
+    if (!MakeFolders(folder, ec))
+        return qv::Fail("cannot create the folder " + folder.string() + ": " + ec.message());
     const fs::path temp = AtomicTemporaryPath(file);
     if (auto written = WriteTemporary(folder, temp, bytes); !written) return written;
     // Only a new file known whole may push the one before it down a generation.
