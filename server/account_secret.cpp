@@ -23,7 +23,8 @@ std::string Hex(const unsigned char* data, std::size_t size) {
 }
 
 void FillRandom(unsigned char* data, std::size_t size) {
-    if (RAND_bytes(data, static_cast<int>(size)) != 1) throw std::runtime_error("no random bytes from the system");
+    if (RAND_bytes(data, static_cast<int>(size)) != 1)
+        throw std::runtime_error("no random bytes from the system");
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ NewAccount AccountStore::Create(DatabaseSession& session, std::int64_t nowMs) {
     account.secret = RandomHex(SECRET_BYTES);
     account.name = "Player " + std::to_string(100000 + RandomBelow(900000));
     session.Execute(
-        "INSERT INTO accounts (id, secret_hash, name, created_ms, next_seq, spins, credit, win_all, consistent,"
-        " refused_seq, refused_reason, last_event_ms, last_spin_ms, last_hourly_ms, last_daily_ms, last_video_ms)"
+        "INSERT INTO accounts (id, secret_hash, name, created_ms, next_seq, spins, credit, win_all, "
+        "consistent,"
+        " refused_seq, refused_reason, last_event_ms, last_spin_ms, last_hourly_ms, last_daily_ms, "
+        "last_video_ms)"
         " VALUES ($1, $2, $3, $4, 1, 0, $5, 0, 1, 0, '', 0, 0, 0, 0, 0)",
         {account.id, Sha256Hex(account.secret), account.name, nowMs, rules::STARTING_CREDITS});
     session.Execute(
@@ -62,7 +64,8 @@ NewAccount AccountStore::Create(DatabaseSession& session, std::int64_t nowMs) {
 }
 
 std::optional<Account> AccountStore::Load(DatabaseSession& session, const std::string& id) {
-    const SqlRows rows = session.Query(std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = $1", {id});
+    const SqlRows rows =
+        session.Query(std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = $1", {id});
     if (rows.Empty()) return std::nullopt;
     return AccountOf(rows);
 }
@@ -76,14 +79,18 @@ Account AccountStore::Authenticate(DatabaseSession& session, const std::string& 
     const std::string secret = token.substr(dot + 1);
     if (!IsLowerHex(id, PLAYER_ID_BYTES * 2) || !IsLowerHex(secret, SECRET_BYTES * 2)) throw SignedOut();
     const std::string hash = Sha256Hex(secret);
-    const SqlRows rows = session.Query(std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = $1", {id});
+    const SqlRows rows =
+        session.Query(std::string("SELECT ") + ACCOUNT_COLUMNS + " FROM accounts WHERE id = $1", {id});
     if (!rows.Empty() && SameHash(rows.Text(0, 15), hash)) return AccountOf(rows);
-    if (!session.Query("SELECT player FROM revoked_secrets WHERE secret_hash = $1 AND player = $2", {hash, id}).Empty())
+    if (!session
+             .Query("SELECT player FROM revoked_secrets WHERE secret_hash = $1 AND player = $2", {hash, id})
+             .Empty())
         throw Refusal(401, "moved", "this account was moved to another device");
     throw SignedOut();
 }
 
-std::optional<Account> AccountStore::AuthenticateIfGiven(DatabaseSession& session, const std::string& authorization) {
+std::optional<Account> AccountStore::AuthenticateIfGiven(DatabaseSession& session,
+                                                         const std::string& authorization) {
     if (authorization.empty()) return std::nullopt;
     return Authenticate(session, authorization);
 }
@@ -111,7 +118,8 @@ std::string NormalisedTransferCode(const std::string& code) {
     return out;
 }
 
-std::pair<std::string, std::int64_t> AccountStore::MakeTransferCode(DatabaseSession& session, const std::string& id,
+std::pair<std::string, std::int64_t> AccountStore::MakeTransferCode(DatabaseSession& session,
+                                                                    const std::string& id,
                                                                     std::int64_t nowMs) {
     std::string letters;
     for (std::size_t i = 0; i < TRANSFER_LETTERS; ++i)
@@ -126,7 +134,8 @@ std::pair<std::string, std::int64_t> AccountStore::MakeTransferCode(DatabaseSess
 Transferred AccountStore::TakeByCode(DatabaseSession& session, const std::string& code, std::int64_t nowMs) {
     const std::string hash = Sha256Hex(NormalisedTransferCode(code));
     const SqlRows rows = session.Query(
-        "SELECT player FROM transfer_codes WHERE code_hash = $1 AND used = 0 AND expires_ms > $2", {hash, nowMs});
+        "SELECT player FROM transfer_codes WHERE code_hash = $1 AND used = 0 AND expires_ms > $2",
+        {hash, nowMs});
     if (rows.Empty()) throw Refusal(404, "bad-code", "no such code, or it was used or has expired");
     const std::string id = rows.Text(0, 0);
     // The claim is the update itself: of two devices racing with one code, one changes the row.
@@ -140,13 +149,14 @@ Transferred AccountStore::TakeByCode(DatabaseSession& session, const std::string
     moved.account.name = account.Text(0, 1);
     session.Execute("INSERT INTO revoked_secrets (secret_hash, player, revoked_ms) VALUES ($1, $2, $3)",
                     {account.Text(0, 0), id, nowMs});
-    session.Execute("UPDATE accounts SET secret_hash = $1 WHERE id = $2", {Sha256Hex(moved.account.secret), id});
+    session.Execute("UPDATE accounts SET secret_hash = $1 WHERE id = $2",
+                    {Sha256Hex(moved.account.secret), id});
     if (auto progress = Progress(session, id)) moved.progress = progress->first;
     return moved;
 }
 
 std::optional<std::pair<std::string, std::int64_t>> AccountStore::Progress(DatabaseSession& session,
-                                                                          const std::string& id) {
+                                                                           const std::string& id) {
     const SqlRows rows = session.Query("SELECT data, saved_ms FROM progress WHERE player = $1", {id});
     if (rows.Empty()) return std::nullopt;
     return std::make_pair(rows.Text(0, 0), rows.Int(0, 1));

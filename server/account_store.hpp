@@ -40,7 +40,8 @@ class AccountStore {
     // revoked) otherwise.
     static Account Authenticate(DatabaseSession& session, const std::string& authorization);
     // The account when the token is good, nothing when there is none; Refusal 401 for a bad one.
-    static std::optional<Account> AuthenticateIfGiven(DatabaseSession& session, const std::string& authorization);
+    static std::optional<Account> AuthenticateIfGiven(DatabaseSession& session,
+                                                      const std::string& authorization);
 
     static std::optional<Account> Load(DatabaseSession& session, const std::string& id);
 
@@ -49,12 +50,13 @@ class AccountStore {
     static void CheckName(const std::string& name);
 
     // A new code (any earlier one of the account stops working) and when it expires.
-    static std::pair<std::string, std::int64_t> MakeTransferCode(DatabaseSession& session, const std::string& id,
-                                                                 std::int64_t nowMs);
+    static std::pair<std::string, std::int64_t> MakeTransferCode(DatabaseSession& session,
+                                                                 const std::string& id, std::int64_t nowMs);
     // Moves the account to this device: a new secret, the old one revoked. Refusal 404 "bad-code".
     static Transferred TakeByCode(DatabaseSession& session, const std::string& code, std::int64_t nowMs);
 
-    static std::optional<std::pair<std::string, std::int64_t>> Progress(DatabaseSession& session, const std::string& id);
+    static std::optional<std::pair<std::string, std::int64_t>> Progress(DatabaseSession& session,
+                                                                        const std::string& id);
     static void SaveProgress(DatabaseSession& session, const std::string& id, const std::string& data,
                              std::int64_t nowMs);
 

@@ -1,18 +1,20 @@
-// The seven achievements in win-type order: the achievement of win type t (1..7) is entry t - 1.
+// The seven achievements in win-type order: the achievement of win type t (1..7) is entry t - 1. The
+// ids are the build settings the game's GPGSIds holds too.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
 
-#include "game/GPGSIds.hpp"
+#include "build_settings.hpp"
 
 namespace games {
 
 inline constexpr std::array<const char*, 7> ACHIEVEMENT_IDS{
-    GPGSIds::achievement_quorvex,     GPGSIds::achievement_seven,       GPGSIds::achievement_seven_bar,
-    GPGSIds::achievement_any_seven,   GPGSIds::achievement_triple_bar,  GPGSIds::achievement_double_bar,
-    GPGSIds::achievement_single_bar,
+    settings::GS_ACHIEVEMENT_QUORVEX,    settings::GS_ACHIEVEMENT_SEVEN,
+    settings::GS_ACHIEVEMENT_SEVEN_BAR,  settings::GS_ACHIEVEMENT_ANY_SEVEN,
+    settings::GS_ACHIEVEMENT_TRIPLE_BAR, settings::GS_ACHIEVEMENT_DOUBLE_BAR,
+    settings::GS_ACHIEVEMENT_SINGLE_BAR,
 };
 
 inline std::optional<int> WinTypeOfAchievement(const std::string& id) {

@@ -13,8 +13,8 @@ void BoardEntries::Move(const std::string& period, std::int64_t from, std::int64
 void BoardEntries::AddWinnings(const std::string& player, const std::string& period, std::int64_t amount,
                                bool counted) {
     if (amount <= 0) return;
-    const SqlRows rows =
-        _session.Query("SELECT score, bucket FROM board_scores WHERE period = $1 AND player = $2", {period, player});
+    const SqlRows rows = _session.Query(
+        "SELECT score, bucket FROM board_scores WHERE period = $1 AND player = $2", {period, player});
     const std::int64_t score = (rows.Empty() ? 0 : rows.Int(0, 0)) + amount;
     const std::int64_t bucket = counted ? ScoreBucket(score) : -1;
     if (rows.Empty()) {
@@ -29,12 +29,14 @@ void BoardEntries::AddWinnings(const std::string& player, const std::string& per
 }
 
 void BoardEntries::SetCounted(const std::string& player, bool counted) {
-    const SqlRows rows = _session.Query("SELECT period, score, bucket FROM board_scores WHERE player = $1", {player});
+    const SqlRows rows =
+        _session.Query("SELECT period, score, bucket FROM board_scores WHERE player = $1", {player});
     for (std::size_t r = 0; r < rows.Size(); ++r) {
         const std::string& period = rows.Text(r, 0);
         const std::int64_t bucket = counted ? ScoreBucket(rows.Int(r, 1)) : -1;
         if (bucket == rows.Int(r, 2)) continue;
-        _session.Execute("UPDATE board_scores SET bucket = $1 WHERE period = $2 AND player = $3", {bucket, period, player});
+        _session.Execute("UPDATE board_scores SET bucket = $1 WHERE period = $2 AND player = $3",
+                         {bucket, period, player});
         Move(period, rows.Int(r, 2), bucket);
     }
 }

@@ -50,9 +50,12 @@ std::optional<BoardSpan> SpanNamed(const std::string& name) {
 
 const char* SpanName(BoardSpan span) {
     switch (span) {
-        case BoardSpan::Week: return "week";
-        case BoardSpan::Day: return "day";
-        default: return "all";
+        case BoardSpan::Week:
+            return "week";
+        case BoardSpan::Day:
+            return "day";
+        default:
+            return "all";
     }
 }
 
@@ -61,7 +64,8 @@ std::string PeriodKey(BoardSpan span, std::int64_t unixMs) {
     char text[32];
     if (span == BoardSpan::Day) {
         const CivilDate date = DateOfDays(days);
-        std::snprintf(text, sizeof text, "d%04lld-%02d-%02d", static_cast<long long>(date.year), date.month, date.day);
+        std::snprintf(text, sizeof text, "d%04lld-%02d-%02d", static_cast<long long>(date.year), date.month,
+                      date.day);
         return text;
     }
     if (span == BoardSpan::Week) {
@@ -70,7 +74,8 @@ std::string PeriodKey(BoardSpan span, std::int64_t unixMs) {
         const std::int64_t thursday = weekday + 3;
         const std::int64_t year = DateOfDays(thursday).year;
         const std::int64_t week = (thursday - DaysOfDate(year, 1, 1)) / 7 + 1;
-        std::snprintf(text, sizeof text, "w%04lld-%02lld", static_cast<long long>(year), static_cast<long long>(week));
+        std::snprintf(text, sizeof text, "w%04lld-%02lld", static_cast<long long>(year),
+                      static_cast<long long>(week));
         return text;
     }
     return "all";

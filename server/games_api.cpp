@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "game/GPGSIds.hpp"
+#include "build_settings.hpp"
 #include "server/account_store.hpp"
 #include "server/achievement_ids.hpp"
 #include "server/board_period.hpp"
@@ -15,9 +15,9 @@ namespace games {
 
 namespace {
 
-using nlohmann::json;
 using http::HttpRequest;
 using http::HttpResponse;
+using nlohmann::json;
 
 const std::string PREFIX = "/games/v1/";
 
@@ -26,10 +26,12 @@ const std::string PREFIX = "/games/v1/";
 const char* const CORS = "Access-Control-Allow-Origin: *\r\nCache-Control: no-store\r\n";
 
 HttpResponse Json(int status, const json& body, const std::string& extra = {}) {
-    return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace), CORS + extra};
+    return {status, "application/json", body.dump(-1, ' ', false, json::error_handler_t::replace),
+            CORS + extra};
 }
 
-HttpResponse Error(int status, const std::string& code, const std::string& message, json extra = json::object()) {
+HttpResponse Error(int status, const std::string& code, const std::string& message,
+                   json extra = json::object()) {
     extra["error"] = code;
     extra["message"] = message;
     return Json(status, extra, status == 429 || status == 503 ? "Retry-After: 1\r\n" : "");
@@ -69,7 +71,8 @@ bool IsBase64(const std::string& text) {
     if (text.size() % 4 != 0) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '+' || c == '/';
         const bool padding = c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '=');
         if (!plain && !padding) return false;
     }
@@ -104,7 +107,8 @@ HttpResponse GamesApi::Handle(const HttpRequest& request) {
         response = {204, "", "",
                     std::string(CORS) +
                         "Access-Control-Allow-Methods: GET, POST, PUT\r\n"
-                        "Access-Control-Allow-Headers: Authorization, Content-Type\r\nAccess-Control-Max-Age: 600\r\n"};
+                        "Access-Control-Allow-Headers: Authorization, "
+                        "Content-Type\r\nAccess-Control-Max-Age: 600\r\n"};
     } else if (!_byAddress.Take(address, _now())) {
         response = Error(429, "rate-limited", "too many requests from this address");
     } else {
@@ -115,17 +119,22 @@ HttpResponse GamesApi::Handle(const HttpRequest& request) {
         } catch (const Refusal& e) {
             response = Error(e.status, e.code, e.what());
         } catch (const StoreError& e) {
-            std::fprintf(stderr, "qv-games-server: %s %s: %s\n", request.method.c_str(), request.path.c_str(), e.what());
-            response = e.kind == StoreError::Kind::Fault ? Error(500, "internal", "the server failed")
-                                                          : Error(503, "unavailable", "the database is not reachable now");
+            std::fprintf(stderr, "qv-games-server: %s %s: %s\n", request.method.c_str(), request.path.c_str(),
+                         e.what());
+            response = e.kind == StoreError::Kind::Fault
+                           ? Error(500, "internal", "the server failed")
+                           : Error(503, "unavailable", "the database is not reachable now");
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "qv-games-server: %s %s: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+            std::fprintf(stderr, "qv-games-server: %s %s: %s\n", request.method.c_str(), request.path.c_str(),
+                         e.what());
             response = Error(500, "internal", "the server failed");
         }
     }
     if (_logging) {
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        std::fprintf(stderr, "%s %s %d %.1fms\n", request.method.c_str(), request.path.c_str(), response.status, ms);
+        const auto ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "%s %s %d %.1fms\n", request.method.c_str(), request.path.c_str(),
+                     response.status, ms);
     }
     return response;
 }
@@ -147,13 +156,15 @@ HttpResponse GamesApi::Route(const HttpRequest& request, const std::string& addr
     }
     if (route == "me/transfer-code") return RequireMethod(request, "POST"), TransferCode(request);
     if (route == "transfer") return RequireMethod(request, "POST"), Transfer(request, address);
-    if (StartsWith(route, "leaderboards/")) return RequireMethod(request, "GET"), Leaderboard(request, route.substr(13));
+    if (StartsWith(route, "leaderboards/"))
+        return RequireMethod(request, "GET"), Leaderboard(request, route.substr(13));
     if (route == "achievements") return RequireMethod(request, "GET"), Achievements(request);
     throw Refusal(404, "not-found", "no such call");
 }
 
 void GamesApi::ChargeAccount(const std::string& player) {
-    if (!_byAccount.Take(player, _now())) throw Refusal(429, "rate-limited", "too many requests for this account");
+    if (!_byAccount.Take(player, _now()))
+        throw Refusal(429, "rate-limited", "too many requests for this account");
 }
 
 Account GamesApi::Authenticated(DatabaseSession& session, const HttpRequest& request) {
@@ -164,11 +175,13 @@ Account GamesApi::Authenticated(DatabaseSession& session, const HttpRequest& req
 
 HttpResponse GamesApi::CreateAccount(const HttpRequest& request, const std::string& address) {
     EmptyObjectBody(request);
-    if (!_signups.Take(address, _now())) throw Refusal(429, "rate-limited", "too many new accounts from this address");
+    if (!_signups.Take(address, _now()))
+        throw Refusal(429, "rate-limited", "too many new accounts from this address");
     auto session = _pool.Acquire();
-    const NewAccount account =
-        InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) { return AccountStore::Create(s, _now()); });
-    return Json(201, {{"player", account.id}, {"secret", account.secret}, {"name", account.name}});
+    const NewAccount account = InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) {
+        return AccountStore::Create(s, _now());
+    });
+    return Json(200, {{"player", account.id}, {"secret", account.secret}, {"name", account.name}});
 }
 
 HttpResponse GamesApi::Me(const HttpRequest& request) {
@@ -182,7 +195,8 @@ HttpResponse GamesApi::Rename(const HttpRequest& request) {
     AccountStore::CheckName(name);
     auto session = _pool.Acquire();
     const Account account = Authenticated(*session, request);
-    InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) { AccountStore::Rename(s, account.id, name); });
+    InTransaction(*session, TransactionKind::Write,
+                  [&](DatabaseSession& s) { AccountStore::Rename(s, account.id, name); });
     return Json(200, {{"name", name}});
 }
 
@@ -197,9 +211,9 @@ HttpResponse GamesApi::Events(const HttpRequest& request) {
     const Account account = Authenticated(*session, request);
     const std::int64_t now = _now();
     try {
-        const RecordOutcome outcome = InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) {
-            return ScoreLedger::Record(s, account.id, events, now);
-        });
+        const RecordOutcome outcome = InTransaction(
+            *session, TransactionKind::Write,
+            [&](DatabaseSession& s) { return ScoreLedger::Record(s, account.id, events, now); });
         const VerifiedState& state = outcome.account.state;
         return Json(200, {{"accepted", outcome.accepted},
                           {"nextSeq", state.nextSeq},
@@ -207,8 +221,9 @@ HttpResponse GamesApi::Events(const HttpRequest& request) {
                           {"verifiedSpins", state.spins},
                           {"consistent", true}});
     } catch (const EventRefusal& e) {
-        InTransaction(*session, TransactionKind::Write,
-                      [&](DatabaseSession& s) { ScoreLedger::MarkInconsistent(s, account.id, e.seq, e.code); });
+        InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) {
+            ScoreLedger::MarkInconsistent(s, account.id, e.seq, e.code);
+        });
         const auto after = AccountStore::Load(*session, account.id);
         const VerifiedState state = after ? after->state : account.state;
         return Error(e.status, e.code, e.what(),
@@ -225,10 +240,12 @@ HttpResponse GamesApi::Score(const HttpRequest& request) {
     const JsonFields fields(body, {"leaderboard", "score"});
     const std::string board = fields.Text("leaderboard", 64);
     const std::int64_t claimed = fields.Whole("score", 0, MAX_SAFE_WHOLE);
-    if (board != GPGSIds::leaderboard_total_winnings) throw Refusal(404, "no-leaderboard", "no such leaderboard");
+    if (board != settings::GS_LEADERBOARD_TOTAL_WINNINGS)
+        throw Refusal(404, "no-leaderboard", "no such leaderboard");
     auto session = _pool.Acquire();
     const Account account = Authenticated(*session, request);
-    return Json(200, {{"claimed", claimed}, {"verified", account.state.winAll}, {"consistent", account.consistent}});
+    return Json(
+        200, {{"claimed", claimed}, {"verified", account.state.winAll}, {"consistent", account.consistent}});
 }
 
 HttpResponse GamesApi::Achievement(const HttpRequest& request, const std::string& id) {
@@ -277,30 +294,40 @@ HttpResponse GamesApi::Transfer(const HttpRequest& request, const std::string& a
     const json body = ParseJsonObject(request.body);
     const std::string code = JsonFields(body, {"code"}).Text("code", 32);
     // Each try costs a sign-up's worth, so codes cannot be guessed at any useful pace.
-    if (!_signups.Take(address, _now())) throw Refusal(429, "rate-limited", "too many transfers from this address");
+    if (!_signups.Take(address, _now()))
+        throw Refusal(429, "rate-limited", "too many transfers from this address");
     auto session = _pool.Acquire();
-    const Transferred moved = InTransaction(*session, TransactionKind::Write,
-                                            [&](DatabaseSession& s) { return AccountStore::TakeByCode(s, code, _now()); });
+    const Transferred moved = InTransaction(*session, TransactionKind::Write, [&](DatabaseSession& s) {
+        return AccountStore::TakeByCode(s, code, _now());
+    });
     json out = {{"player", moved.account.id}, {"secret", moved.account.secret}, {"name", moved.account.name}};
     if (moved.progress) out["progress"] = *moved.progress;
     return Json(200, out);
 }
 
 HttpResponse GamesApi::Leaderboard(const HttpRequest& request, const std::string& id) {
-    if (id != GPGSIds::leaderboard_total_winnings) throw Refusal(404, "no-leaderboard", "no such leaderboard");
+    if (id != settings::GS_LEADERBOARD_TOTAL_WINNINGS)
+        throw Refusal(404, "no-leaderboard", "no such leaderboard");
     const auto spanName = request.QueryValue("span");
     const auto span = SpanNamed(spanName.value_or("all"));
     if (!span) throw Refusal(400, "bad-span", "span is all, week or day");
     auto session = _pool.Acquire();
-    std::optional<Account> account = AccountStore::AuthenticateIfGiven(*session, request.Header("authorization"));
+    std::optional<Account> account =
+        AccountStore::AuthenticateIfGiven(*session, request.Header("authorization"));
     if (account) ChargeAccount(account->id);
     const BoardView view = InTransaction(*session, TransactionKind::Read, [&](DatabaseSession& s) {
-        return RankQuery::Read(s, PeriodKey(*span, _now()), account ? std::optional(account->id) : std::nullopt);
+        return RankQuery::Read(s, PeriodKey(*span, _now()),
+                               account ? std::optional(account->id) : std::nullopt);
     });
     const auto row = [&](const RankedRow& r) {
-        return json{{"rank", r.rank}, {"name", r.name}, {"score", r.score}, {"me", account && r.player == account->id}};
+        return json{{"rank", r.rank},
+                    {"name", r.name},
+                    {"score", r.score},
+                    {"me", account && r.player == account->id}};
     };
-    json out = {{"span", SpanName(*span)}, {"top", json::array()}, {"around", json::array()},
+    json out = {{"span", SpanName(*span)},
+                {"top", json::array()},
+                {"around", json::array()},
                 {"verified", !account || account->consistent}};
     for (const RankedRow& r : view.top) out["top"].push_back(row(r));
     for (const RankedRow& r : view.around) out["around"].push_back(row(r));
@@ -310,21 +337,25 @@ HttpResponse GamesApi::Leaderboard(const HttpRequest& request, const std::string
 
 HttpResponse GamesApi::Achievements(const HttpRequest& request) {
     auto session = _pool.Acquire();
-    std::optional<Account> account = AccountStore::AuthenticateIfGiven(*session, request.Header("authorization"));
+    std::optional<Account> account =
+        AccountStore::AuthenticateIfGiven(*session, request.Header("authorization"));
     if (account) ChargeAccount(account->id);
     return InTransaction(*session, TransactionKind::Read, [&](DatabaseSession& s) {
         const SqlRows players = s.Query("SELECT total FROM counters WHERE name = 'players'");
         const double total = players.Empty() ? 0.0 : static_cast<double>(players.Int(0, 0));
         std::map<std::string, std::int64_t> mine;
         if (account) {
-            const SqlRows rows = s.Query("SELECT achievement, unlocked_ms FROM achievements WHERE player = $1", {account->id});
+            const SqlRows rows =
+                s.Query("SELECT achievement, unlocked_ms FROM achievements WHERE player = $1", {account->id});
             for (std::size_t r = 0; r < rows.Size(); ++r) mine[rows.Text(r, 0)] = rows.Int(r, 1);
         }
         json list = json::array();
         for (const char* id : ACHIEVEMENT_IDS) {
-            const SqlRows held = s.Query("SELECT total FROM counters WHERE name = $1", {std::string("achievement:") + id});
+            const SqlRows held =
+                s.Query("SELECT total FROM counters WHERE name = $1", {std::string("achievement:") + id});
             const double holders = held.Empty() ? 0.0 : static_cast<double>(held.Int(0, 0));
-            json entry = {{"id", id}, {"unlocked", mine.count(id) > 0}, {"share", total > 0 ? holders / total : 0.0}};
+            json entry = {
+                {"id", id}, {"unlocked", mine.count(id) > 0}, {"share", total > 0 ? holders / total : 0.0}};
             if (mine.count(id)) entry["time"] = mine[id];
             list.push_back(entry);
         }

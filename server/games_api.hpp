@@ -15,9 +15,9 @@
 namespace games {
 
 struct ApiLimits {
-    double addressPerSecond = 50;   // requests of one address (the proxy's X-Real-IP behind nginx)
-    double accountPerSecond = 10;   // requests of one signed-in account
-    double signupsPerMinute = 10;   // new accounts and transfers of one address
+    double addressPerSecond = 50;  // requests of one address (the proxy's X-Real-IP behind nginx)
+    double accountPerSecond = 10;  // requests of one signed-in account
+    double signupsPerMinute = 10;  // new accounts and transfers of one address
     std::size_t maxBody = 64 * 1024;
     std::size_t maxProgressBody = 256 * 1024;
     std::size_t maxEvents = 200;

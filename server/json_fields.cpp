@@ -21,7 +21,8 @@ nlohmann::json ParseJsonObject(const std::string& body) {
     return value;
 }
 
-JsonFields::JsonFields(const nlohmann::json& object, std::initializer_list<const char*> known) : _object(object) {
+JsonFields::JsonFields(const nlohmann::json& object, std::initializer_list<const char*> known)
+    : _object(object) {
     if (!object.is_object()) throw Refusal(400, "bad-field", "an object was expected");
     for (const auto& [key, value] : object.items()) {
         const bool isKnown = std::any_of(known.begin(), known.end(), [&](const char* k) { return key == k; });
@@ -35,7 +36,8 @@ const nlohmann::json& JsonFields::Field(const char* name) const {
     return *found;
 }
 
-std::int64_t WholeValue(const nlohmann::json& value, const std::string& name, std::int64_t low, std::int64_t high) {
+std::int64_t WholeValue(const nlohmann::json& value, const std::string& name, std::int64_t low,
+                        std::int64_t high) {
     if (!value.is_number_integer()) throw WrongType(name, "a whole number");
     if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
         throw Refusal(400, "out-of-range", "'" + name + "' is out of range");
@@ -50,7 +52,8 @@ std::int64_t JsonFields::Whole(const char* name, std::int64_t low, std::int64_t 
     return WholeValue(Field(name), name, low, high);
 }
 
-std::optional<std::int64_t> JsonFields::OptionalWhole(const char* name, std::int64_t low, std::int64_t high) const {
+std::optional<std::int64_t> JsonFields::OptionalWhole(const char* name, std::int64_t low,
+                                                      std::int64_t high) const {
     if (!Has(name)) return std::nullopt;
     return Whole(name, low, high);
 }

@@ -2,10 +2,9 @@
 // its range, so that bad input is refused with the field it came from before anything is done.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +44,7 @@ class JsonFields {
 };
 
 // A whole number from a JSON value already picked out (an array's element), with the same checks.
-std::int64_t WholeValue(const nlohmann::json& value, const std::string& name, std::int64_t low, std::int64_t high);
+std::int64_t WholeValue(const nlohmann::json& value, const std::string& name, std::int64_t low,
+                        std::int64_t high);
 
 }  // namespace games

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +56,8 @@ Config ParseArgs(int argc, char** argv) {
     Config c;
     auto text = [](std::string& field) { return [&field](const std::string& v) { field = v; }; };
     cli::CommandLine line;
-    line.Flag("--help", [&] { c.help = true; }, 'h')
+    line.Flag(
+            "--help", [&] { c.help = true; }, 'h')
         .Flag("--version", [&] { c.version = true; })
         .Flag("--log", [&] { c.log = true; })
         .Value("--listen",
@@ -74,17 +75,22 @@ Config ParseArgs(int argc, char** argv) {
                })
         .Value("--cert", text(c.cert))
         .Value("--key", text(c.key))
-        .Value("--workers", [&](const std::string& v) { c.workers = static_cast<int>(cli::ReadWhole(v, 1, 256)); })
-        .Value("--rate-address", [&](const std::string& v) { c.limits.addressPerSecond = cli::ReadReal(v, 0.01, 1e7); })
-        .Value("--rate-account", [&](const std::string& v) { c.limits.accountPerSecond = cli::ReadReal(v, 0.01, 1e7); })
-        .Value("--rate-signups", [&](const std::string& v) { c.limits.signupsPerMinute = cli::ReadReal(v, 0.01, 1e7); });
+        .Value("--workers",
+               [&](const std::string& v) { c.workers = static_cast<int>(cli::ReadWhole(v, 1, 256)); })
+        .Value("--rate-address",
+               [&](const std::string& v) { c.limits.addressPerSecond = cli::ReadReal(v, 0.01, 1e7); })
+        .Value("--rate-account",
+               [&](const std::string& v) { c.limits.accountPerSecond = cli::ReadReal(v, 0.01, 1e7); })
+        .Value("--rate-signups",
+               [&](const std::string& v) { c.limits.signupsPerMinute = cli::ReadReal(v, 0.01, 1e7); });
     cli::RefuseWords(line.Parse(argc, argv));
     if (c.cert.empty() != c.key.empty()) throw cli::UsageError("--cert and --key go together");
     return c;
 }
 
 std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -146,8 +152,8 @@ int main(int argc, char** argv) {
     options.tls = tls.get();
     http::HttpServer server(api, options);
     if (!server.Listen(config.listen)) {
-        std::cerr << "qv-games-server: cannot listen on " << config.listen.host << ":" << config.listen.port << ": "
-                  << std::strerror(errno) << "\n";
+        std::cerr << "qv-games-server: cannot listen on " << config.listen.host << ":" << config.listen.port
+                  << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     std::thread stopper([&] {

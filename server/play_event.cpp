@@ -15,10 +15,12 @@ constexpr std::int64_t SMALL = 1 << 30;
 PlayEvent ReadPlayEvent(const nlohmann::json& value) {
     if (!value.is_object()) throw Refusal(400, "bad-field", "each event must be an object");
     const auto kind = value.find("kind");
-    if (kind == value.end() || !kind->is_string()) throw Refusal(400, "bad-field", "'kind' must be \"spin\" or \"reward\"");
+    if (kind == value.end() || !kind->is_string())
+        throw Refusal(400, "bad-field", "'kind' must be \"spin\" or \"reward\"");
     PlayEvent event;
     if (*kind == "spin") {
-        const JsonFields fields(value, {"seq", "kind", "number", "lines", "bet", "stops", "win", "credit", "time"});
+        const JsonFields fields(value,
+                                {"seq", "kind", "number", "lines", "bet", "stops", "win", "credit", "time"});
         event.kind = PlayEvent::Kind::Spin;
         event.number = fields.Whole("number", 0, MAX_SAFE_WHOLE);
         event.hasNumber = true;

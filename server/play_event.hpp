@@ -1,10 +1,9 @@
 // One booked credit change as a device reports it: a spin or a reward, numbered by the device's outbox.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -31,7 +31,8 @@ class RankQuery {
     static constexpr int TOP = 50;
     static constexpr int AROUND = 5;
 
-    static BoardView Read(DatabaseSession& session, const std::string& period, const std::optional<std::string>& player);
+    static BoardView Read(DatabaseSession& session, const std::string& period,
+                          const std::optional<std::string>& player);
     // 1 + the counted entries above `score`.
     static std::int64_t RankOf(DatabaseSession& session, const std::string& period, std::int64_t score);
 };

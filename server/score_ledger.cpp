@@ -13,15 +13,17 @@ namespace {
 
 // A held event of the batch: the same text again is a retry, other text a replay.
 void CheckHeld(DatabaseSession& session, const std::string& player, const PlayEvent& event) {
-    const SqlRows held = session.Query("SELECT body FROM events WHERE player = $1 AND seq = $2", {player, event.seq});
+    const SqlRows held =
+        session.Query("SELECT body FROM events WHERE player = $1 AND seq = $2", {player, event.seq});
     if (held.Empty() || held.Text(0, 0) != CanonicalText(event))
-        throw EventRefusal(409, "replayed", "event " + std::to_string(event.seq) + " is held already with other content",
+        throw EventRefusal(409, "replayed",
+                           "event " + std::to_string(event.seq) + " is held already with other content",
                            event.seq);
 }
 
 struct BatchEffects {
-    std::map<std::string, std::int64_t> winnings;   // by period
-    std::map<std::string, std::int64_t> unlocked;   // achievement id -> time of its first spin in the batch
+    std::map<std::string, std::int64_t> winnings;  // by period
+    std::map<std::string, std::int64_t> unlocked;  // achievement id -> time of its first spin in the batch
 };
 
 void AddSpinEffects(const PlayEvent& event, const Verdict& verdict, BatchEffects& effects) {
@@ -40,12 +42,14 @@ void WriteAccount(DatabaseSession& session, const std::string& player, const Ver
         "UPDATE accounts SET next_seq = $1, spins = $2, credit = $3, win_all = $4, last_event_ms = $5,"
         " last_spin_ms = $6, last_hourly_ms = $7, last_daily_ms = $8, last_video_ms = $9, consistent = 1,"
         " refused_seq = 0, refused_reason = '' WHERE id = $10 AND next_seq = $11",
-        {after.nextSeq, after.spins, after.credit, after.winAll, after.lastEventMs, after.lastSpinMs, after.lastHourlyMs,
-         after.lastDailyMs, after.lastVideoMs, player, before.nextSeq});
-    if (changed != 1) throw StoreError(StoreError::Kind::Retry, "the account changed while its batch was judged");
+        {after.nextSeq, after.spins, after.credit, after.winAll, after.lastEventMs, after.lastSpinMs,
+         after.lastHourlyMs, after.lastDailyMs, after.lastVideoMs, player, before.nextSeq});
+    if (changed != 1)
+        throw StoreError(StoreError::Kind::Retry, "the account changed while its batch was judged");
 }
 
-void Unlock(DatabaseSession& session, const std::string& player, const std::map<std::string, std::int64_t>& unlocked) {
+void Unlock(DatabaseSession& session, const std::string& player,
+            const std::map<std::string, std::int64_t>& unlocked) {
     std::set<std::string> newlyHeld;
     for (const auto& [id, time] : unlocked) {
         if (session.Execute("INSERT INTO achievements (player, achievement, unlocked_ms) VALUES ($1, $2, $3)"
@@ -55,7 +59,8 @@ void Unlock(DatabaseSession& session, const std::string& player, const std::map<
     }
     for (const std::string& id : newlyHeld)
         session.Execute(
-            "INSERT INTO counters (name, total) VALUES ($1, 1) ON CONFLICT (name) DO UPDATE SET total = counters.total + 1",
+            "INSERT INTO counters (name, total) VALUES ($1, 1) ON CONFLICT (name) DO UPDATE SET total = "
+            "counters.total + 1",
             {"achievement:" + id});
 }
 
@@ -74,13 +79,15 @@ RecordOutcome ScoreLedger::Record(DatabaseSession& session, const std::string& p
     std::int64_t expectedSeq = events.empty() ? 0 : events.front().seq;
     for (const PlayEvent& event : events) {
         if (event.seq != expectedSeq++)
-            throw EventRefusal(400, "seq-order", "a batch's events must be numbered one after another", event.seq);
+            throw EventRefusal(400, "seq-order", "a batch's events must be numbered one after another",
+                               event.seq);
         if (event.seq < state.nextSeq) {
             CheckHeld(session, player, event);
             continue;
         }
         if (event.seq > state.nextSeq)
-            throw EventRefusal(409, "gap", "event " + std::to_string(state.nextSeq) + " is due first", event.seq);
+            throw EventRefusal(409, "gap", "event " + std::to_string(state.nextSeq) + " is due first",
+                               event.seq);
         const Verdict verdict = SpinVerifier::Check(state, event, context);
         if (!verdict.ok) throw EventRefusal(422, verdict.reason, verdict.message, event.seq);
         if (event.kind == PlayEvent::Kind::Spin) AddSpinEffects(event, verdict, effects);

@@ -42,7 +42,8 @@ class SpinVerifier {
 
   private:
     static Verdict CheckSpin(const VerifiedState& before, const PlayEvent& event, const SpinContext& context);
-    static Verdict CheckReward(const VerifiedState& before, const PlayEvent& event, const SpinContext& context);
+    static Verdict CheckReward(const VerifiedState& before, const PlayEvent& event,
+                               const SpinContext& context);
 };
 
 }  // namespace games

@@ -105,7 +105,7 @@ Stops SelectStops(Draws& random) {
     return {k1, k2, k3};
 }
 
-// Whether SelectStopsWith can ever come to these stops: each on its strip, and the right reel showing
+// Whether SelectStops can ever come to these stops: each on its strip, and the right reel showing
 // its wild only when neither the left reel shows its wild nor the middle reel's wild is in the middle
 // row.
 constexpr bool CanStopAt(const Stops& stops) {

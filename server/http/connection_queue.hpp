@@ -1,5 +1,5 @@
-// Accepted connections wait here for the next free worker, each with the deadline it was given when it
-// came in.
+// Work handed from one thread to a pool: accepted connections waiting for a free worker, each with
+// what came with it (its deadline, its stream).
 #pragma once
 
 #include <condition_variable>
@@ -11,17 +11,13 @@
 
 namespace http {
 
-class ConnectionQueue {
+template <class Item>
+class BlockingQueue {
   public:
-    struct Item {
-        int fd;
-        Clock::time_point deadline;
-    };
-
     void Push(Item item) {
         {
             const std::lock_guard<std::mutex> lock(_mutex);
-            _items.push_back(item);
+            _items.push_back(std::move(item));
         }
         _ready.notify_one();
     }
@@ -31,7 +27,7 @@ class ConnectionQueue {
         std::unique_lock<std::mutex> lock(_mutex);
         _ready.wait(lock, [this] { return _closed || !_items.empty(); });
         if (_items.empty()) return std::nullopt;
-        const Item item = _items.front();
+        Item item = std::move(_items.front());
         _items.pop_front();
         return item;
     }
@@ -55,5 +51,12 @@ class ConnectionQueue {
     std::deque<Item> _items;
     bool _closed = false;
 };
+
+// A socket just accepted and the deadline it was given when it came in.
+struct AcceptedConnection {
+    int fd;
+    Clock::time_point deadline;
+};
+using ConnectionQueue = BlockingQueue<AcceptedConnection>;
 
 }  // namespace http

@@ -55,7 +55,9 @@ int ConnectionStream::UntilDeadline(Step step) {
         const int n = step();
         if (n > 0) return n;
         const int error = SSL_get_error(_ssl, n);
-        const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+        const short events = error == SSL_ERROR_WANT_READ    ? POLLIN
+                             : error == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                             : 0;
         if (events == 0 || !WaitReady(events)) return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
     }
 }
@@ -82,7 +84,10 @@ bool ConnectionStream::Write(const std::string& data) {
         const std::size_t left = data.size() - sent;
         long n;
         if (_ssl) {
-            n = UntilDeadline([&] { return SSL_write(_ssl, data.data() + sent, static_cast<int>(std::min<std::size_t>(left, INT_MAX))); });
+            n = UntilDeadline([&] {
+                return SSL_write(_ssl, data.data() + sent,
+                                 static_cast<int>(std::min<std::size_t>(left, INT_MAX)));
+            });
         } else {
             n = send(_fd, data.data() + sent, left, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR) continue;
@@ -101,15 +106,20 @@ std::string ConnectionStream::ReadHead(std::size_t maxBytes) {
     std::string head = std::move(_pending);
     _pending.clear();
     char buffer[4096];
+    // A head ends at an empty line; some clients end their lines with a bare LF.
+    const auto headEnd = [&]() -> std::size_t {
+        const std::size_t crlf = head.find("\r\n\r\n"), lf = head.find("\n\n");
+        return std::min(crlf == std::string::npos ? crlf : crlf + 4, lf == std::string::npos ? lf : lf + 2);
+    };
     std::size_t end;
-    while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+    while ((end = headEnd()) == std::string::npos) {
         if (head.size() >= maxBytes) return {};
         const long n = Read(buffer, sizeof buffer);
         if (n <= 0) return {};
         head.append(buffer, static_cast<std::size_t>(n));
     }
-    _pending = head.substr(end + 4);
-    head.resize(end + 4);
+    _pending = head.substr(end);
+    head.resize(end);
     return head;
 }
 

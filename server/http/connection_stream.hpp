@@ -38,8 +38,10 @@ class ConnectionStream {
     bool PastDeadline() const { return Clock::now() >= _deadline; }
     void ExtendDeadline(Clock::time_point deadline);
     void SetDeadline(Clock::time_point deadline) { _deadline = deadline; }
-    // True when bytes wait already (a pipelined request), so no wait for the next one is needed.
-    bool HasBuffered() const { return !_pending.empty(); }
+    // True when bytes wait already (a pipelined request, or TLS records read ahead), so no wait for
+    // the next request is needed.
+    bool HasBuffered() const { return !_pending.empty() || (_ssl && SSL_pending(_ssl) > 0); }
+    int Fd() const { return _fd; }
 
   private:
     bool WaitReady(short events) const;

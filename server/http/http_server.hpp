@@ -1,12 +1,18 @@
 // A small threaded HTTP/1.1 server on loopback: a fixed pool of workers, keep-alive, a deadline for each
 // request and for an idle connection, a body cap the handler chooses before the body is read, and plain
-// HTTP or (with a TLS context) HTTPS. The handler runs on a worker thread.
+// HTTP or (with a TLS context) HTTPS. A worker holds a connection only while it serves a request; idle
+// keep-alive connections wait in one poller thread, so a proxy may keep many open to few workers. The
+// handler runs on a worker thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,10 +32,10 @@ class HttpHandler {
 
 struct HttpServerOptions {
     int workers = 8;
-    SSL_CTX* tls = nullptr;  // HTTPS when set
-    std::chrono::milliseconds requestTimeout{10000};  // head and body of one request, and its answer
+    SSL_CTX* tls = nullptr;                           // HTTPS when set
+    std::chrono::milliseconds requestTimeout{10000};  // the handshake, or one request with its answer
     std::chrono::milliseconds idleTimeout{30000};     // between two requests on one connection
-    std::size_t maxWaiting = 1024;                    // connections queued for a worker; more are closed
+    std::size_t maxConnections = 4096;                // open at once; more are closed at once
 };
 
 class HttpServer {
@@ -41,20 +47,38 @@ class HttpServer {
     bool Listen(const ListenAddress& address);
     int Port() const { return _port; }
 
-    // Serves until Stop is called (from any thread or a signal handler's helper thread).
+    // Serves until Stop is called.
     void Run();
-    void Stop() { _stopping = true; }
+    // Stops taking connections and ends the idle ones at once; a request being served finishes.
+    void Stop();
 
   private:
-    void Serve(ConnectionQueue::Item item);
-    bool ServeOne(ConnectionStream& stream, const std::string& peer);
+    struct Connection {
+        std::unique_ptr<ConnectionStream> stream;
+        std::string peer;
+        bool opened = false;
+        Clock::time_point idleUntil;
+    };
+    using ConnectionPtr = std::unique_ptr<Connection>;
+
+    void Work();
+    void Poll();
+    bool ServeOne(Connection& connection);
+    void Park(ConnectionPtr connection);
 
     HttpHandler& _handler;
     HttpServerOptions _options;
     int _listener = -1;
     int _port = 0;
+    int _epoll = -1;
+    int _wake = -1;  // an eventfd that ends the poller's wait
     std::atomic<bool> _stopping{false};
-    ConnectionQueue _queue;
+    std::atomic<std::size_t> _open{0};
+    BlockingQueue<ConnectionPtr> _ready;
+    std::mutex _parkedMutex;
+    std::map<int, ConnectionPtr> _parked;  // idle connections by socket, waited on by the poller
+    std::mutex _busyMutex;
+    std::set<int> _busy;  // sockets a worker holds
 };
 
 }  // namespace http

@@ -14,7 +14,8 @@ namespace {
 std::optional<int> ReadPort(const std::string& text) {
     int port = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc{} || end != text.data() + text.size() || port < 0 || port > 65535) return std::nullopt;
+    if (error != std::errc{} || end != text.data() + text.size() || port < 0 || port > 65535)
+        return std::nullopt;
     return port;
 }
 

@@ -23,7 +23,8 @@ class PostgresSession : public DatabaseSession {
             _conn = nullptr;
             throw StoreError(StoreError::Kind::Unavailable, what);
         }
-        PQsetNoticeProcessor(_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            _conn, [](void*, const char*) {}, nullptr);
     }
     ~PostgresSession() override { PQfinish(_conn); }
 
@@ -80,7 +81,8 @@ class PostgresSession : public DatabaseSession {
         auto found = _prepared.find(sql);
         if (found == _prepared.end()) {
             const std::string name = "q" + std::to_string(_prepared.size() + 1);
-            Check(Result(PQprepare(_conn, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr)));
+            Check(Result(
+                PQprepare(_conn, name.c_str(), sql.c_str(), static_cast<int>(params.size()), nullptr)));
             found = _prepared.emplace(sql, name).first;
         }
         return Check(Result(PQexecPrepared(_conn, found->second.c_str(), static_cast<int>(params.size()),
@@ -92,10 +94,12 @@ class PostgresSession : public DatabaseSession {
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
         const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = state ? state : "";
-        const std::string what = std::string("PostgreSQL: ") + (result ? PQresultErrorMessage(result.get()) : PQerrorMessage(_conn));
+        const std::string what = std::string("PostgreSQL: ") +
+                                 (result ? PQresultErrorMessage(result.get()) : PQerrorMessage(_conn));
         if (PQstatus(_conn) != CONNECTION_OK || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0)
             throw StoreError(StoreError::Kind::Unavailable, what);
-        if (code == "40001" || code == "40P01" || code == "55P03") throw StoreError(StoreError::Kind::Retry, what);
+        if (code == "40001" || code == "40P01" || code == "55P03")
+            throw StoreError(StoreError::Kind::Retry, what);
         if (code == "23505") throw StoreError(StoreError::Kind::Conflict, what);
         throw StoreError(StoreError::Kind::Fault, what);
     }
@@ -114,7 +118,8 @@ std::unique_ptr<DatabaseSession> PostgresDatabase::Connect() {
 std::string PostgresDatabase::Describe() const {
     const auto scheme = _url.find("://");
     const auto at = _url.find('@', scheme);
-    if (scheme == std::string::npos || at == std::string::npos) return "PostgreSQL " + _url.substr(0, _url.find('?'));
+    if (scheme == std::string::npos || at == std::string::npos)
+        return "PostgreSQL " + _url.substr(0, _url.find('?'));
     return "PostgreSQL " + _url.substr(0, scheme + 3) + _url.substr(at + 1, _url.find('?', at) - at - 1);
 }
 

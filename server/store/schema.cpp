@@ -35,7 +35,8 @@ const std::array<Migration, 1> MIGRATIONS{{
          " last_daily_ms BIGINT NOT NULL,"
          " last_video_ms BIGINT NOT NULL)",
          // A secret that a transfer revoked, so that its device hears "moved" rather than "signed out".
-         "CREATE TABLE revoked_secrets (secret_hash TEXT PRIMARY KEY, player TEXT NOT NULL, revoked_ms BIGINT NOT NULL)",
+         "CREATE TABLE revoked_secrets (secret_hash TEXT PRIMARY KEY, player TEXT NOT NULL, revoked_ms "
+         "BIGINT NOT NULL)",
          // Every verified event, as the canonical text it was verified from: the idempotency key is
          // (player, seq), and a retry is compared with what is held.
          "CREATE TABLE events (player TEXT NOT NULL, seq BIGINT NOT NULL, body TEXT NOT NULL,"
@@ -51,7 +52,8 @@ const std::array<Migration, 1> MIGRATIONS{{
          // short count inside its own.
          "CREATE TABLE bucket_counts (period TEXT NOT NULL, bucket BIGINT NOT NULL, entries BIGINT NOT NULL,"
          " PRIMARY KEY (period, bucket))",
-         "CREATE TABLE achievements (player TEXT NOT NULL, achievement TEXT NOT NULL, unlocked_ms BIGINT NOT NULL,"
+         "CREATE TABLE achievements (player TEXT NOT NULL, achievement TEXT NOT NULL, unlocked_ms BIGINT NOT "
+         "NULL,"
          " PRIMARY KEY (player, achievement))",
          // Running totals read on every achievements answer: players, and holders of each achievement.
          "CREATE TABLE counters (name TEXT PRIMARY KEY, total BIGINT NOT NULL)",
@@ -63,7 +65,8 @@ const std::array<Migration, 1> MIGRATIONS{{
 }};
 
 bool Applied(DatabaseSession& session, int number) {
-    return !session.Query("SELECT version FROM schema_migrations WHERE version = $1", {std::int64_t{number}}).Empty();
+    return !session.Query("SELECT version FROM schema_migrations WHERE version = $1", {std::int64_t{number}})
+                .Empty();
 }
 
 }  // namespace
@@ -77,7 +80,9 @@ void MigrateSchema(DatabaseSession& session, std::int64_t nowMs) {
     // conflict and simply looks again.
     for (int attempt = 1;; ++attempt) {
         try {
-            session.Execute("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_ms BIGINT NOT NULL)");
+            session.Execute(
+                "CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_ms BIGINT "
+                "NOT NULL)");
             break;
         } catch (const StoreError& e) {
             if (attempt >= 5 || e.kind == StoreError::Kind::Unavailable) throw;
@@ -95,7 +100,9 @@ void MigrateSchema(DatabaseSession& session, std::int64_t nowMs) {
                 });
                 break;
             } catch (const StoreError& e) {
-                if (attempt >= 5 || e.kind == StoreError::Kind::Unavailable || e.kind == StoreError::Kind::Fault) throw;
+                if (attempt >= 5 || e.kind == StoreError::Kind::Unavailable ||
+                    e.kind == StoreError::Kind::Fault)
+                    throw;
             }
         }
     }

@@ -15,7 +15,8 @@ class SessionPool {
 
     class Lease {
       public:
-        Lease(SessionPool& pool, std::unique_ptr<DatabaseSession> session) : _pool(pool), _session(std::move(session)) {}
+        Lease(SessionPool& pool, std::unique_ptr<DatabaseSession> session)
+            : _pool(pool), _session(std::move(session)) {}
         ~Lease() { _pool.Return(std::move(_session)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;

@@ -21,8 +21,8 @@ StoreError ErrorOf(sqlite3* db, int code) {
 class SqliteSession : public DatabaseSession {
   public:
     explicit SqliteSession(const std::string& file) {
-        const int opened = sqlite3_open_v2(file.c_str(), &_db,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int opened = sqlite3_open_v2(
+            file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (opened != SQLITE_OK) {
             const StoreError error = ErrorOf(_db, opened);
             sqlite3_close(_db);
@@ -59,7 +59,8 @@ class SqliteSession : public DatabaseSession {
                     row.emplace_back();
                 } else {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                    row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+                    row.emplace_back(
+                        std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
                 }
             }
             rows.AddRow(std::move(row));
@@ -73,7 +74,9 @@ class SqliteSession : public DatabaseSession {
         return sqlite3_changes64(_db);
     }
 
-    void Begin(TransactionKind kind) override { Run(kind == TransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    void Begin(TransactionKind kind) override {
+        Run(kind == TransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     void Commit() override { Run("COMMIT"); }
     void Rollback() override {
         if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -106,7 +109,8 @@ class SqliteSession : public DatabaseSession {
             if (const auto* number = std::get_if<std::int64_t>(&value))
                 code = sqlite3_bind_int64(statement, index, *number);
             else if (const auto* text = std::get_if<std::string>(&value))
-                code = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+                code = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                                         SQLITE_TRANSIENT);
             else
                 code = sqlite3_bind_null(statement, index);
             if (code != SQLITE_OK) throw ErrorOf(_db, code);
