@@ -37,9 +37,9 @@ std::optional<GamesAccount> GamesAccount::Load(const std::filesystem::path& file
 bool GamesAccount::Store(const std::filesystem::path& file, const std::string& address) const {
     std::ostringstream out;
     out << "server " << address << "\nplayer " << player << "\nsecret " << secret << "\n";
-    const AtomicWriteResult written = WriteFileAtomically(file, out.str());
-    if (!written) engine::LogWarning("The games account is not kept: " + written.error);
-    return written.ok;
+    const qv::Status written = WriteFileAtomically(file, out.str());
+    if (!written) engine::LogWarning("The games account is not kept: " + written.error());
+    return written.ok();
 }
 
 void GamesAccount::Forget(const std::filesystem::path& file) {
