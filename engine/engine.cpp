@@ -62,6 +62,7 @@ Element& Engine::CreateElement(std::string name) {
     auto element = std::make_unique<Element>(*this, std::move(name), slot, impl.slots[slot].generation);
     impl.slots[slot].element = element.get();
     _roots.push_back(std::move(element));
+    ++_treeChanges;
     return *_roots.back();
 }
 
@@ -91,11 +92,13 @@ void Engine::Destroy(Element& element) {
         for (const auto& c : e->_components) StopRoutines(*c);
     }
     _impl->pendingDestroy.push_back(element.handle());
+    ++_treeChanges;
 }
 
 void Engine::DestroyImmediate(Element& element) {
     auto& impl = *_impl;
     if (Resolve(element._slot, element._generation) != &element) return;  // already on its way out
+    ++_treeChanges;
     std::vector<Element*> subtree;
     CollectSubtree(element, subtree);
     std::vector<Component*> components;

@@ -283,6 +283,8 @@ class Game : public engine::Component {
     std::string OddsPercent(long double probability) const;
     std::string OddsOnceIn(long double perSpin) const;
     // The books as they stand, the spin under way included.
+    // Now, by the clock the game's timers run on.
+    platform::DateTime UtcNow() const;
     const Ledger& ledger() const { return _ledger; }
     // The credit as booked: `_credit`, plus the win of a spin under way that the meter has not been
     // paid yet.
@@ -347,7 +349,6 @@ class Game : public engine::Component {
                               const std::string& message, platform::DateTime fireTime);
 
     const platform::Culture& culture() const;
-    platform::DateTime UtcNow() const;
     // 64-bit values are read in two steps: as a 32-bit value with the default, which then serves as
     // the default of the 64-bit read.
     static std::int64_t ReadLong(const std::string& key, std::int64_t fallback);

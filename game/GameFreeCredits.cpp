@@ -84,7 +84,7 @@ void Game::ShowFreeCredits() {
     screen->popup = popup.handle();
 
     Place(CreateButton(
-              eng, "", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""),
+              eng, "FreeCreditsClose", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""),
           popup, {270, 300});
     Place(CreateImage(eng, "", "Images/txt_freecredits", NATIVE, WHITE, SLICED), popup, {0, 240});
 

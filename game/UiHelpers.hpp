@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/element.hpp"
+#include "engine/readable.hpp"
 #include "engine/math.hpp"
 #include "game/Game.hpp"
 
@@ -62,10 +63,11 @@ inline PopupFrame BuildPopupFrame(Game& game, engine::Element& view, const std::
     auto& backdrop =
         Place(Game::CreateImage(eng, name, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
     game.KeepLaidOut(backdrop, [&game](engine::Element& e) { e.size = game.WIN_SIZE; });
-    game.KeepLaidOut(Place(Game::CreateLabel(eng, "Loading", Game::COMMON_FONT, "LOADING...", 50,
-                                             {1, 1, 0.5f, 1}, {640, 100}, MIDDLE_CENTER, 1),
-                           backdrop, {0, 0}),
-                     atCentre);
+    auto& loading = Place(Game::CreateLabel(eng, "Loading", Game::COMMON_FONT, "LOADING...", 50, {1, 1, 0.5f, 1},
+                                            {640, 100}, MIDDLE_CENTER, 1),
+                          backdrop, {0, 0});
+    loading.AddComponent<engine::Readable>(engine::Readable::Role::Hidden);  // behind the panel once it is drawn
+    game.KeepLaidOut(loading, atCentre);
     auto& panel =
         Place(Game::CreateImage(eng, "", "Images/popup", panelSize, WHITE, SLICED), backdrop, {0, 0});
     game.KeepLaidOut(panel, atCentre);

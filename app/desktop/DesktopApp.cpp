@@ -160,12 +160,19 @@ DesktopApp::~DesktopApp() {
 }
 
 
+// The desktop has no screen reader of its own: what the game says goes to the verbose log, so that the
+// words never pile up over a long run.
+void DesktopApp::Frame(double dt) {
+    _app->Frame(static_cast<float>(dt));
+    for (const std::string& words : _app->announcer().TakePending()) engine::LogVerbose("said: " + words);
+}
+
 int DesktopApp::RunHeadless() {
     auto renderer = engine::Renderer::Headless(_options.width, _options.height);
     AutomationHooks hooks;
     hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
     hooks.state = [this] { return _app->State(); };
-    hooks.frame = [this] { _app->Frame(static_cast<float>(FRAME)); };
+    hooks.frame = [this] { Frame(FRAME); };
     hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
         auto resized = engine::Renderer::Headless(screen.width, screen.height);
         if (!resized) return nullptr;
@@ -175,7 +182,7 @@ int DesktopApp::RunHeadless() {
     };
     Automation automation(_app->engine(), *renderer, hooks, std::cout, std::cerr);
     // The first frame starts the game, as a window's first frame would.
-    _app->Frame(static_cast<float>(FRAME));
+    Frame(FRAME);
     int code = 0;
     if (_options.script == "-") {
         code = automation.Run(std::cin);
@@ -316,7 +323,7 @@ int DesktopApp::RunWindow() {
         const double dt = (now - last) / frequency;
         if (dt + 0.0005 < FRAME) continue;
         last = now;
-        _app->Frame(static_cast<float>(std::min(dt, 0.1)));
+        Frame(std::min(dt, 0.1));
         renderer->Render(eng);  // the first frame is always drawn; later ones when something changed
         ++framesRun;
         if (eng.application.quitRequested) running = false;

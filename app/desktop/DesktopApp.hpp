@@ -41,6 +41,7 @@ public:
 
 private:
     HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
+    void Frame(double dt);
     engine::Vector2 WindowToPixel(SDL_Window* window, int x, int y) const;
     WindowSize InitialWindowSize() const;
     void HandleKey(KeyAction action, SDL_Window* window, bool& running);
