@@ -53,7 +53,10 @@ bool Element::ActiveInHierarchy() const {
 }
 
 void Element::SetName(std::string name) {
+    if (name == _name) return;
+    _engine->_impl->Unname(this, _name);
     _name = std::move(name);
+    _engine->_impl->Name(this, _name);
     ++_engine->_treeChanges;
 }
 

@@ -61,6 +61,7 @@ Element& Engine::CreateElement(std::string name) {
     }
     auto element = std::make_unique<Element>(*this, std::move(name), slot, impl.slots[slot].generation);
     impl.slots[slot].element = element.get();
+    impl.Name(element.get(), element->name());
     _roots.push_back(std::move(element));
     ++_treeChanges;
     return *_roots.back();
@@ -70,6 +71,15 @@ Element* Engine::Resolve(std::uint32_t slot, std::uint32_t generation) const {
     const auto& slots = _impl->slots;
     if (slot >= slots.size() || slots[slot].generation != generation) return nullptr;
     return slots[slot].element;
+}
+
+std::vector<Element*> Engine::FindAll(const std::string& name) const {
+    std::vector<Element*> found;
+    const auto it = _impl->named.find(name);
+    if (it == _impl->named.end()) return found;
+    for (Element* e : it->second)
+        if (!e->IsDestroyed()) found.push_back(e);
+    return found;
 }
 
 Element* Engine::Find(std::string_view name) const {
