@@ -144,7 +144,8 @@ ReadableScreen ReadScreen(const engine::Engine& engine, const Game* game, const 
         pieces.push_back({{ReadableItem::Kind::Button, "", {}, false, static_cast<int>(i)}, topLeft, centre});
     }
     InReadingOrder(pieces, [](const Piece& p) { return p.centre; });
-    for (Piece& p : pieces) screen.items.push_back(std::move(p.item));
+    for (Piece& p : pieces)
+        if (p.item.kind != ReadableItem::Kind::Text || !p.item.text.empty()) screen.items.push_back(std::move(p.item));
     return screen;
 }
 
