@@ -63,7 +63,7 @@ TEST(GameScreenReaderTest, TheStateCarriesTheScreenToRead) {
     EXPECT_NE(state.find("{\"table\":\"Last spins\",\"head\":true,\"rows\":[[\"Time\",\"Lines\",\"Bet\",\"Reels\","
                          "\"Paid\",\"Win\",\"Credit\"],[\"No spins yet\"]]}"),
               std::string::npos);
-    EXPECT_EQ(Value(state, "status").substr(0, 42), "[\"Credit 300.\",\"Win 0.\",\"5 lines, bet 5.\"");
+    EXPECT_EQ(Value(state, "status").substr(0, 41), "[\"Credit 300.\",\"Win 0.\",\"5 lines, bet 5.\"");
 }
 
 struct SpinCase {
