@@ -121,6 +121,7 @@ void Game::ShowFreeCredits() {
     screen->rewardedAds = &rewarded;
     rewarded.LoadAd();
     video.button()->AddListener([this, screen] { OnVideo(screen); });
+    KeepFingerSized(popup);
 }
 
 void Game::OnFreeCredits() {

@@ -118,4 +118,5 @@ void Game::ShowOdds() {
     into = &popup;
     label("", "Each wild on a winning line multiplies its pay by 5, except two or three wilds.", 15, NOTE,
           {0, 560}, y - ROW * 1.2f);
+    KeepFingerSized(popup);
 }

@@ -111,6 +111,7 @@ void Game::ShowRecall() {
     auto& rows = Place(eng.CreateElement("RecallRows"), table, {0, 0});
     _recallRows = rows.handle();
     FillRecallRows();
+    KeepFingerSized(popup);
 }
 
 void Game::AddCloseAndTitle(const PopupFrame& frame, const std::string& closeName, const std::string& title) {

@@ -119,6 +119,7 @@ void Game::ShowSettings() {
             },
             "NOTIFICATIONS");
     }
+    KeepFingerSized(frame.panel);
 }
 
 void Game::ToggleSound(engine::Element* image, engine::Element* text) {

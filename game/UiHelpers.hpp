@@ -29,6 +29,8 @@ struct Column {
     float width;
 };
 inline constexpr engine::Color OUTLINE{0, 0, 0, 0.7f};
+// The popups' cross in their top-right corner, their smallest target.
+inline constexpr engine::Vector2 CLOSE_SIZE{64, 64};
 
 // The review invitation, on the options popup and in the review prompt.
 inline constexpr const char* REVIEW_TEXT =
@@ -70,7 +72,11 @@ inline PopupFrame BuildPopupFrame(Game& game, engine::Element& view, const std::
     game.KeepLaidOut(loading, atCentre);
     auto& panel =
         Place(Game::CreateImage(eng, "", "Images/popup", panelSize, WHITE, SLICED), backdrop, {0, 0});
-    game.KeepLaidOut(panel, atCentre);
+    game.KeepLaidOut(panel, [&game, panelSize](engine::Element& e) {
+        e.localPosition = game.PopupCentre();
+        const float scale = game.PopupScale(panelSize, CLOSE_SIZE);
+        e.localScale = {scale, scale};
+    });
     return {backdrop, panel};
 }
 

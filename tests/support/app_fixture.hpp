@@ -18,10 +18,10 @@ class AppFixture : public ::testing::Test {
   protected:
     static constexpr float FRAME = 1.0f / 60.0f;
 
-    AppFixture() {
+    explicit AppFixture(engine::Screen screen = {640, 1136, {0, 0, 640, 1136}, 320}) {
         GameApp::Setup setup;
         setup.resourceRoot = QV_RESOURCE_DIR;
-        setup.screen = {640, 1136, {0, 0, 640, 1136}, 320};
+        setup.screen = screen;
         setup.seed = 7;
         setup.headless = true;
         app = std::make_unique<GameApp>(setup, [this](engine::Engine&, const AppClock& clock) {
