@@ -160,8 +160,10 @@ void Game::InitGameView() {
 MachineFit Game::MachineFitNow() const {
     const engine::Element* machine = _machine.Get();
     const float height = machine ? machine->size.y : 0.0f;
+    // The banner stands at the bottom of the safe area, above a home indicator's strip.
+    const float safeBottom = SAFE_POSITION.y - SAFE_SIZE.y * 0.5f;
     const std::optional<float> bannerTop =
-        _bannerPixels > 0 ? std::optional<float>(-WIN_SIZE.y * 0.5f + BANNER_HEIGHT) : std::nullopt;
+        _bannerPixels > 0 ? std::optional<float>(safeBottom + BANNER_HEIGHT) : std::nullopt;
     return MachineFit::Above(SAFE_POSITION, height, bannerTop);
 }
 
