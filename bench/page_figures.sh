@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/test}
-exec node --experimental-websocket tests/web/browser_test.js --quorvex "$build/app/quorvex" \
+exec node --experimental-websocket tests/web/browser_test.js --quorvex "$build/bin/quorvex" \
     --promo-server "$build/tools/promo-server/qv-promo-server" --measure

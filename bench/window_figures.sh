@@ -7,7 +7,7 @@
 #   - a win presentation: a share of one core while the machine presents a five-line win (seed 34, bet
 #     max), with the renderer the game chooses, SDL's software renderer and OpenGL.
 #   bench/window_figures.sh QUORVEX MINIMAL_WINDOW [RUNS]
-# e.g. bench/window_figures.sh build/test/app/quorvex build/test/bench/qv_minimal_window
+# e.g. bench/window_figures.sh build/test/bin/quorvex build/test/bench/qv_minimal_window
 set -euo pipefail
 
 program=$(realpath "$1")

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/core/AppClock.hpp"
-#include "app/desktop/Automation.hpp"
+#include "homes/headless/Automation.hpp"
 #include "engine/engine.hpp"
 #include "engine/renderer.hpp"
 

@@ -98,7 +98,7 @@ class Game : public engine::Component {
         bool reducedMotion = false;  // the player asked for less motion
     };
 
-    // The services are the phone's (or their desktop stand-ins); they outlive the component.
+    // The services are the phone's (or their stand-ins); they outlive the component.
     Game(platform::Services& services, SceneSetup scene);
     ~Game() override;
 

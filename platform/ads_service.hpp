@@ -1,7 +1,7 @@
 // The advertising service: initialisation with mediation adapters, request configuration, one banner
 // view, interstitial and rewarded ads with their full-screen events and paid events.
 // Once SetRaiseAdEventsOnMainThread(true) has been called, every callback and event arrives on the main
-// thread (the desktop stand-in and the fakes deliver everything there anyway).
+// thread (the stand-in and the fakes deliver everything there anyway).
 #pragma once
 
 #include <cstdint>

@@ -95,8 +95,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     std::shared_ptr<PictureJob> _decode;  // while the picture is being decoded
 };
 
-// How requests travel in one home: libcurl on the desktop (platform/linux), the browser's fetch in a
-// page (platform/browser). Each home defines it in its own file; nothing of it shows here.
+// How requests travel in one home: libcurl on the desktop (homes/desktop), the browser's fetch in a
+// page (homes/web). Each home defines it in its own file; nothing of it shows here.
 class WebTransport;
 
 class WebRequests {

@@ -1,6 +1,6 @@
 // How requests travel in one home. WebRequests hands every transfer and decode to its transport and
 // keeps the rest (limits, results, the calls the game makes) itself. Each home defines its transport in
-// a file of its own: platform/linux/curl_transport.cpp over libcurl, platform/browser/fetch_transport.cpp
+// a file of its own: homes/desktop/curl_transport.cpp over libcurl, homes/web/fetch_transport.cpp
 // over the browser's fetch; a program links exactly one.
 #pragma once
 

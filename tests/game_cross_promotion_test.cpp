@@ -625,7 +625,7 @@ TEST_F(GameCrossPromotionTest, DesktopProgramShowsThePopupOnItsSecondStart) {
     const fs::path data = _root / "data";
     const fs::path state = _root / "state.json";
     std::ofstream(_root / "script.txt") << "wait 2\nstate " << state.string() << "\nquit\n";
-    const std::vector<std::string> game = {QV_BINARY_DIR "/app/quorvex",
+    const std::vector<std::string> game = {QV_BINARY_DIR "/bin/quorvex",
                                            "--headless",
                                            "--data-dir",
                                            data.string(),

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using ProgramRun = program::Run;
 using program::TempFolder;
 
-const fs::path WEB_PROGRAM = fs::path(QV_WEB_BUILD_DIR) / "app" / "quorvex-node.js";
+const fs::path WEB_PROGRAM = fs::path(QV_WEB_BUILD_DIR) / "bin" / "quorvex-node.js";
 
 std::vector<std::string> WebCommand() {
     // This toolchain's loader needs node's own fetch out of the way.
@@ -70,7 +70,7 @@ PictureDifference Compare(const fs::path& a, const fs::path& b, int tolerance) {
 // Runs one of the web build's check programs under node; it exits 0 when every case passed.
 void ExpectNodeCheckPasses(const std::string& program) {
     TempFolder work;
-    const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "app" / "web" / program;
+    const fs::path check = fs::path(QV_WEB_BUILD_DIR) / "bin" / program;
     const fs::path out = work.path / "out.txt";
     const std::string command =
         "node --no-experimental-fetch '" + check.string() + "' > '" + out.string() + "' 2>&1";

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/desktop/WindowSize.hpp"
+#include "homes/desktop/WindowSize.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "cli/command_line.hpp"
-#include "platform/standins/desktop_services_options.hpp"
+#include "platform/standins/stand_in_options.hpp"
 
 namespace {
 
@@ -27,7 +27,7 @@ void SetCrossUrl(Options& o, const std::string& v) {
 
 void AddStandIn(Options& o, const std::string& v) {
     try {
-        platform::DesktopServicesOptions{}.Set(v);
+        platform::StandInOptions{}.Set(v);
     } catch (const std::invalid_argument& e) {
         throw cli::BadValue(e.what());
     }

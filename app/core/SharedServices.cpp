@@ -1,7 +1,7 @@
 #include "app/core/SharedServices.hpp"
 
 #include "platform/culture.hpp"
-#include "platform/standins/desktop_services.hpp"
+#include "platform/standins/stand_in_services.hpp"
 #include "platform/web_request.hpp"
 
 SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
@@ -10,9 +10,9 @@ SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& cl
     platform::WebRequests::Options web;
     web.caFile = options.caFile;
     _webRequests = std::make_unique<platform::WebRequests>(web);
-    platform::DesktopServicesOptions standIn;
+    platform::StandInOptions standIn;
     for (const auto& setting : options.standIn) standIn.Set(setting);
-    _standIns = std::make_unique<platform::DesktopServices>(engine, clock, dataDir, standIn);
+    _standIns = std::make_unique<platform::StandInServices>(engine, clock, dataDir, standIn);
 }
 
 SharedServices::~SharedServices() = default;

@@ -15,7 +15,7 @@ class Engine;
 }
 namespace platform {
 class Clock;
-class DesktopServices;
+class StandInServices;
 class WebRequests;
 }  // namespace platform
 
@@ -35,5 +35,5 @@ class SharedServices {
     const platform::Clock& _clock;
     std::unique_ptr<platform::WebRequests> _webRequests;
     platform::CacheFolder _cacheFolder;
-    std::unique_ptr<platform::DesktopServices> _standIns;
+    std::unique_ptr<platform::StandInServices> _standIns;
 };

@@ -68,7 +68,7 @@ check_man_page() {
     zcat "$man" | grep -q '^\.TH QUORVEX 6 ' || fail "the man page is not in section 6"
     MANWIDTH=80 man -l "$man" 2>/dev/null | col -b >"$work/man.txt"
     local commands
-    commands=$("$build/app/quorvex" --help | awk '/^Script commands/ { on = 1; next } /^$/ { on = 0 } on && /^  [a-z]/ { print substr($0, 3, 22) }' |
+    commands=$("$build/bin/quorvex" --help | awk '/^Script commands/ { on = 1; next } /^$/ { on = 0 } on && /^  [a-z]/ { print substr($0, 3, 22) }' |
         sed 's/ *$//')
     [ "$(echo "$commands" | wc -l)" -ge 8 ] || fail "--help lists no script commands: $commands"
     while read -r command; do

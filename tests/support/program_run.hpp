@@ -19,7 +19,7 @@ namespace program {
 
 namespace fs = std::filesystem;
 
-inline const std::string PATH = std::string(QV_BINARY_DIR) + "/app/quorvex";
+inline const std::string PATH = std::string(QV_BINARY_DIR) + "/bin/quorvex";
 inline const std::string PAR_PATH = std::string(QV_BINARY_DIR) + "/tools/qv-par/qv-par";
 inline const std::string PROMO_SERVER_PATH =
     std::string(QV_BINARY_DIR) + "/tools/promo-server/qv-promo-server";

@@ -2,7 +2,7 @@
 //   qv-man-page VERSION DATE > quorvex.6
 #include <iostream>
 
-#include "app/desktop/ProgramHelp.hpp"
+#include "homes/desktop/ProgramHelp.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,0 +1,25 @@
+#include "homes/headless/ScriptCommands.hpp"
+
+const std::vector<ScriptCommand>& ScriptCommands() {
+    static const std::vector<ScriptCommand> COMMANDS = {
+        {"tap", 2, "X Y", "tap at design coordinates from the screen centre (y up)"},
+        {"wait", 1, "SECONDS", "advance virtual time at 60 frames a second (at most 3600 a line)"},
+        {"clock", 1, "+SECONDS", "move the UTC and local clock forward (at most 100 years in all)"},
+        {"pause", 0, "", "send the game to the background"},
+        {"resume", 0, "", "bring the game back from the background"},
+        {"screenshot", 1, "FILE", "write a PNG of the screen"},
+        {"state", 1, "FILE|-", "write the play state and the open popups as JSON (- for standard output)"},
+        {"screen", 1, "WxH [X,Y,W,H]",
+         "the screen turns or resizes to WxH pixels (safe area: all of it, or X,Y,W,H); the game lays "
+         "itself out anew",
+         1},
+        {"quit", 0, "", "end the script and the program"},
+    };
+    return COMMANDS;
+}
+
+const ScriptCommand* FindScriptCommand(std::string_view name) {
+    for (const ScriptCommand& command : ScriptCommands())
+        if (command.name == name) return &command;
+    return nullptr;
+}

@@ -1,0 +1,307 @@
+#include "homes/web/WebApp.hpp"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "app/core/AccessibleButtons.hpp"
+#include "app/core/SharedServices.hpp"
+#include "engine/renderer.hpp"
+#include "game/BackingStoreBinding.hpp"
+#include "platform/address_opener.hpp"
+#include "homes/web/web_preference_storage.hpp"
+#include "platform/cache_folder.hpp"
+#include "platform/file_preference_storage.hpp"
+
+namespace {
+
+constexpr const char* CANVAS = "#canvas";
+
+struct PageMetrics {
+    double width = 0, height = 0;  // the viewport in CSS pixels
+    double pixelRatio = 1;
+    double top = 0, right = 0, bottom = 0, left = 0;  // env(safe-area-inset-*) in CSS pixels
+    bool operator==(const PageMetrics&) const = default;
+};
+
+// The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*);
+// the size is the layout viewport's, which the full-page canvas fills (the page turns pinch zoom off).
+// clang-format off
+EM_JS(void, qv_page_metrics, (double* out), {
+    var probe = document.getElementById("qv-safe-area");
+    if (!probe) {
+        probe = document.createElement("div");
+        probe.id = "qv-safe-area";
+        probe.style.cssText =
+            "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;" +
+            "pointer-events:none;padding:env(safe-area-inset-top) env(safe-area-inset-right) " +
+            "env(safe-area-inset-bottom) env(safe-area-inset-left)";
+        document.body.appendChild(probe);
+    }
+    var style = getComputedStyle(probe);
+    var values = [
+        window.innerWidth, window.innerHeight, window.devicePixelRatio || 1,
+        parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0,
+        parseFloat(style.paddingBottom) || 0, parseFloat(style.paddingLeft) || 0
+    ];
+    for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
+});
+// clang-format on
+
+// Browsers start audio only from a gesture, and each takes other events as one (Safari touchend and
+// click, not touchstart alone; Chrome also keydown and mousedown): every touch, click and key tries.
+// clang-format off
+EM_JS(void, qv_unlock_audio, (), {
+    var sdl = Module["SDL2"];
+    if (sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, qv_announce_ready, (), {
+    if (Module["quorvex"]) Module["quorvex"].ready = true;
+    if (typeof window !== "undefined") window.dispatchEvent(new Event("quorvex-ready"));
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, qv_screen_reader_buttons, (const char* json), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].buttons(UTF8ToString(json));
+});
+EM_JS(void, qv_screen_reader_say, (const char* text), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].say(UTF8ToString(text));
+});
+// clang-format on
+
+PageMetrics ReadPage() {
+    double values[7] = {};
+    qv_page_metrics(values);
+    PageMetrics m{values[0], values[1], values[2], values[3], values[4], values[5], values[6]};
+    m.pixelRatio = std::max(0.5, m.pixelRatio);
+    return m;
+}
+
+int Pixels(double css, double ratio) {
+    return std::max(1, static_cast<int>(std::lround(css * ratio)));
+}
+
+// The screen in device pixels, the safe area with its origin at the lower left.
+void ApplyPage(Options& options, const PageMetrics& page) {
+    options.width = Pixels(page.width, page.pixelRatio);
+    options.height = Pixels(page.height, page.pixelRatio);
+    const float r = static_cast<float>(page.pixelRatio);
+    options.safeArea = std::vector<float>{float(page.left) * r, float(page.bottom) * r,
+                                          std::max(1.0f, options.width - float(page.left + page.right) * r),
+                                          std::max(1.0f, options.height - float(page.top + page.bottom) * r)};
+    // A CSS pixel is a density-independent one: 160 of them to the inch.
+    options.dpi = 160.0f * r;
+}
+
+}  // namespace
+
+Options WebApp::PageOptions(Options options) {
+    if (!options.sizeGiven) ApplyPage(options, ReadPage());
+    options.dataDir = DATA_DIR;
+    options.headless = false;
+    return options;
+}
+
+WebApp::WebApp(const Options& options) : _options(options) {
+    GameApp::Setup setup;
+    setup.resourceRoot = RESOURCE_ROOT;
+    setup.screen = GameApp::ScreenOf(options);
+    setup.seed = options.seed;
+    setup.platform = engine::RuntimePlatform::Web;
+    setup.crossUrl = options.crossUrl;
+    setup.reducedMotion = options.reducedMotion;
+    // The sounds, the popups' art and their fonts come in a second package after the first frame.
+    setup.laterResourceFolders = {"Images/", "Fonts/", "Sounds/"};
+    _app = std::make_unique<GameApp>(
+        setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
+}
+
+HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
+    const std::filesystem::path dataDir = DATA_DIR;
+    _file = std::make_unique<platform::FilePreferenceStorage>(dataDir / "preferences.dat");
+    _preferences = std::make_unique<platform::WebPreferenceStorage>(*_file);
+    _binding = std::make_unique<BackingStoreBinding>(*_preferences);
+    _addressOpener = platform::AddressOpener::ForThisHome();
+    _shared = std::make_unique<SharedServices>(engine, clock, _options, dataDir,
+                                               platform::CacheFolder(dataDir / "cache"));
+    HomeServices home;
+    home.services = _shared->Record();
+    home.services.preferences = _preferences.get();
+    home.services.addressOpener = _addressOpener.get();
+    home.saveOnPause = [this] { _preferences->SaveOnPause(); };
+    home.saveOnQuit = [this] {
+        _file->SaveOnQuit();
+        platform::WebPreferenceStorage::SyncDataFolder();
+    };
+    return home;
+}
+
+WebApp::~WebApp() {
+    emscripten_cancel_main_loop();
+    SDL_DelEventWatch(OnSdlEvent, this);
+    _app.reset();
+    _renderer.reset();
+    if (_window) SDL_DestroyWindow(_window);
+}
+
+bool WebApp::Start() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "quorvex: no canvas: " << SDL_GetError() << "\n";
+        return false;
+    }
+    const PageMetrics page = ReadPage();
+    _window = SDL_CreateWindow("QUORVEX", 0, 0, Pixels(page.width, 1), Pixels(page.height, 1),
+                               SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!_window) {
+        std::cerr << "quorvex: cannot open the canvas: " << SDL_GetError() << "\n";
+        return false;
+    }
+    _renderer = engine::Renderer::ForWindow(_window, engine::PresentedFrame::Kept);  // see web_page.js
+    if (!_renderer) return false;
+
+    // The page's own events, not SDL's: a tap must act inside its event for window.open to be allowed.
+    emscripten_set_mousedown_callback(CANVAS, this, false, OnMouse);
+    emscripten_set_mouseup_callback(CANVAS, this, false, OnMouse);
+    emscripten_set_touchstart_callback(CANVAS, this, false, OnTouch);
+    emscripten_set_touchend_callback(CANVAS, this, false, OnTouch);
+    emscripten_set_visibilitychange_callback(this, false, OnVisibility);
+    // Keys arrive as SDL's events; watched, they are handled inside the page's own key event.
+    SDL_AddEventWatch(OnSdlEvent, this);
+    _lastMs = emscripten_get_now();
+    // 0 frames a second: the browser's own display rate (requestAnimationFrame).
+    emscripten_set_main_loop_arg(TickThunk, this, 0, false);
+    return true;
+}
+
+void WebApp::TickThunk(void* self) {
+    static_cast<WebApp*>(self)->Tick();
+}
+
+void WebApp::Tick() {
+    const double now = emscripten_get_now();
+    const double dt = std::clamp((now - _lastMs) / 1000.0, 0.0, 0.1);
+    _lastMs = now;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+    FollowPageSize();
+    _app->Frame(static_cast<float>(dt));
+    ShareWithScreenReader();
+    _renderer->Render(_app->engine());
+    _app->FrameShown();
+    if (++_frames == 1) qv_announce_ready();
+}
+
+void WebApp::Pointer(bool down, double cssX, double cssY) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(CANVAS, &cssWidth, &cssHeight);
+    if (cssWidth <= 0 || cssHeight <= 0) return;
+    const auto& screen = _app->engine().screen;
+    const engine::Vector2 pixel{float(cssX * screen.width / cssWidth), float(cssY * screen.height / cssHeight)};
+    qv_unlock_audio();
+    if (down) {
+        _app->PointerDown(pixel);
+        return;
+    }
+    _app->PointerUp(pixel);
+    // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own.
+    _app->Frame(0.0f);
+}
+
+// A button pressed through the screen reader or the keyboard: a finger's tap at its centre.
+void WebApp::TapScreen(double x, double y) {
+    const engine::Vector2 pixel{float(x), float(y)};
+    qv_unlock_audio();
+    _app->PointerDown(pixel);
+    _app->PointerUp(pixel);
+    _app->Frame(0.0f);
+    ShareWithScreenReader();
+}
+
+// The buttons only when they changed; every word the game said since the last frame.
+void WebApp::ShareWithScreenReader() {
+    auto& engine = _app->engine();
+    std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
+    const bool screenChanged = engine.screen.width != _screenReaderSize.x || engine.screen.height != _screenReaderSize.y;
+    if (buttons != _screenReaderButtons || screenChanged) {
+        _screenReaderButtons = std::move(buttons);
+        _screenReaderSize = {float(engine.screen.width), float(engine.screen.height)};
+        const std::string json = "{\"screen\":[" + std::to_string(engine.screen.width) + "," +
+                                 std::to_string(engine.screen.height) +
+                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) + "}";
+        qv_screen_reader_buttons(json.c_str());
+    }
+    for (const std::string& words : _app->announcer().TakePending()) qv_screen_reader_say(words.c_str());
+}
+
+int WebApp::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {
+    if (event->button != 0) return 0;
+    static_cast<WebApp*>(self)->Pointer(type == EMSCRIPTEN_EVENT_MOUSEDOWN, event->targetX, event->targetY);
+    return 1;
+}
+
+// One finger plays; taken here, the touch makes no mouse events of its own.
+int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& touch = event->touches[i];
+        if (!touch.isChanged) continue;
+        static_cast<WebApp*>(self)->Pointer(type == EMSCRIPTEN_EVENT_TOUCHSTART, touch.targetX,
+                                            touch.targetY);
+        break;
+    }
+    return 1;
+}
+
+// Runs as SDL queues the event, which is inside the page's keydown.
+int WebApp::OnSdlEvent(void* self, SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN) static_cast<WebApp*>(self)->Key(*event);
+    return 0;
+}
+
+// The desktop's keys, as taps on their buttons; the window's own (full screen, quit) are the browser's.
+void WebApp::Key(const SDL_Event& event) {
+    qv_unlock_audio();
+    if (event.key.repeat) return;
+    if (_app->Press(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod))) _app->Frame(0.0f);
+}
+
+int WebApp::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+    static_cast<WebApp*>(self)->Visibility(event->hidden);
+    return 0;
+}
+
+// A hidden page gets no frames: the game is paused, its store written and copied out to IndexedDB.
+void WebApp::Visibility(bool hidden) {
+    if (hidden == _hidden) return;
+    _hidden = hidden;
+    if (hidden) {
+        _app->Pause();
+        emscripten_pause_main_loop();
+    } else {
+        _app->Resume();
+        _lastMs = emscripten_get_now();
+        emscripten_resume_main_loop();
+    }
+}
+
+// Rotation, resizing, a new pixel ratio or safe area: the screen follows the viewport, the canvas with it.
+void WebApp::FollowPageSize() {
+    if (_options.sizeGiven) return;
+    Options resized = _options;
+    const PageMetrics page = ReadPage();
+    ApplyPage(resized, page);
+    const engine::Screen screen = GameApp::ScreenOf(resized);
+    if (screen == _app->engine().screen) return;
+    // The game lays itself out anew for the new screen, as a page loaded at this size would be.
+    _app->ChangeScreen(screen);
+    SDL_SetWindowSize(_window, Pixels(page.width, 1), Pixels(page.height, 1));
+    _renderer->Invalidate();
+}

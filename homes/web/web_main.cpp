@@ -1,0 +1,39 @@
+// The browser's entry: the page's arguments (Module.arguments) are the program's command line; the
+// game then lives as long as the page, driven by the page's frames.
+#include <emscripten.h>
+
+#include <iostream>
+#include <string>
+
+#include "app/core/Options.hpp"
+#include "homes/web/WebApp.hpp"
+
+namespace {
+WebApp* page = nullptr;
+std::string state;
+}  // namespace
+
+// The automation hooks of the page (Module.quorvex.state() and .frames()).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* qv_state() {
+    state = page ? page->State() : std::string("{}");
+    return state.c_str();
+}
+EMSCRIPTEN_KEEPALIVE long qv_frames() {
+    return page ? page->frameCount() : 0;
+}
+EMSCRIPTEN_KEEPALIVE void qv_tap_screen(double x, double y) {
+    if (page) page->TapScreen(x, y);
+}
+}
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseOptions(argc, argv, error);
+    if (!options) {
+        std::cerr << "quorvex: " << error << "\n";
+        return 2;
+    }
+    page = new WebApp(WebApp::PageOptions(*options));
+    return page->Start() ? 0 : 1;
+}

@@ -1,0 +1,62 @@
+#include "homes/web/web_preference_storage.hpp"
+
+#include <emscripten.h>
+
+#include "platform/file_preference_storage.hpp"
+
+namespace platform {
+namespace {
+
+// Module.qvSyncDataFolder is set by the page's start-up script once it has mounted the folder.
+// clang-format off
+EM_JS(void, qv_sync_data_folder, (), {
+    if (Module["qvSyncDataFolder"]) Module["qvSyncDataFolder"]();
+});
+// clang-format on
+
+}  // namespace
+
+std::optional<std::string> WebPreferenceStorage::GetString(const std::string& key) const {
+    return _file.GetString(key);
+}
+
+void WebPreferenceStorage::SetString(const std::string& key, const std::string& value) {
+    _file.SetString(key, value);
+}
+
+bool WebPreferenceStorage::HasKey(const std::string& key) const {
+    return _file.HasKey(key);
+}
+
+void WebPreferenceStorage::DeleteKey(const std::string& key) {
+    _file.DeleteKey(key);
+}
+
+void WebPreferenceStorage::DeleteAll() {
+    _file.DeleteAll();
+}
+
+bool WebPreferenceStorage::Save() {
+    const bool saved = _file.Save();
+    if (saved) SyncDataFolder();
+    return saved;
+}
+
+std::optional<std::string> WebPreferenceStorage::SaveFault() const {
+    return _file.SaveFault();
+}
+
+bool WebPreferenceStorage::LoadedFromOlderSave() const {
+    return _file.LoadedFromOlderSave();
+}
+
+void WebPreferenceStorage::SaveOnPause() {
+    _file.SaveOnPause();
+    SyncDataFolder();
+}
+
+void WebPreferenceStorage::SyncDataFolder() {
+    qv_sync_data_folder();
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// The desktop has no activity to reach: every call fails, starting with the first.
+#pragma once
+
+#include "platform/os_bridge.hpp"
+
+namespace platform {
+
+class StandInOsBridge : public OsBridge {
+  public:
+    OsObjectId FindClass(const std::string& className) override;
+    OsObjectId GetStaticObjectField(OsObjectId classId, const std::string& field) override;
+    OsObjectId NewObject(const std::string& className, const std::vector<OsValue>& args) override;
+    void Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) override;
+    std::string CallString(OsObjectId object, const std::string& method,
+                           const std::vector<OsValue>& args) override;
+    void Release(OsObjectId) override {}
+};
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/log.hpp"
+#include "game/Utilities.hpp"
+#include "homes/desktop/desktop_address_opener.hpp"
+#include "platform/standins/stand_in_games_service.hpp"
+#include "platform/standins/stand_in_notification_service.hpp"
+#include "platform/standins/stand_in_options.hpp"
+#include "platform/standins/stand_in_os_bridge.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DateTime;
+using platform::DateTimeKind;
+using platform::NotificationStatus;
+
+using TempFolder = testing_support::TempDir;
+
+platform::Notification Note(const std::string& title, DateTime fire) {
+    return platform::Notification{title, "Play 💎QUORVEX🎰!", "icon_0", "icon_1", fire};
+}
+
+TEST(StandInNotificationService, ScheduleSurvivesARestartAndIsMarkedDeliveredWhenDue) {
+    TempFolder dir;
+    const auto file = dir.path() / "notifications.tsv";
+    platform::ManualClock clock(DateTime(2026, 12, 22, 12, 0, 0, DateTimeKind::Utc));
+    const DateTime now = clock.LocalNow();
+    {
+        platform::StandInNotificationService service(file, clock);
+        platform::NotificationChannel channel;
+        channel.id = "default_channel";
+        channel.name = "Default Channel";
+        service.RegisterNotificationChannel(channel);
+        service.SendNotificationWithExplicitId(Note("⏰Soon\tor\nlater \\ maybe", now.AddSeconds(90)),
+                                               "default_channel", 101);
+        service.SendNotificationWithExplicitId(Note("🌟Later", now.AddDays(3)), "default_channel", 203);
+        service.SendNotificationWithExplicitId(Note("gone", now.AddDays(1)), "default_channel", 999);
+        service.CancelNotification(999);
+    }
+
+    platform::StandInNotificationService reloaded(file, clock);
+    ASSERT_EQ(reloaded.entries().size(), 2u);
+    const auto& soon = reloaded.entries().at(101);
+    EXPECT_EQ(soon.notification.title, "⏰Soon\tor\nlater \\ maybe");
+    EXPECT_EQ(soon.notification.fireTime, now.AddSeconds(90));
+    EXPECT_EQ(soon.notification.largeIcon, "icon_1");
+    EXPECT_EQ(soon.channelId, "default_channel");
+    EXPECT_EQ(reloaded.CheckScheduledNotificationStatus(101), NotificationStatus::Scheduled);
+    EXPECT_EQ(reloaded.CheckScheduledNotificationStatus(999), NotificationStatus::Unknown);
+
+    clock.Advance(platform::TimeSpan::FromSeconds(90));
+    EXPECT_EQ(reloaded.CheckScheduledNotificationStatus(101), NotificationStatus::Delivered);
+    EXPECT_EQ(reloaded.CheckScheduledNotificationStatus(203), NotificationStatus::Scheduled);
+    platform::StandInNotificationService again(file, clock);
+    EXPECT_EQ(again.entries().at(101).status, NotificationStatus::Delivered) << "delivery is stored too";
+
+    // People read the file through the description: one line per entry, soonest first.
+    const std::string text = platform::StandInNotificationService::DescribeFile(file);
+    const auto first = text.find("101\tdelivered\t2026-12-22T12:01:30");
+    const auto second = text.find("203\tscheduled\t2026-12-25T12:00:00");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, second);
+}
+
+TEST(StandInNotificationService, DamagedLinesAreSkipped) {
+    TempFolder dir;
+    const auto file = dir.path() / "notifications.tsv";
+    std::ofstream(file) << "notification\tnot-a-number\tscheduled\tx\ty\tc\tt\tm\ts\tl\n"
+                        << "garbage\n"
+                        << "notification\t7\tscheduled\t\t630000000000000000\tc\tt\tm\ts\tl\n";
+    platform::ManualClock clock(DateTime(2026, 1, 1, 0, 0, 0, DateTimeKind::Utc));
+    platform::StandInNotificationService service(file, clock);
+    ASSERT_EQ(service.entries().size(), 1u);
+    EXPECT_EQ(service.entries().begin()->first, 7);
+}
+
+TEST(StandInNotificationService, PermissionAsConfigured) {
+    TempFolder dir;
+    platform::ManualClock clock(DateTime(2026, 1, 1, 0, 0, 0, DateTimeKind::Utc));
+    for (bool granted : {true, false}) {
+        platform::StandInNotificationService service(dir.path() / "n.tsv", clock, granted);
+        EXPECT_EQ(service.HasUserAuthorizedPermission(platform::POST_NOTIFICATIONS_PERMISSION), granted);
+        EXPECT_EQ(service.CreatePermissionRequest()->Status(),
+                  granted ? platform::PermissionStatus::Allowed : platform::PermissionStatus::Denied);
+    }
+}
+
+TEST(StandInGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
+    TempFolder dir;
+    const auto file = dir.path() / "games.txt";
+    {
+        platform::StandInGamesService service(file, /*silentSignIn=*/false, platform::SignInStatus::Canceled);
+        std::vector<platform::SignInStatus> results;
+        service.Authenticate([&](platform::SignInStatus s) { results.push_back(s); });
+        EXPECT_FALSE(service.IsAuthenticated());
+        bool reported = true;
+        service.ReportScore(500, "board", [&](bool ok) { reported = ok; });
+        EXPECT_FALSE(reported);
+
+        bool accept = false;
+        service.promptSignIn = [&](std::function<void(bool)> answer) { answer(accept); };
+        service.ManuallyAuthenticate([&](platform::SignInStatus s) { results.push_back(s); });
+        accept = true;
+        service.ManuallyAuthenticate([&](platform::SignInStatus s) { results.push_back(s); });
+        EXPECT_EQ(results, (std::vector{platform::SignInStatus::Canceled, platform::SignInStatus::Canceled,
+                                        platform::SignInStatus::Success}));
+
+        service.ReportScore(1200, "board", nullptr);
+        service.ReportScore(900, "board", nullptr);  // a lower total never replaces the best
+        service.ReportProgress("seven", 100.0, nullptr);
+    }
+    platform::StandInGamesService service(file, false);
+    service.Authenticate(nullptr);
+    EXPECT_TRUE(service.IsAuthenticated()) << "a sign-in is remembered";
+    EXPECT_EQ(service.BestScore("board"), 1200);
+    EXPECT_EQ(service.Progress("seven"), 100.0);
+
+    std::string shown;
+    service.showScreen = [&](const std::string& title, const std::string& body) {
+        shown = title + "|" + body;
+    };
+    service.ShowLeaderboardUI("board");
+    EXPECT_EQ(shown, "LEADERBOARD|BEST TOTAL WINNINGS\n1200");
+}
+
+// The notifications button's failure: the first bridge call fails and reaches the caller.
+TEST(StandInOsBridge, FailsOnTheFirstCall) {
+    platform::StandInOsBridge bridge;
+    EXPECT_THROW(bridge.FindClass("any"), platform::OsBridgeError);
+    EXPECT_THROW(Utilities::OpenNotificationSettings(bridge), platform::OsBridgeError);
+}
+
+// What it opened is logged, so a player or tester sees where a store or web button went.
+TEST(DesktopAddressOpener, StartsTheHandlerOnlyForAllowedAddresses) {
+    std::vector<std::string> logged;
+    auto previous =
+        engine::SetLogSink([&logged](engine::LogLevel, const std::string& m) { logged.push_back(m); });
+    platform::DesktopAddressOpener opener("true");
+    EXPECT_TRUE(opener.OpenURL("market://search?q=pub:Morvane Interactive"));
+    EXPECT_FALSE(opener.OpenURL("file:///etc/passwd"));
+    EXPECT_FALSE(opener.OpenURL("https://host/;rm -rf ~\n"));
+    engine::SetLogSink(std::move(previous));
+    EXPECT_EQ(opener.opened(), std::vector<std::string>{"market://search?q=pub:Morvane%20Interactive"});
+    EXPECT_NE(std::find(logged.begin(), logged.end(),
+                        "Opened market://search?q=pub:Morvane%20Interactive with true"),
+              logged.end());
+
+    platform::DesktopAddressOpener missing("qv-no-such-handler-program");
+    EXPECT_FALSE(missing.OpenURL("https://example.com/"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StandInOptions, StandInSettings) {
+    platform::StandInOptions o;
+    for (const char* s :
+         {"ads=no-fill", "consent=required", "privacy-options=required", "notifications=denied",
+          "games=signed-out", "ad-seconds=2.5", "video=init-fails", "adapters=not-ready"})
+        o.Set(s);
+    EXPECT_FALSE(o.adsFill);
+    EXPECT_TRUE(o.consentRequired);
+    EXPECT_TRUE(o.privacyOptionsRequired);
+    EXPECT_FALSE(o.notificationsAllowed);
+    EXPECT_FALSE(o.gamesSignIn);
+    EXPECT_EQ(o.adSeconds, 2.5f);
+    EXPECT_TRUE(o.videoInitFails);
+    EXPECT_FALSE(o.adaptersReady);
+
+    for (const char* s :
+         {"ads", "ads=maybe", "colour=blue", "ad-seconds=-1", "ad-seconds=5s", "banner-delay=x"})
+        EXPECT_THROW(o.Set(s), std::invalid_argument) << s;
+}
+
+}  // namespace
