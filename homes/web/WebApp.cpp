@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "app/core/AccessibleButtons.hpp"
+#include "app/core/Locale.hpp"
+#include "app/core/ReadableScreen.hpp"
 #include "app/core/SharedServices.hpp"
 #include "engine/renderer.hpp"
 #include "game/BackingStoreBinding.hpp"
@@ -29,7 +31,9 @@ struct PageMetrics {
 };
 
 // The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*);
-// the size is the layout viewport's, which the full-page canvas fills (the page turns pinch zoom off).
+// the size is the layout viewport's, which the full-page canvas fills. A player zoomed in with two
+// fingers still plays the same screen: while zoomed, the last metrics stand (some browsers report the
+// zoomed view as the window's size).
 // clang-format off
 EM_JS(void, qv_page_metrics, (double* out), {
     var probe = document.getElementById("qv-safe-area");
@@ -42,12 +46,18 @@ EM_JS(void, qv_page_metrics, (double* out), {
             "env(safe-area-inset-bottom) env(safe-area-inset-left)";
         document.body.appendChild(probe);
     }
+    var zoomed = window.visualViewport && window.visualViewport.scale > 1.01;
+    if (zoomed && Module["qvPageMetrics"]) {
+        for (var k = 0; k < 7; ++k) HEAPF64[(out >> 3) + k] = Module["qvPageMetrics"][k];
+        return;
+    }
     var style = getComputedStyle(probe);
     var values = [
         window.innerWidth, window.innerHeight, window.devicePixelRatio || 1,
         parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0,
         parseFloat(style.paddingBottom) || 0, parseFloat(style.paddingLeft) || 0
     ];
+    Module["qvPageMetrics"] = values;
     for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
 });
 // clang-format on
@@ -76,6 +86,20 @@ EM_JS(void, qv_screen_reader_say, (const char* text), {
     if (Module["qvScreenReader"]) Module["qvScreenReader"].say(UTF8ToString(text));
 });
 // clang-format on
+
+// The player's language as the browser gives it first ("de-DE"), for the game's language and culture.
+// clang-format off
+EM_JS(void, qv_browser_locale, (char* out, int size), {
+    var wanted = (navigator.languages && navigator.languages[0]) || navigator.language || "";
+    stringToUTF8(String(wanted), out, size);
+});
+// clang-format on
+
+std::string BrowserLocale() {
+    char locale[64] = {};
+    qv_browser_locale(locale, sizeof locale);
+    return locale;
+}
 
 PageMetrics ReadPage() {
     double values[7] = {};
@@ -110,8 +134,9 @@ Options WebApp::PageOptions(Options options) {
     return options;
 }
 
-WebApp::WebApp(const Options& options) : _options(options) {
+WebApp::WebApp(const Options& options) : _options(options), _locale(BrowserLocale()) {
     GameApp::Setup setup;
+    setup.systemLanguage = LanguageOfLocale(_locale);
     setup.resourceRoot = RESOURCE_ROOT;
     setup.screen = GameApp::ScreenOf(options);
     setup.seed = options.seed;
@@ -136,6 +161,7 @@ HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock)
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();
     home.services.addressOpener = _addressOpener.get();
+    home.services.culture = &CultureOfLocale(_locale);
     home.saveOnPause = [this] { _preferences->SaveOnPause(); };
     home.saveOnQuit = [this] {
         _file->SaveOnQuit();
@@ -226,17 +252,20 @@ void WebApp::TapScreen(double x, double y) {
     ShareWithScreenReader();
 }
 
-// The buttons only when they changed; every word the game said since the last frame.
+// The screen to read only when it changed; every word the game said since the last frame.
 void WebApp::ShareWithScreenReader() {
     auto& engine = _app->engine();
     std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
+    std::string readable = ReadableScreenJson(ReadScreen(engine, _app->game(), buttons, _app->culture()));
     const bool screenChanged = engine.screen.width != _screenReaderSize.x || engine.screen.height != _screenReaderSize.y;
-    if (buttons != _screenReaderButtons || screenChanged) {
+    if (buttons != _screenReaderButtons || readable != _screenReaderText || screenChanged) {
         _screenReaderButtons = std::move(buttons);
+        _screenReaderText = std::move(readable);
         _screenReaderSize = {float(engine.screen.width), float(engine.screen.height)};
         const std::string json = "{\"screen\":[" + std::to_string(engine.screen.width) + "," +
                                  std::to_string(engine.screen.height) +
-                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) + "}";
+                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) +
+                                 ",\"readable\":" + _screenReaderText + "}";
         qv_screen_reader_buttons(json.c_str());
     }
     for (const std::string& words : _app->announcer().TakePending()) qv_screen_reader_say(words.c_str());
@@ -248,8 +277,10 @@ int WebApp::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {
     return 1;
 }
 
-// One finger plays; taken here, the touch makes no mouse events of its own.
+// One finger plays; taken here, the touch makes no mouse events of its own. Two or more are the
+// browser's: a pinch zooms the page.
 int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && event->numTouches > 1) return 0;
     for (int i = 0; i < event->numTouches; ++i) {
         const EmscriptenTouchPoint& touch = event->touches[i];
         if (!touch.isChanged) continue;

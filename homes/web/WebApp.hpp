@@ -62,6 +62,7 @@ class WebApp {
     static int OnSdlEvent(void* self, SDL_Event* event);
 
     Options _options;
+    std::string _locale;  // the browser's first language ("de-DE")
     // The services, made once by MakeServices; they outlive the app and its scene.
     std::unique_ptr<platform::FilePreferenceStorage> _file;
     std::unique_ptr<platform::WebPreferenceStorage> _preferences;
@@ -75,5 +76,6 @@ class WebApp {
     bool _hidden = false;
     long _frames = 0;
     std::vector<AccessibleButton> _screenReaderButtons;  // as the page's buttons last showed them
+    std::string _screenReaderText;  // the screen to read as the page last showed it
     engine::Vector2 _screenReaderSize;
 };
