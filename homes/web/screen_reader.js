@@ -9,7 +9,6 @@ Module["qvScreenReader"] = (function () {
   var popup = "";    // the popup on top, "" over the machine
   var laidOut = "";  // the structure last laid out, to lay it out again only when it changed
   var openers = [];  // [{under, name}]: the popup beneath and the button that opened the one above
-  var sayAgain = false;
 
   function layer() { return document.getElementById("qv-buttons"); }
 
@@ -169,17 +168,13 @@ Module["qvScreenReader"] = (function () {
     followFocus(before, hadFocus, focusedName);
   }
 
-  // A polite word; the same words said twice in a row are said again, not swallowed.
+  // Polite words, each a line of its own added to the region, so that two said in one frame are both
+  // heard and the same words said twice are said again. The last few stay.
   function say(text) {
     var live = document.getElementById("qv-live");
     if (!live) return;
-    if (live.textContent === text) {
-      live.textContent = "";
-      sayAgain = true;
-      setTimeout(function () { if (sayAgain) live.textContent = text; sayAgain = false; }, 50);
-      return;
-    }
-    live.textContent = text;
+    live.appendChild(made("p", "", text));
+    while (live.children.length > 4) live.firstChild.remove();
   }
 
   // Tab moves through the buttons, and Space or Enter on one presses it, before the game's own keys

@@ -29,10 +29,12 @@ class BlindPlayer {
   constructor(page) {
     this.page = page;
     this.heard = [];
+    this.seen = new Set();
   }
 
   async tree() {
     const {nodes} = await this.page.send("Accessibility.getFullAXTree", {});
+    this.all = new Map(nodes.map((n) => [n.nodeId, n]));  // ignored ones too: a walk goes through them
     return nodes.filter((n) => !n.ignored);
   }
 
@@ -43,19 +45,21 @@ class BlindPlayer {
     return (await this.tree()).filter((n) => BlindPlayer.role(n) === "button").map((n) => ({name: BlindPlayer.text(n), node: n}));
   }
 
-  // What the live region says now, read from the accessibility tree.
-  async live() {
+  // The live region's lines, each {id, text}, read from the accessibility tree.
+  async lines() {
     const nodes = await this.tree();
     const status = nodes.find((n) => BlindPlayer.role(n) === "status");
-    if (!status) return "";
-    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
-    const words = [];
-    const walk = (n) => {
-      if (BlindPlayer.role(n) === "StaticText") words.push(BlindPlayer.text(n));
-      for (const id of n.childIds || []) if (byId.has(id)) walk(byId.get(id));
-    };
-    walk(status);
-    return words.join("");
+    if (!status) return [];
+    const byId = this.all;
+    const text = (n) => BlindPlayer.role(n) === "StaticText" ? BlindPlayer.text(n)
+      : (n.childIds || []).map((id) => byId.get(id)).filter(Boolean).map(text).join("");
+    return (status.childIds || []).map((id) => byId.get(id)).filter(Boolean)
+      .map((n) => ({id: n.backendDOMNodeId, text: text(n)}));
+  }
+
+  async live() {
+    const lines = await this.lines();
+    return lines.length ? lines[lines.length - 1].text : "";
   }
 
   async focused() {
@@ -76,27 +80,28 @@ class BlindPlayer {
     const button = (await this.buttons()).find((b) => b.name === name);
     if (!button) throw new Error(`no button "${name}" among ${(await this.buttons()).map((b) => b.name).join(", ")}`);
     await this.page.send("DOM.focus", {backendNodeId: button.node.backendDOMNodeId});
-    const before = await this.live();
     await this.key(key);
-    return this.hear(expect, limitMs, before);
+    return this.hear(expect, limitMs);
   }
 
-  async hear(expect, limitMs, before = null) {
+  // The first line said since the last one heard that matches; every line said meanwhile is heard.
+  async hear(expect, limitMs) {
     const start = Date.now();
     for (;;) {
-      const said = await this.live();
-      if (said !== before && expect.test(said)) {
-        this.heard.push(said);
-        return said;
+      for (const line of await this.lines()) {
+        if (this.seen.has(line.id)) continue;
+        this.seen.add(line.id);
+        this.heard.push(line.text);
+        if (expect.test(line.text)) return line.text;
       }
-      if (Date.now() - start > limitMs) throw new Error(`heard "${said}", not ${expect}`);
+      if (Date.now() - start > limitMs) throw new Error(`heard "${this.heard.slice(-3).join(" / ")}", not ${expect}`);
       await sleep(60);
     }
   }
 
   async tables() {
     const nodes = await this.tree();
-    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const byId = this.all;
     const rowsOf = (table) => {
       const rows = [];
       const walk = (n) => {
@@ -183,12 +188,15 @@ async function blindPlayerChecks({cdp, base, check, until}) {
     let results = 0, questions = 0;
     let state = await page.evaluate("Module.quorvex.state()");
     const startSpins = state._spinCount;
+    const machineReady = () => until("the machine ready for a spin", 15000, async () =>
+      !(await page.evaluate("Module.quorvex.state()")).isSpinning);
     for (let i = 0; i < SPINS; ++i) {
+      // The result is said when the reels stop; the meter may still count a win up for a moment.
+      await machineReady();
       const said = await player.press("Spin", i % 2 ? " " : "Enter", /^(Win|No win)|^Question:/, 15000);
       if (/^Question:/.test(said)) {
         ++questions;
-        await player.press("Later", "Enter", /^(Question closed\.|Win|No win)/);
-        if (!/^(Win|No win)/.test(await player.live())) await player.hear(/^(Win|No win)/, 15000);
+        await player.press("Later", "Enter", /^(Win|No win)/, 15000);
       }
       ++results;
     }
@@ -200,13 +208,21 @@ async function blindPlayerChecks({cdp, base, check, until}) {
     // The rewarded video, watched to its end; its credits collected.
     await player.press("Free credits", "Enter", /^Free credits opened\.$/);
     await audit("free credits");
-    await player.press("Watch video & get 25 credits", "Enter", /^Rewarded video opened\.$/);
+    // The video loads once the popup is open: until it has, the game says so, and the player tries again.
+    for (let tries = 0; ; ++tries) {
+      const said = await player.press("Watch video & get 25 credits", "Enter", /^Rewarded video opened\.$|^Message:/);
+      if (!/^Message:/.test(said) || tries === 5) break;
+      const ok = (await player.buttons())[0];
+      await player.press(ok.name, "Enter", /^Message closed\.$/);
+      await sleep(2000);
+    }
     await audit("the rewarded video");
-    await until("the video's end", 15000, async () => (await player.buttons()).some((b) => b.name === "Close"));
-    await sleep(6000);
-    await player.press("Close", "Enter", /^Message:.*25 credits/, 8000);
+    // Watched to its end, the video pays: the message and the credits are said before it is closed.
+    await player.hear(/^Message:.*25 credits/, 15000);
+    const collected = await player.hear(/^25 free credits collected\. Credit [\d,]+\.$/, 3000);
+    await player.press("Close", "Enter", /^Rewarded video closed\.$/);
     await audit("a message");
-    const collected = await player.press("Collect", "Enter", /^25 free credits collected\. Credit [\d,]+\.$/);
+    await player.press("Collect", "Enter", /^Message closed\.$/);
     await player.press("Close", "Enter", /^Free credits closed\.$/).catch(() => null);
     await sleep(300);
     check("a reward collected by keys and heard", !!collected, collected);
