@@ -72,6 +72,14 @@ EM_JS(void, qv_unlock_audio, (), {
 // clang-format on
 
 // clang-format off
+EM_JS(void, qv_resume_audio_after_a_gesture, (), {
+    var sdl = Module["SDL2"];
+    var active = navigator.userActivation && navigator.userActivation.hasBeenActive;
+    if (active && sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+});
+// clang-format on
+
+// clang-format off
 EM_JS(void, qv_announce_ready, (), {
     if (Module["quorvex"]) Module["quorvex"].ready = true;
     if (typeof window !== "undefined") window.dispatchEvent(new Event("quorvex-ready"));
@@ -224,6 +232,9 @@ void WebApp::Tick() {
     _renderer->Render(_app->engine());
     _app->FrameShown();
     if (++_frames == 1) qv_announce_ready();
+    // The device opens after the first frame, maybe after the player's first gesture (a slow link):
+    // a browser that remembers the gesture lets it run at once rather than at the next one.
+    if (_frames == 2) qv_resume_audio_after_a_gesture();
 }
 
 void WebApp::Pointer(bool down, double cssX, double cssY) {
