@@ -5,13 +5,16 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_scene.hpp"
 #include "engine/engine.hpp"
+#include "engine/render_kernels.hpp"
 #include "engine/renderer.hpp"
+#include "engine/software_renderer.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
@@ -45,9 +48,7 @@ class Machine {
         game = &main.AddComponent<Game>(_services, bench::LoadSceneSetup(engine->resources()));
         engine->Frame(FRAME);
     }
-    ~Machine() {
-        engine.reset();
-    }
+    ~Machine() { engine.reset(); }
 
     // Spins until a spin wins, then runs into its presentation until the coin shower is full.
     void StartPresentation() {
@@ -118,17 +119,62 @@ double FullScreenBlendedCopyMs() {
     return took.count() / COPIES;
 }
 
-// Runs body (which draws one frame) under the benchmark, timing only what body marks as timed, with the
-// full-screen blended copy measured just before as full_copy_ms, and the share of frames drawn at all.
-template <class Body>
-void FrameBenchmark(benchmark::State& state, Machine& machine, Body body) {
+// The honest yardstick: the engine's own kernel blending one full-screen picture with per-pixel alpha
+// (every pixel translucent, no transparent spans to skip) onto a 1080 x 2400 frame, the least a frame
+// that changes the whole screen could cost. The median of several copies.
+double OwnFullScreenBlendMs() {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1080, 2400, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 1080, 2400, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(target, nullptr, 0xFF102030);
+    SDL_FillRect(picture, nullptr, 0x80C04020);
+    const SDL_Rect all{0, 0, 1080, 2400};
+    std::vector<double> took;
+    std::uint32_t sum = 0;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        engine::kernels::Blend(target, picture, 0, 0, false, all);
+        sum += static_cast<const std::uint32_t*>(target->pixels)[1200 * 1080 + 540];
+        took.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    benchmark::DoNotOptimize(sum);
+    SDL_FreeSurface(picture);
+    SDL_FreeSurface(target);
+    std::nth_element(took.begin(), took.begin() + took.size() / 2, took.end());
+    return took[took.size() / 2];
+}
+
+// Runs step (the game's frame, not timed) and draw (the frame drawn, timed) under the benchmark, with the
+// yardsticks measured just before in the same run: SDL's full-screen blended copy (full_copy_ms) and the
+// engine's own full-screen blend (own_blend_ms); x_own_blend is the mean frame over the latter. Also
+// the share of frames drawn at all and the share of the screen drawn in a frame (damage_share).
+template <class Step, class Draw>
+void FrameBenchmark(benchmark::State& state, Machine& machine, Step step, Draw draw) {
     const double baseline = FullScreenBlendedCopyMs();
-    auto renderer = engine::Renderer::Headless(1080, 2400);
-    renderer->Render(*machine.engine);
+    const double ownBlend = OwnFullScreenBlendMs();
+    engine::SoftwareRenderer renderer(
+        SDL_CreateRGBSurfaceWithFormat(0, 1080, 2400, 32, SDL_PIXELFORMAT_ARGB8888));
+    renderer.Render(*machine.engine);
+    double damaged = 0;
     int drawn = 0;
-    for (auto _ : state) drawn += body(state, *renderer) ? 1 : 0;
+    double timedMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        step();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        drawn += draw(renderer) ? 1 : 0;
+        timedMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        for (const SDL_Rect& r : renderer.drawn())
+            damaged += static_cast<double>(r.w) * r.h / (1080.0 * 2400.0);
+    }
+    const double iterations = static_cast<double>(state.iterations());
     state.counters["full_copy_ms"] = baseline;
-    state.counters["drawn"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
+    state.counters["own_blend_ms"] = ownBlend;
+    state.counters["drawn"] = static_cast<double>(drawn) / iterations;
+    state.counters["damage_share"] = damaged / iterations;
+    state.counters["x_own_blend"] = timedMs / iterations / ownBlend;
 }
 
 // A frame of the win presentation as the game draws it: lamps, the line cycle, pulsing symbols, the
@@ -137,14 +183,13 @@ void BM_PresentationFrame1080x2400(benchmark::State& state) {
     Machine machine(1080, 2400);
     machine.StartPresentation();
     if (!machine.game->isRunningEffect) state.SkipWithError("no win presentation");
-    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
-        s.PauseTiming();
-        machine.Frame();
-        s.ResumeTiming();
-        const bool drawn = renderer.Render(*machine.engine);
-        benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
-        return drawn;
-    });
+    FrameBenchmark(
+        state, machine, [&] { machine.Frame(); },
+        [&](engine::Renderer& renderer) {
+            const bool drawn = renderer.Render(*machine.engine);
+            benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
+            return drawn;
+        });
 }
 BENCHMARK(BM_PresentationFrame1080x2400)->Unit(benchmark::kMillisecond);
 
@@ -153,15 +198,14 @@ void BM_PresentationFrameFullRedraw1080x2400(benchmark::State& state) {
     Machine machine(1080, 2400);
     machine.StartPresentation();
     if (!machine.game->isRunningEffect) state.SkipWithError("no win presentation");
-    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
-        s.PauseTiming();
-        machine.Frame();
-        s.ResumeTiming();
-        renderer.Invalidate();
-        const bool drawn = renderer.Render(*machine.engine);
-        benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
-        return drawn;
-    });
+    FrameBenchmark(
+        state, machine, [&] { machine.Frame(); },
+        [&](engine::Renderer& renderer) {
+            renderer.Invalidate();
+            const bool drawn = renderer.Render(*machine.engine);
+            benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
+            return drawn;
+        });
 }
 BENCHMARK(BM_PresentationFrameFullRedraw1080x2400)->Unit(benchmark::kMillisecond);
 
@@ -169,12 +213,9 @@ BENCHMARK(BM_PresentationFrameFullRedraw1080x2400)->Unit(benchmark::kMillisecond
 void BM_RestFrame1080x2400(benchmark::State& state) {
     Machine machine(1080, 2400);
     for (int i = 0; i < 60; ++i) machine.engine->Frame(FRAME);
-    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
-        s.PauseTiming();
-        machine.engine->Frame(FRAME);
-        s.ResumeTiming();
-        return renderer.Render(*machine.engine);
-    });
+    FrameBenchmark(
+        state, machine, [&] { machine.engine->Frame(FRAME); },
+        [&](engine::Renderer& renderer) { return renderer.Render(*machine.engine); });
 }
 BENCHMARK(BM_RestFrame1080x2400)->Unit(benchmark::kMicrosecond);
 
@@ -183,15 +224,17 @@ void BM_MetersCountingFrame1080x2400(benchmark::State& state) {
     Machine machine(1080, 2400);
     for (int i = 0; i < 60; ++i) machine.engine->Frame(FRAME);
     std::int64_t credit = 1000;
-    FrameBenchmark(state, machine, [&](benchmark::State& s, engine::Renderer& renderer) {
-        s.PauseTiming();
-        machine.game->creditNumber_main->SetNumber(++credit);
-        machine.engine->Frame(FRAME);
-        s.ResumeTiming();
-        const bool drawn = renderer.Render(*machine.engine);
-        benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
-        return drawn;
-    });
+    FrameBenchmark(
+        state, machine,
+        [&] {
+            machine.game->creditNumber_main->SetNumber(++credit);
+            machine.engine->Frame(FRAME);
+        },
+        [&](engine::Renderer& renderer) {
+            const bool drawn = renderer.Render(*machine.engine);
+            benchmark::DoNotOptimize(renderer.ReadPixel(540, 1200));
+            return drawn;
+        });
 }
 BENCHMARK(BM_MetersCountingFrame1080x2400)->Unit(benchmark::kMillisecond);
 

@@ -5,8 +5,12 @@
 #     memory (resident), medians of RUNS pairs taken in turn, with the renderer the game chooses and
 #     with OpenGL (llvmpipe under the virtual server, which has no graphics device);
 #   - a win presentation: a share of one core while the machine presents a five-line win (seed 34, bet
-#     max), with the renderer the game chooses, SDL's software renderer and OpenGL.
+#     max), in a 640 x 1136 window and in a 1036 x 2304 one (--size 1080x2400 on a 2560-pixel-high
+#     desktop), with the back-end the game chooses (its own where there is no graphics device, as under
+#     the virtual server), SDL's software renderer and OpenGL; each beside the share a program takes that
+#     only copies one full window a frame, 60 a second (qv_minimal_window W H copy), measured in turn.
 #   bench/window_figures.sh QUORVEX MINIMAL_WINDOW [RUNS]
+# (WIN_RUNS, default 7, sets the win presentation's runs; WIN_SIZES and WIN_DRIVERS narrow it down.)
 # e.g. bench/window_figures.sh build/test/bin/quorvex build/test/bench/qv_minimal_window
 set -euo pipefail
 
@@ -24,7 +28,7 @@ cleanup() {
 trap cleanup EXIT
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1400x24 -nolisten tcp -nolisten unix -listen local 2>"$work/xvfb.err" &
+Xvfb -displayfd 3 -screen 0 1440x2560x24 -nolisten tcp -nolisten unix -listen local 2>"$work/xvfb.err" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
@@ -68,16 +72,19 @@ for driver in default opengl; do start_figures "$driver"; done
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # A five-line win: bet max spins, the reels stop after about 1.8 s, the presentation lasts about 7 s.
+# SIZE is the game's --size; the window takes 0.9 of the desktop's height, or 640 x 1136 for 640x1136.
 win_share() {
-    local driver=$1 data="$work/win-$1"
+    local driver=$1 size=$2 data="$work/win-$1-$2"
     mkdir -p "$data"
-    echo "640 1136" >"$data/window.txt"
+    [ "$size" = 640x1136 ] && echo "640 1136" >"$data/window.txt"
     local env=(env)
     [ "$driver" = default ] || env=(env SDL_RENDER_DRIVER="$driver")
-    "${env[@]}" "$program" --data-dir "$data" --seed 34 --stand-in ads=no-fill "${cross[@]}" 2>"$work/game.err" &
+    "${env[@]}" "$program" --data-dir "$data" --size "$size" --seed 34 --stand-in ads=no-fill "${cross[@]}" \
+        2>"$work/game.err" &
     game=$!
     local window
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^QUORVEX$' | head -1)
+    xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}' >"$work/geometry"
     xdotool windowfocus --sync "$window"
     sleep 1
     xdotool key m
@@ -89,11 +96,36 @@ win_share() {
     kill "$game"
     wait "$game" 2>/dev/null || true
     game=""
-    echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f\n", 100 * ($2 - $1) / hz / 4}'
+    echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.1f\n", 100 * ($2 - $1) / hz / 4}'
 }
-for driver in default software opengl; do
-    : >"$work/share"
-    for _ in 1 2 3; do win_share "$driver" >>"$work/share"; done
-    echo "win presentation at 640x1136 with the $driver renderer: $(median <"$work/share") % of a core" \
-        "(median of 3: $(tr '\n' ' ' <"$work/share"))"
+
+# The yardstick: one full-window copy a frame in a window of WxH, measured over 4 s as the win is.
+copy_share() {
+    "$minimal" "$1" "$2" copy 5.5 &
+    game=$!
+    sleep 1
+    local t0 t1
+    t0=$(ticks "$game")
+    sleep 4
+    t1=$(ticks "$game")
+    wait "$game" 2>/dev/null || true
+    game=""
+    echo "$t0 $t1" | awk -v hz="$(getconf CLK_TCK)" '{printf "%.1f\n", 100 * ($2 - $1) / hz / 4}'
+}
+
+win_runs=${WIN_RUNS:-7}
+for size in ${WIN_SIZES:-1080x2400 640x1136}; do
+    for driver in ${WIN_DRIVERS:-default software opengl}; do
+        : >"$work/share"
+        : >"$work/copy"
+        for _ in $(seq "$win_runs"); do
+            win_share "$driver" "$size" >>"$work/share"
+            geometry=$(cat "$work/geometry")
+            copy_share "${geometry%x*}" "${geometry#*x}" >>"$work/copy"
+        done
+        paste "$work/share" "$work/copy" | awk '{print $1 / $2}' >"$work/ratios"
+        echo "win presentation in a $geometry window (--size $size), $driver back-end, medians of $win_runs:" \
+            "$(median <"$work/share") % of a core, one full-window copy a frame $(median <"$work/copy") %," \
+            "ratio $(median <"$work/ratios") (game: $(tr '\n' ' ' <"$work/share"))"
+    done
 done

@@ -75,11 +75,34 @@ add_custom_target(qv_packaging ALL DEPENDS ${_icons} ${_man}.gz ${_copyright} ${
 
 # The fallback font is the system's (a dependency of the package), and the fonts' licences are in
 # the copyright file.
+# The faces copied unchanged from Debian's font packages are links to their system paths (the
+# package depends on those font packages).
+set(_system_font_patterns PATTERN "DejaVuSans-Bold.*" EXCLUDE)
+set(_system_font_packages fonts-dejavu-core)
+foreach(_entry IN LISTS QV_SYSTEM_FONTS)
+  string(REPLACE "|" ";" _parts ${_entry})
+  list(GET _parts 0 _target)
+  list(GET _parts 1 _source)
+  list(GET _parts 2 _package)
+  # Under /usr the link is relative, as Debian's policy asks; under any other prefix it names the
+  # system's file, which is where the font package put it.
+  install(CODE "
+    set(_link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_INSTALL_DATADIR}/Fonts/${_target}\")
+    set(_to \"${_source}\")
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(RELATIVE_PATH _to \"/usr/${QV_INSTALL_DATADIR}/Fonts\" \"${_source}\")
+    endif()
+    message(STATUS \"Linking: \${_link} -> \${_to}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QV_INSTALL_DATADIR}/Fonts\")
+    file(CREATE_LINK \"\${_to}\" \"\${_link}\" SYMBOLIC)")
+  list(APPEND _system_font_patterns PATTERN ${_target} EXCLUDE)
+  list(APPEND _system_font_packages ${_package})
+endforeach()
 install(DIRECTORY ${QV_RESOURCE_DIR}/Images ${QV_RESOURCE_DIR}/Fonts ${QV_RESOURCE_DIR}/Sounds
         DESTINATION ${QV_INSTALL_DATADIR}
-        PATTERN "DejaVuSans-Bold.*" EXCLUDE
+        ${_system_font_patterns}
         PATTERN "*.copyright.txt" EXCLUDE)
-install(FILES ${QV_RESOURCE_DIR}/manifest.txt DESTINATION ${QV_INSTALL_DATADIR})
+install(FILES ${QV_RESOURCE_DIR}/manifest.list DESTINATION ${QV_INSTALL_DATADIR})
 install(FILES ${_copyright} ${_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvex)
 install(FILES ${QV_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME quorvex)
@@ -91,6 +114,15 @@ foreach(_size IN LISTS QV_ICON_SIZES)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
 install(FILES ${_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Debian's PATH holds /usr/games and /usr/local/games, but no other prefix's games/: there bin/quorvex
+# links to the program (~/.local/bin is on the PATH Debian's profile gives a user), so the shell and
+# the desktop entry's Exec=quorvex find it. The program finds its data from its real folder.
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX MATCHES \"^/usr(/local)?/?$\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+    message(STATUS \"Linking: \${CMAKE_INSTALL_PREFIX}/bin/quorvex -> ../${QV_INSTALL_BINDIR}/quorvex\")
+    file(CREATE_LINK ../${QV_INSTALL_BINDIR}/quorvex \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/quorvex\" SYMBOLIC)
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvex)
@@ -109,9 +141,17 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Morvane <games@morvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-# Store and web pages open with the desktop's handler.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+list(JOIN _system_font_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Store and web pages open with the desktop's handler; the promotion's https requests check the
+# system's certificate authorities.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://games.morvane.example/quorvex/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+# The package's file times are the release's date (or SOURCE_DATE_EPOCH when the packager sets
+# one), so that the same build packed twice gives the same bytes.
+execute_process(COMMAND date -u -d ${QV_RELEASE_DATE} +%s OUTPUT_VARIABLE QV_RELEASE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${QV_PACKAGING}/cpack_options.cmake.in ${QV_PACKAGING_OUT}/cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${QV_PACKAGING_OUT}/cpack_options.cmake)
 include(CPack)

@@ -8,6 +8,7 @@
 
 #include "engine/engine_impl.hpp"
 #include "engine/log.hpp"
+#include "engine/text_field.hpp"
 
 namespace engine {
 namespace {
@@ -331,10 +332,30 @@ void Engine::Frame(float dt) {
 // ---- input ----
 
 void Engine::PointerDown(Vector2 world) {
-    _impl->pointerEvents.push_back({true, world});
+    _impl->inputEvents.push_back({InputEvent::Kind::PointerDown, world, {}});
 }
 void Engine::PointerUp(Vector2 world) {
-    _impl->pointerEvents.push_back({false, world});
+    _impl->inputEvents.push_back({InputEvent::Kind::PointerUp, world, {}});
+}
+void Engine::TypeText(std::string utf8) {
+    _impl->inputEvents.push_back({InputEvent::Kind::Text, {}, std::move(utf8)});
+}
+void Engine::EraseText() {
+    _impl->inputEvents.push_back({InputEvent::Kind::Erase, {}, {}});
+}
+void Engine::SubmitText() {
+    _impl->inputEvents.push_back({InputEvent::Kind::Submit, {}, {}});
+}
+
+TextField* Engine::FocusedTextField() const {
+    Element* field = _impl->focusedField.Get();
+    for (Element* e = field; e; e = e->parent())
+        if (e->IsDestroyed() || !e->activeSelf()) return nullptr;
+    return field ? field->GetComponent<TextField>() : nullptr;
+}
+
+void Engine::FocusTextField(TextField* field) {
+    _impl->focusedField = field ? field->element().handle() : ElementHandle{};
 }
 
 Vector2 Engine::ScreenToWorld(Vector2 pixel) const {
@@ -367,15 +388,34 @@ Element* Engine::HitTestIn(Element& e, Vector2 world) const {
 
 void Engine::HandleInput() {
     auto& impl = *_impl;
-    if (impl.pointerEvents.empty()) return;
-    std::vector<PointerEvent> events;
-    events.swap(impl.pointerEvents);
-    for (const PointerEvent& event : events) {
-        if (event.down)
-            HandlePointerDown(event.world);
-        else
-            HandlePointerUp(event.world);
+    if (impl.inputEvents.empty()) return;
+    std::vector<InputEvent> events;
+    events.swap(impl.inputEvents);
+    for (const InputEvent& event : events) {
+        switch (event.kind) {
+            case InputEvent::Kind::PointerDown:
+                HandlePointerDown(event.world);
+                break;
+            case InputEvent::Kind::PointerUp:
+                HandlePointerUp(event.world);
+                break;
+            default:
+                HandleTyping(event);
+        }
     }
+}
+
+void Engine::HandleTyping(const InputEvent& event) {
+    TextField* field = FocusedTextField();
+    if (!field) return;
+    Guarded("Typing", field->element().name(), [&] {
+        if (event.kind == InputEvent::Kind::Text)
+            field->Insert(event.text);
+        else if (event.kind == InputEvent::Kind::Erase)
+            field->EraseLast();
+        else
+            field->Submit();
+    });
 }
 
 namespace {
@@ -396,6 +436,8 @@ void Engine::HandlePointerDown(Vector2 world) {
     auto& impl = *_impl;
     Element* hit = HitTest(world);
     Element* target = WithComponents(hit);
+    // A tap anywhere but on the focused field takes its focus; a field tapped takes it itself.
+    if (!target || target != impl.focusedField.Get()) impl.focusedField = {};
     impl.pointerTarget = target ? target->handle() : ElementHandle{};
     Element* buttonOwner = WithButton(hit);
     if (buttonOwner && buttonOwner->button()->interactable) {

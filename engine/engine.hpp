@@ -24,6 +24,8 @@
 namespace engine {
 
 struct RoutineEntry;
+struct InputEvent;
+class TextField;
 
 struct Time {
     float deltaTime = 0.0f;         // length of the current frame, seconds
@@ -101,6 +103,15 @@ public:
     // handled at the start of the next frame, in order.
     void PointerDown(Vector2 world);
     void PointerUp(Vector2 world);
+    // Typed text, queued with the pointer events: UTF-8 text, Backspace and Enter, for the focused
+    // text field (dropped when none has the focus).
+    void TypeText(std::string utf8);
+    void EraseText();
+    void SubmitText();
+    // The field typed text goes to, or nullptr. A home shows its keyboard (or starts its text input)
+    // while there is one.
+    TextField* FocusedTextField() const;
+    void FocusTextField(TextField* field);
     // Pixel coordinates as a window reports them (origin top-left) to world units and back.
     Vector2 ScreenToWorld(Vector2 pixel) const;
     Vector2 WorldToScreen(Vector2 world) const;
@@ -135,6 +146,7 @@ private:
     struct Impl;
     void HandleInput();
     void HandlePointerDown(Vector2 world);
+    void HandleTyping(const InputEvent& event);
     void HandlePointerUp(Vector2 world);
     void SendPointer(Element& target, bool down);
     Element* HitTestIn(Element& e, Vector2 world) const;

@@ -39,9 +39,12 @@ struct RoutineEntry {
     bool cancelled = false;
 };
 
-struct PointerEvent {
-    bool down = false;
+// Input in the order it came: a pointer going down or up, or typing for the focused text field.
+struct InputEvent {
+    enum class Kind { PointerDown, PointerUp, Text, Erase, Submit };
+    Kind kind = Kind::PointerDown;
     Vector2 world;
+    std::string text;
 };
 
 struct Engine::Impl {
@@ -61,7 +64,8 @@ struct Engine::Impl {
     std::vector<std::unique_ptr<Element>> graveyard;
 
     std::vector<ElementHandle> pendingDestroy;
-    std::vector<PointerEvent> pointerEvents;
+    std::vector<InputEvent> inputEvents;
+    ElementHandle focusedField;  // the element whose TextField takes typed text
     ElementHandle pressedButton;
     ElementHandle pointerTarget;
 

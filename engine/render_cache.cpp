@@ -15,8 +15,16 @@ namespace {
 
 // A piece nobody drew for this many frames is released (its sprite or label may be gone).
 constexpr std::uint64_t IDLE_FRAMES = 300;
-// Scaled and tinted variants of an animation change every frame and must not pile up.
-constexpr std::uint64_t SHORT_IDLE_FRAMES = 2;
+// Scaled, turned and tinted variants of an animation are kept a while, so that a pulse's sizes and a
+// spin's angles are made once and met again, but within a budget of memory: past it the ones drawn
+// longest ago go first.
+constexpr std::uint64_t SHORT_IDLE_FRAMES = 120;
+constexpr std::size_t SHORT_LIVED_BYTES = 64u << 20;
+
+std::size_t Bytes(const Piece& piece) {
+    const SDL_Surface* s = piece.shortLived ? piece.surface() : nullptr;
+    return s ? static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h) : 0;
+}
 
 std::uint8_t ToByte(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -36,6 +44,35 @@ SDL_Surface* RenderRun(TTF_Font* font, const std::string& utf8, Color color) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(run, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(run);
     return argb;
+}
+
+// The part of surface that is not fully transparent (at least one pixel), surface freed; centre, a
+// point of surface, moved with it.
+SDL_Surface* CroppedToContent(SDL_Surface* surface, SDL_FPoint& centre) {
+    int x0 = surface->w, y0 = surface->h, x1 = 0, y1 = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y + 1);
+            }
+    }
+    if (x1 <= x0) x0 = y0 = 0, x1 = y1 = 1;
+    if (x0 == 0 && y0 == 0 && x1 == surface->w && y1 == surface->h) return surface;
+    SDL_Surface* cropped = NewSurface(x1 - x0, y1 - y0);
+    if (cropped) {
+        SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(surface, &part, cropped, nullptr);
+        centre.x -= static_cast<float>(x0);
+        centre.y -= static_cast<float>(y0);
+    }
+    SDL_FreeSurface(surface);
+    return cropped;
 }
 
 }  // namespace
@@ -197,6 +234,51 @@ const Piece* PieceCache::TiledPiece(const std::shared_ptr<Sprite>& sprite, const
     return &piece;
 }
 
+const Piece* PieceCache::TurnedPiece(const std::shared_ptr<Sprite>& sprite, int width, int height,
+                                     Rgba colour, int step, bool flipX, bool flipY) {
+    const float angle = 360.0f * static_cast<float>(step) / TURN_STEPS;
+    const SDL_Rect src{0, 0, sprite->width(), sprite->height()};
+    // Where the box lands when its top-left is at (0, 0); the piece starts at the bounds' top-left.
+    const kernels::Transform atOrigin{src,   {0, 0, static_cast<float>(width), static_cast<float>(height)},
+                                      angle, {width / 2.0f, height / 2.0f},
+                                      flipX, flipY};
+    const Key key{Key::Kind::Turned,
+                  sprite->id(),
+                  step,
+                  (flipX ? 1 : 0) | (flipY ? 2 : 0),
+                  0,
+                  0,
+                  width,
+                  height,
+                  colour};
+    if (auto found = _pieces.find(key); found != _pieces.end()) {
+        found->second.lastUsed = _frame;
+        return &found->second;
+    }
+    const Piece* base = SpritePiece(sprite, src, src.w, src.h, colour);
+    const SDL_Surface* premultiplied = base ? base->premultiplied() : nullptr;
+    if (!premultiplied || width <= 0 || height <= 0) return nullptr;
+    const SDL_Rect bounds = kernels::TransformedBounds(atOrigin);
+    SDL_FPoint centre{width / 2.0f - static_cast<float>(bounds.x),
+                      height / 2.0f - static_cast<float>(bounds.y)};
+    SDL_Surface* owned = NewSurface(bounds.w, bounds.h);
+    if (!owned) return nullptr;
+    kernels::Transform placed = atOrigin;
+    placed.dst.x = static_cast<float>(-bounds.x);
+    placed.dst.y = static_cast<float>(-bounds.y);
+    kernels::RotateBlend(owned, premultiplied, placed, {0, 0, bounds.w, bounds.h});
+    owned = CroppedToContent(owned, centre);
+    if (!owned) return nullptr;
+    kernels::Unpremultiply(owned);
+    std::unique_ptr<Piece> made(Make(owned, nullptr, true));
+    made->opaque = false;
+    made->spans = kernels::OpaqueSpans(owned);
+    made->pivot = centre;
+    Piece& piece = _pieces.emplace(key, std::move(*made)).first->second;
+    _byId[piece.id] = &piece;
+    return &piece;
+}
+
 const Piece* PieceCache::FillPiece(int width, int height, Rgba colour) {
     const Key key{Key::Kind::Block, 0, 0, 0, 0, 0, width, height, colour};
     if (auto found = _pieces.find(key); found != _pieces.end()) {
@@ -306,15 +388,18 @@ const Piece* PieceCache::Find(std::uint64_t id) const {
 }
 
 void PieceCache::Purge() {
+    std::size_t shortLivedBytes = 0;
     for (auto it = _pieces.begin(); it != _pieces.end();) {
         const std::uint64_t idle = it->second.shortLived ? SHORT_IDLE_FRAMES : IDLE_FRAMES;
         if (_frame - it->second.lastUsed > idle) {
             Release(it->second);
             it = _pieces.erase(it);
         } else {
+            shortLivedBytes += Bytes(it->second);
             ++it;
         }
     }
+    if (shortLivedBytes > SHORT_LIVED_BYTES) PurgeOldest(shortLivedBytes - SHORT_LIVED_BYTES);
     for (auto it = _labels.begin(); it != _labels.end();) {
         if (_frame - it->second->lastUsed > IDLE_FRAMES) {
             if (it->second->piece) {
@@ -325,6 +410,23 @@ void PieceCache::Purge() {
         } else {
             ++it;
         }
+    }
+}
+
+// Releases short-lived pieces not drawn this frame, the least recently drawn first, until at least
+// bytes are freed.
+void PieceCache::PurgeOldest(std::size_t bytes) {
+    std::vector<std::unordered_map<Key, Piece, KeyHash>::iterator> idle;
+    for (auto it = _pieces.begin(); it != _pieces.end(); ++it)
+        if (it->second.shortLived && it->second.lastUsed < _frame) idle.push_back(it);
+    std::sort(idle.begin(), idle.end(),
+              [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
+    std::size_t freed = 0;
+    for (auto it : idle) {
+        if (freed >= bytes) break;
+        freed += Bytes(it->second);
+        Release(it->second);
+        _pieces.erase(it);
     }
 }
 

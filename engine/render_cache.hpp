@@ -1,7 +1,8 @@
 // The renderer's cached pieces: parts of sprites at their size on screen with their colour baked in,
-// plain colour blocks, and labels with their runs and outline composed into one picture. A piece has
-// an id for as long as it lives, so display lists compare by id; a piece nobody asked for in a while is
-// released (scaled and tinted variants of an animation soon, plain ones after some seconds).
+// turned sprites, plain colour blocks, and labels with their runs and outline composed into one picture.
+// A piece has an id for as long as it lives, so display lists compare by id; a piece nobody asked for in
+// a while is released (scaled, turned and tinted variants of an animation after two seconds, or sooner
+// when they pass their memory budget; plain ones after some seconds).
 #pragma once
 
 #include <SDL.h>
@@ -36,6 +37,8 @@ struct Piece {
     // Per row, the columns [first, last) outside which the piece is fully transparent; a copy skips
     // the rest (a payline overlay is mostly empty).
     std::vector<std::pair<int, int>> spans;
+    // A turned sprite's centre in the piece, in pixels from its top-left.
+    SDL_FPoint pivot{};
     // The piece with premultiplied colour, made on first use, for turned and filtered drawing.
     const SDL_Surface* premultiplied() const;
 
@@ -69,6 +72,13 @@ class PieceCache {
     // The piece covers box rounded to whole pixels; offset is its top-left on screen.
     const Piece* TiledPiece(const std::shared_ptr<Sprite>& sprite, const SDL_FRect& box, SDL_FPoint tile,
                             Rgba colour, SDL_Point& offset);
+    // A whole sprite at width x height pixels, tinted by colour, turned clockwise by step / TURN_STEPS
+    // of a turn (and mirrored) about its centre, in a piece that holds all of it (its pivot is where
+    // the sprite's centre lies): a turned sprite is then drawn with a plain blend, and every sprite
+    // turning at that size reuses the pieces of the angles it passes.
+    static constexpr int TURN_STEPS = 48;
+    const Piece* TurnedPiece(const std::shared_ptr<Sprite>& sprite, int width, int height, Rgba colour,
+                             int step, bool flipX, bool flipY);
     // A block of one colour.
     const Piece* FillPiece(int width, int height, Rgba colour);
     // A label laid out at pixelScale, its outline copies (if any) offset by (±outline.x, ±outline.y)
@@ -84,7 +94,7 @@ class PieceCache {
 
   private:
     struct Key {
-        enum class Kind : std::uint8_t { Part, Block, Tiled };
+        enum class Kind : std::uint8_t { Part, Block, Tiled, Turned };
         Kind kind;
         std::uint64_t sprite;  // 0: a colour block
         int x, y, w, h, width, height;
@@ -98,6 +108,7 @@ class PieceCache {
 
     Piece* Make(SDL_Surface* owned, std::shared_ptr<const Sprite> shown, bool shortLived);
     void Release(Piece& piece);
+    void PurgeOldest(std::size_t bytes);
     void Compose(LabelEntry& label, const Element& e, const Text& text, float pixelScale, SDL_FPoint outline,
                  Resources& resources);
 

@@ -218,6 +218,20 @@ SDL_Surface* Premultiplied(const SDL_Surface* surface) {
     return out;
 }
 
+void Unpremultiply(SDL_Surface* surface) {
+    for (int y = 0; y < surface->h; ++y) {
+        std::uint32_t* row = Row(surface, y);
+        for (int x = 0; x < surface->w; ++x) {
+            const std::uint32_t p = row[x], a = p >> 24;
+            if (a == 0 || a == 255) continue;
+            const auto up = [&](int shift) {
+                return std::min<std::uint32_t>(255, (((p >> shift) & 0xFF) * 255 + a / 2) / a);
+            };
+            row[x] = (a << 24) | (up(16) << 16) | (up(8) << 8) | up(0);
+        }
+    }
+}
+
 void ComposeOver(SDL_Surface* target, const SDL_Surface* src, int x, int y) {
     const SDL_Rect placed{x, y, src->w, src->h};
     SDL_Rect inside;

@@ -48,6 +48,9 @@ void RotateBlend(SDL_Surface* target, const SDL_Surface* src, const Transform& t
 // A copy of a straight-alpha surface with its colour multiplied by its alpha, for RotateBlend.
 SDL_Surface* Premultiplied(const SDL_Surface* surface);
 
+// The reverse of Premultiplied, in place: straight colour again (a fully transparent pixel stays 0).
+void Unpremultiply(SDL_Surface* surface);
+
 // Composes src over dst where dst may itself be translucent (the "over" operator on straight alpha),
 // src's top-left at (x, y); for building cached pieces, not for the screen.
 void ComposeOver(SDL_Surface* target, const SDL_Surface* src, int x, int y);

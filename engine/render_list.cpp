@@ -194,7 +194,39 @@ void DisplayListBuilder::AddPart(DrawCommand c, const std::shared_ptr<Sprite>& s
         Emit(c);
         return;
     }
+    const bool wholeSprite =
+        src.x == 0 && src.y == 0 && src.w == sprite->width() && src.h == sprite->height();
+    if (_prescale && c.angle != 0 && wholeSprite && Same(dst, box)) {
+        AddTurned(c, sprite, colour, box);
+        return;
+    }
     AddScaled(c, sprite, colour, src, dst);
+}
+
+// A turned sprite from the piece of its size and nearest angle step, drawn with a plain blend, its
+// centre on the nearest whole pixel to where it belongs.
+void DisplayListBuilder::AddTurned(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour,
+                                   const SDL_FRect& box) {
+    const int w = Round(box.w), h = Round(box.h);
+    if (w <= 0 || h <= 0) return;
+    constexpr int STEPS = PieceCache::TURN_STEPS;
+    const int step = ((static_cast<int>(std::lround(c.angle * STEPS / 360.0f)) % STEPS) + STEPS) % STEPS;
+    const bool onDraw = _tint != SpriteTint::Baked;  // the command is a straight copy
+    const Piece* piece = _pieces.TurnedPiece(sprite, w, h, onDraw ? Rgba{} : colour, step, c.flipX, c.flipY);
+    if (!piece) return;
+    const SDL_FPoint centre = piece->pivot;
+    const SDL_Surface* picture = piece->surface();
+    c.piece = piece->id;
+    c.opaque = false;
+    if (onDraw) c.tint = colour;
+    c.angle = 0;
+    c.flipX = c.flipY = false;
+    c.src = {0, 0, picture->w, picture->h};
+    c.dst = {static_cast<float>(Round(box.x + box.w / 2 - centre.x)),
+             static_cast<float>(Round(box.y + box.h / 2 - centre.y)), static_cast<float>(picture->w),
+             static_cast<float>(picture->h)};
+    c.center = {box.x + box.w / 2 - c.dst.x, box.y + box.h / 2 - c.dst.y};
+    Emit(c);
 }
 
 // The whole sprite with its colour, cut and scaled (and turned) as it is drawn.

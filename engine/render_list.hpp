@@ -24,7 +24,7 @@ struct DrawCommand {
     bool opaque = false;  // covers its pixels fully: copied, not blended
     bool flipX = false, flipY = false;
     bool clipped = false;
-    std::uint32_t argb = 0;           // a Fill's colour
+    std::uint32_t argb = 0;  // a Fill's colour
     std::uint64_t piece = 0;
     SDL_Rect src{};
     SDL_FRect dst{};
@@ -86,6 +86,7 @@ class DisplayListBuilder {
                  const SDL_FRect& dst, const SDL_FRect& box);
     void AddScaled(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour, const SDL_Rect& src,
                    const SDL_FRect& dst);
+    void AddTurned(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour, const SDL_FRect& box);
     void AddText(const Element& e, const Text& text, const Placement& p, const SDL_FRect& box,
                  const SDL_Rect* clip);
     void Emit(DrawCommand& c);

@@ -1,5 +1,6 @@
-// Draws the element tree with SDL2's renderer: into a window, or (headless) with the software renderer
-// into an ARGB surface, so a screenshot is exactly what a player would see. Design units are scaled to
+// Draws the element tree: with SDL2's renderer into a window that has a graphics device, otherwise
+// (headless, or a window without one) with the engine's own kernels into an ARGB surface, so a
+// screenshot is exactly what a player would see. Design units are scaled to
 // pixels by the camera; masks become clip rectangles; text is laid out once and cached as textures.
 // A frame whose display list equals the previous one is not drawn again.
 #pragma once
@@ -24,7 +25,11 @@ public:
     // it, otherwise into a frame the renderer keeps and copies to the window.
     static std::unique_ptr<Renderer> ForWindow(SDL_Window* window,
                                                PresentedFrame presented = PresentedFrame::Undefined);
-    // Draws with the software renderer into a width x height ARGB8888 surface.
+    // Draws with the engine's own back-end and copies only the rectangles it drew into the window's
+    // surface, pushing just those to the window; null when the window has no surface to draw in. Where
+    // there is no graphics device ForWindow chooses this.
+    static std::unique_ptr<Renderer> ForWindowSurface(SDL_Window* window);
+    // Draws with the engine's own back-end into a width x height ARGB8888 surface.
     static std::unique_ptr<Renderer> Headless(int width, int height);
 
     virtual ~Renderer() = default;

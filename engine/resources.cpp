@@ -253,7 +253,7 @@ bool Resources::MayArriveLater(const std::string& path) const {
 
 void Resources::LoadSlices() {
     _slicesLoaded = true;
-    std::ifstream in(_root + "Images/slices.txt");
+    std::ifstream in(_root + "Images/slices.list");
     std::string line;
     while (std::getline(in, line)) {
         if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -263,7 +263,7 @@ void Resources::LoadSlices() {
         if (!(fields >> name)) continue;
         if (!(fields >> b.left >> b.bottom >> b.right >> b.top) || b.left < 0 || b.bottom < 0 ||
             b.right < 0 || b.top < 0) {
-            LogWarning("Images/slices.txt: bad line: " + line);
+            LogWarning("Images/slices.list: bad line: " + line);
             continue;
         }
         _slices[name] = b;

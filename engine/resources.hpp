@@ -107,7 +107,7 @@ class AudioClip {
 };
 
 // Loads and caches resources below one root folder:
-//   Images/NAME.png   sprites; Images/slices.txt holds nine-slice borders, one line per sprite:
+//   Images/NAME.png   sprites; Images/slices.list holds nine-slice borders, one line per sprite:
 //                     "NAME LEFT BOTTOM RIGHT TOP" (sprite pixels; '#' starts a comment)
 //   Fonts/NAME.ttf or Fonts/NAME.otf
 //   Sounds/NAME.wav or Sounds/NAME.ogg

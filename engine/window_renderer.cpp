@@ -411,10 +411,11 @@ bool OnX11() {
     return video && SDL_strcmp(video, "x11") == 0;
 }
 
-// On an X11 desktop without a graphics device, OpenGL would be Mesa rasterising on the CPU: SDL's own
-// software renderer draws this game's frames for less than half the CPU, without the shader compiler's
-// tens of megabytes and its start-up. SDL_RENDER_DRIVER still chooses, when it is set.
-bool SoftwareRendererPreferred() {
+// On an X11 desktop without a graphics device, OpenGL would be Mesa rasterising on the CPU: the
+// engine's own back-end draws this game's frames for a fraction of that, and of SDL's software
+// renderer, without the shader compiler's tens of megabytes and its start-up. SDL_RENDER_DRIVER still
+// chooses one of SDL's renderers, when it is set.
+bool OwnBackEndPreferred() {
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || !OnX11()) return false;
     std::error_code error;
     return !std::filesystem::exists("/dev/dri", error) && !std::filesystem::exists("/dev/nvidiactl", error);
@@ -428,7 +429,9 @@ std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, PresentedFrame
     // texture drawn over the window each frame: one full-window copy less, and no GL context. (Other
     // video drivers may have no framebuffer of their own, and keep the texture.)
     if (OnX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const bool software = SoftwareRendererPreferred();
+    const bool software = OwnBackEndPreferred();
+    if (software && presented == PresentedFrame::Undefined)
+        if (auto own = ForWindowSurface(window)) return own;
     SDL_Renderer* renderer = nullptr;
     if (!software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

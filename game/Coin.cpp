@@ -1,5 +1,6 @@
 #include "game/Coin.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "engine/engine.hpp"
@@ -12,7 +13,9 @@ void Coin::Drop(engine::Element* view, float height, float width) {
     _rotation = random.Range(360.0f, 1080.0f);
     element().SetParent(view);
     element().localPosition = {random.Range(-width / 2.0f, width / 2.0f), height + 50.0f};
-    const float scale = random.Range(1.0f, 1.5f);
+    // Four sizes across the same range, so that the coins turning at one size share their pictures.
+    constexpr float SIZES = 4;
+    const float scale = 1.0f + (std::floor(random.Range(0.0f, SIZES)) + 0.5f) * (0.5f / SIZES);
     element().localScale = {scale, scale};
 }
 

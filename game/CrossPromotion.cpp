@@ -20,6 +20,13 @@ std::optional<CrossPromotion::Answer> CrossPromotion::ParseAnswer(std::string_vi
     return Answer{std::string(body.substr(0, first)), std::string(link)};
 }
 
+bool CrossPromotion::IsPlainHttp(std::string_view link) {
+    constexpr std::string_view HTTP = "http:";
+    return link.size() >= HTTP.size() &&
+           std::equal(HTTP.begin(), HTTP.end(), link.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 std::string CrossPromotion::FileName(std::string_view imageUrl) {
     auto slash = imageUrl.rfind('/');
     return std::string(slash == std::string_view::npos ? imageUrl : imageUrl.substr(slash + 1));

@@ -28,6 +28,8 @@ class CrossPromotion {
     static std::optional<Answer> ParseAnswer(std::string_view body);
 
     // The text after the last "/" of the address (the whole address when it has none).
+    // An address whose scheme is http (in any case): it travels in the clear.
+    static bool IsPlainHttp(std::string_view link);
     static std::string FileName(std::string_view imageUrl);
 
     // The last three characters, lower-cased, are "png". A name shorter than that has no extension

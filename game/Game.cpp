@@ -7,15 +7,20 @@
 #include <string_view>
 
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "game/BackingStoreBinding.hpp"
 #include "game/Blink.hpp"
 #include "game/GPGSIds.hpp"
+#include "game/GamesScreenParts.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
 #include "game/Saturating.hpp"
 #include "game/SaveNotice.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
+#include "game/StoredBooks.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
 #include "platform/culture.hpp"
+#include "platform/preference_storage.hpp"
 #include "platform/services.hpp"
 
 namespace {
@@ -58,7 +63,9 @@ Game::Game(platform::Services& services, SceneSetup scene)
       isReducedMotion(scene.reducedMotion),
       _videoAds(scene.videoAds),
       _adMob(scene.adMob),
-      _services(services) {}
+      _services(services) {
+    _gamesParts = std::make_unique<GamesScreenParts>();
+}
 
 Game::~Game() = default;
 
@@ -135,9 +142,7 @@ void Game::LoadState() {
     SecurityPlayerPrefs::SetString("hourly", culture().FormatDateTime(hourly));
     SecurityPlayerPrefs::SetString("daily", culture().FormatDateTime(daily));
 
-    _spinCount = ReadCount("PlayCount");
-    _credit = ReadLong("Credit", CREDITS);
-    _ledger = Ledger::Load(_credit);
+    LoadBooks();
     _bet = 1;
     _payline = SecurityPlayerPrefs::GetInt("Payline", PAYLINES);
     // A stored line count outside 1..5 would index past the paylines.
@@ -156,6 +161,38 @@ void Game::LoadState() {
     _winPosition = {};
     _winType = {};
     _winPayline = {};
+}
+
+// The credit, the spin count and the books as the surviving records prove them. Where that differs from
+// what the records read as alone (one was lost to damage), the proven value is written back, so that
+// the next save keeps books that balance.
+void Game::LoadBooks() {
+    const StoredBooks books = StoredBooks::Read();
+    std::optional<StoredBooks> other;
+    if (const auto* records = _services.preferences ? _services.preferences->OtherGeneration() : nullptr) {
+        platform::MemoryPreferenceStorage older;
+        for (const auto& [key, value] : *records) older.SetString(key, value);
+        const BackingStoreBinding binding(older);
+        other = StoredBooks::Read();
+    }
+    const StoredBooks::Proven proven = books.Prove(other, CREDITS);
+    const int readCount = ReadCount("PlayCount");
+    const std::int64_t readCredit = ReadLong("Credit", CREDITS);
+    const Ledger readLedger = Ledger::Load(readCredit);
+    _spinCount = proven.spinCount;
+    _credit = proven.credit;
+    _ledger = proven.ledger;
+    if (_spinCount != readCount) SecurityPlayerPrefs::SetInt("PlayCount", _spinCount);
+    if (_credit != readCredit) SecurityPlayerPrefs::SetLong("Credit", _credit);
+    if (_ledger.start != readLedger.start || _ledger.bets != readLedger.bets ||
+        _ledger.wins != readLedger.wins || _ledger.rewards != readLedger.rewards) {
+        _ledger.Store();
+        SecurityPlayerPrefs::SetLong("WinAll", _ledger.wins);
+    }
+    if (proven.history) proven.history->Store();
+    if (_spinCount != readCount || _credit != readCredit || proven.history)
+        engine::LogWarning("Progress mended from the records that survived: credit " +
+                           std::to_string(_credit) + ", " + std::to_string(_spinCount) + " spins");
 }
 
 // Every 64-bit value the game keeps (credits, totals) is a count: a stored negative one is damage and

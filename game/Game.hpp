@@ -12,6 +12,9 @@
 //   GameSettings.cpp        ShowSettings, OnReview, OnCompany
 //   GameReview.cpp          Language, ShowReviewAlert
 //   GameServices.cpp        games service, notifications, pause and resume
+//   GameLeaderboard.cpp     ShowLeaderboard: the board by tab, the player's row lit
+//   GameAchievements.cpp    ShowAchievements: the seven, locked and unlocked, with their rarity
+//   GameAccount.cpp         ShowAccount: sign-in, display name, transfer codes
 //   GameRecovery.cpp        the spin booked when it starts, its recovery after a crash, the ledger
 //   GameRecall.cpp          ShowRecall: the last spins
 //   GameOdds.cpp            ShowOdds: return to player, hit frequency and each pay's chance
@@ -32,6 +35,7 @@
 #include "engine/element.hpp"
 #include "engine/math.hpp"
 #include "engine/routine.hpp"
+#include "game/GamesScreens.hpp"
 #include "game/Ledger.hpp"
 #include "game/MachineFit.hpp"
 #include "game/SpinRecord.hpp"
@@ -81,6 +85,7 @@ class Game : public engine::Component {
     static const std::string DEVELOPER_URL;
     // The review page in the other phone platform's store.
     static const std::string IOS_REVIEW_URL;
+    static const std::string IOS_DEVELOPER_URL;
     // Their web pages (build settings, https or empty).
     static const std::string WEB_REVIEW_URL;
     static const std::string WEB_DEVELOPER_URL;
@@ -216,6 +221,12 @@ class Game : public engine::Component {
     void OpenStoreAddress(const std::string& url);
     void OnLeaderBoard();
     void OnAchievement();
+    // The game's own games-service screens. ShowAccount with a continuation is the interactive
+    // sign-in: its SIGN IN button signs in, then runs it.
+    void ShowLeaderboard(platform::BoardSpan span = platform::BoardSpan::AllTime);
+    void ShowAchievements();
+    void ShowAccount(std::function<void()> afterSignIn = nullptr);
+    const GamesScreensView& gamesScreens() const;
 
     void GetWin();
     void SpinReels();
@@ -234,6 +245,8 @@ class Game : public engine::Component {
     engine::Routine PlayCreditSound();
 
     void InitGameView();
+    // Whether an alert or a confirmation is open over the machine or the free-credits screen.
+    bool IsDialogOpen() const;
     void ShowAlert(engine::Element* view, const std::string& title, const std::string& body,
                    const std::string& ok, std::function<void()> callback);
     void ShowConfirm(engine::Element* view, const std::string& title, const std::string& body,
@@ -336,6 +349,7 @@ class Game : public engine::Component {
     void AddRecallWindow(engine::Element& row, const rules::Window& window, const std::vector<PayingLine>& paying);
     engine::ElementHandle _recallRows;
     void LoadState();
+    void LoadBooks();
     void RegisterNotificationChannel();
     void SignIn();
     void ReportWin(std::int64_t totalWinnings);
@@ -364,6 +378,24 @@ class Game : public engine::Component {
     void OpenNotificationSettings();
     enum class GamesScreen { Leaderboard, Achievements };
     void ShowGamesScreen(GamesScreen screen);
+    // The leaderboard's answer for one tab; a later tab or a closed screen drops an earlier answer.
+    void OnBoard(int request, qv::Result<platform::Board> board);
+    void FillBoardRows();
+    void AddBoardRow(engine::Element& rows, const platform::BoardRow& row, float y);
+    void SelectBoardTab(platform::BoardSpan span);
+    void OnAchievements(int request, qv::Result<std::vector<platform::AchievementInfo>> list);
+    void FillAchievementRows();
+    void SignInFromAccount(std::function<void()> afterSignIn);
+    void SaveDisplayName();
+    void MakeTransferCode();
+    void TakeAccountByCode();
+    void ShowAccountWords();
+    // Words of the service's standing; empty when there is nothing to say.
+    std::string ConnectionWords() const;
+    struct GamesScreenParts;
+    std::unique_ptr<GamesScreenParts> _gamesParts;
+    mutable GamesScreensView _gamesView;
+    int _gamesRequest = 0;  // numbers each load, so that only the latest answer is shown
     void ScheduleNotification(int id, platform::NotificationStatus status, const std::string& title,
                               const std::string& message, platform::DateTime fireTime);
 

@@ -116,7 +116,12 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
         isBanner = false;
     };
     auto open = [this, close, link = std::move(bannerLink)] {
-        if (_services.addressOpener) _services.addressOpener->OpenURL(link);
+        // The link came from the network; one that travels in the clear could have been changed on the
+        // way, and is not opened.
+        if (CrossPromotion::IsPlainHttp(link))
+            engine::LogWarning("Cross-promotion: the link " + link + " is not https and is not opened");
+        else if (_services.addressOpener)
+            _services.addressOpener->OpenURL(link);
         close();
     };
 

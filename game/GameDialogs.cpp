@@ -76,6 +76,16 @@ void AddButton(engine::Element& popup, const std::shared_ptr<Dialog>& record, An
 
 }  // namespace
 
+bool Game::IsDialogOpen() const {
+    for (const engine::Element* view : {gameView, freeView}) {
+        if (!view) continue;
+        for (const auto& child : view->children())
+            if (!child->IsDestroyed() && (child->name() == "alert" || child->name() == "confirm"))
+                return true;
+    }
+    return false;
+}
+
 void Game::ShowAlert(engine::Element* view, const std::string& title, const std::string& body,
                      const std::string& ok, std::function<void()> callback) {
     if (!view) return;

@@ -40,7 +40,7 @@ void Game::BookSpinAtStart() {
     SecurityPlayerPrefs::SetLong("Credit", BookedCredit());
     SecurityPlayerPrefs::SetLong("WinAll", _ledger.wins);
     SecurityPlayerPrefs::SetInt("Bet", _bet);
-    SecurityPlayerPrefs::SetInt("PlayCount", SaturatingAdd(SecurityPlayerPrefs::GetInt("PlayCount", 0), 1));
+    SecurityPlayerPrefs::SetInt("PlayCount", _spinCount);
     SecurityPlayerPrefs::SetString("Reel", ReelText(_reelIndex));
     SpinHistory history = SpinHistory::Load();
     history.Add(record);
@@ -75,6 +75,9 @@ void Game::BookReward(int credits) {
     // A reward collected while a booked spin turns keep that spin's win in the stored credit.
     SecurityPlayerPrefs::SetLong("Credit", BookedCredit());
     _ledger.Store();
+    // Kept at once, with whatever the reward changed beside it (the next reward's time): a kill before
+    // the next spin must neither lose it nor let it be collected again.
+    SecurityPlayerPrefs::Save();
 }
 
 void Game::LoadPendingSpin() {

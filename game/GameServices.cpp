@@ -84,23 +84,20 @@ void Game::OnSignIn(int status) {
     if (status == 0) SecurityPlayerPrefs::SetString("Authenticated", "True");
 }
 
+// Signed in, the screen opens at once; signed out, the account screen signs in first and opens it after.
+// The screens are the game's own, drawn from what the service loads.
 void Game::ShowGamesScreen(GamesScreen screen) {
     PlaySound(buttonSound, 0, 1);
     auto* games = _services.games;
     if (!games) return;
-    auto show = [games, screen] {
+    auto show = [this, screen] {
         if (screen == GamesScreen::Leaderboard)
-            games->ShowLeaderboardUI(GPGSIds::leaderboard_total_winnings);
+            ShowLeaderboard();
         else
-            games->ShowAchievementsUI();
+            ShowAchievements();
     };
-    if (games->IsAuthenticated()) {
-        show();
-        return;
-    }
-    games->ManuallyAuthenticate([show](platform::SignInStatus status) {
-        if (status == platform::SignInStatus::Success) show();
-    });
+    if (games->IsAuthenticated()) return show();
+    ShowAccount(show);
 }
 
 void Game::OnLeaderBoard() {

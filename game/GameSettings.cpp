@@ -176,8 +176,9 @@ std::string Game::ReviewAddress() const {
 std::string Game::DeveloperAddress() const {
     switch (engine().application.platform) {
         case engine::RuntimePlatform::Android:
-        case engine::RuntimePlatform::IPhone:
             return DEVELOPER_URL;
+        case engine::RuntimePlatform::IPhone:
+            return IOS_DEVELOPER_URL;
         default:
             return webDeveloperUrl;
     }

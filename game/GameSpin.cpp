@@ -19,7 +19,12 @@ void Game::StartSpin() {
     // A spin that a reload or a crash cut short is presented at the next start, its win counting in.
     // The player never saw it start and taps SPIN as soon as the machine shows: that tap takes the
     // win at once and spins, where it would otherwise be lost to a count the player did not ask for.
-    if (isSpinning && _recoveredCounting) ShowCreditAtOnce();
+    if (isSpinning && _recoveredCounting) {
+        ShowCreditAtOnce();
+        // The spin's end may have opened a dialog (the review prompt): the tap is answered by it, and
+        // the reels must not start beneath it.
+        if (IsDialogOpen()) return;
+    }
     if (isSpinning) return;
     if (_credit < static_cast<std::int64_t>(_bet) * _payline) {
         OnFreeCredits();

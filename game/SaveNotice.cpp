@@ -9,10 +9,7 @@ void SaveNotice::Update() {
     if (!storage || !_game.gameView) return;
     if (!_olderSaveTold) {
         _olderSaveTold = true;
-        if (storage->LoadedFromOlderSave())
-            _game.ShowAlert(_game.gameView, "OLDER SAVE",
-                            "The last save was damaged, so the game goes on from the one before it.", "OK",
-                            nullptr);
+        TellWhatTheStartFound(*storage);
     }
     const bool failing = storage->SaveFault().has_value();
     if (failing == _failing) return;
@@ -24,4 +21,18 @@ void SaveNotice::Update() {
     else
         _game.ShowAlert(_game.gameView, "PROGRESS KEPT", "Saving works again: your progress is kept.", "OK",
                         nullptr);
+}
+
+void SaveNotice::TellWhatTheStartFound(const platform::PreferenceStorage& storage) {
+    const std::vector<std::string> copies = storage.DamagedCopies();
+    const std::string kept = copies.empty() ? "" : " The damaged save is kept as " + copies.front() + ".";
+    if (storage.NothingCouldBeRead())
+        _game.ShowAlert(_game.gameView, "PROGRESS NOT READ",
+                        "Your progress could not be read, so the game starts afresh." + kept, "OK", nullptr);
+    else if (storage.LoadedFromOlderSave())
+        _game.ShowAlert(_game.gameView, "OLDER SAVE",
+                        "The last save was damaged, so the game goes on from the older progress that could "
+                        "still be read." +
+                            kept,
+                        "OK", nullptr);
 }

@@ -3,7 +3,7 @@
 
 The game's own code, pictures and sounds are the maker's; every font the package ships comes from a
 Debian font package, whose own copyright file says who holds it and under which licence. Those
-paragraphs are carried over for the file the game ships, with the licence's full text once.
+paragraphs are carried over for the file the game ships, and each licence's full text once, on its own.
 
 Usage: make_copyright.py OUTPUT DATADIR ENTRY...
   DATADIR  where the package installs the resources, e.g. usr/share/games/quorvex
@@ -102,16 +102,16 @@ def main(argv):
             return 1
         licence = field(p, "License")
         short = licence.split("\n")[0].strip()
-        if "\n" not in licence:
-            text = licence_text(found, short)
-            if text is None:
-                sys.stderr.write(f"{copyright_file} has no text of the licence {short}\n")
-                return 1
-            licences.setdefault(short, text)
+        text = licence if "\n" in licence else licence_text(found, short)
+        if text is None:
+            sys.stderr.write(f"{copyright_file} has no text of the licence {short}\n")
+            return 1
+        # Each licence's text once, in a paragraph of its own; the fonts' paragraphs name it.
+        licences.setdefault(short, text)
         how = DERIVED.get(script, "copied unchanged under the game's font name")
         out.append(f"Files: {datadir}/Fonts/{target}\n"
                    f"Copyright: {field(p, 'Copyright')}\n"
-                   f"License: {licence}\n"
+                   f"License: {short}\n"
                    f"Comment: From {os.path.basename(source)} of the Debian package {package}, {how}.")
     out.extend(licences[name] if licences[name].startswith("License:") else f"License: {licences[name]}"
                for name in sorted(licences))

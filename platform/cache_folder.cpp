@@ -5,21 +5,29 @@
 
 #include "engine/log.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/data_folder.hpp"
 
 namespace platform {
 namespace fs = std::filesystem;
 
-CacheFolder::CacheFolder(fs::path folder) : _folder(std::move(folder)) {}
+CacheFolder::CacheFolder(fs::path folder, fs::path madeBelow)
+    : _folder(std::move(folder)), _madeBelow(std::move(madeBelow)) {}
 
-CacheFolder CacheFolder::Default() {
+CacheFolder CacheFolder::Default(const fs::path& fallback) {
     fs::path base;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
         base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".cache";
+    else if (const auto home = HomeFolderOf(std::getenv("HOME")))
+        base = *home / ".cache";
     else
-        base = fs::temp_directory_path();
-    return CacheFolder(base / "morvane" / "quorvex");
+        return CacheFolder(fallback);
+    return CacheFolder(base / "morvane" / "quorvex", base);
+}
+
+bool CacheFolder::IsOwn() const {
+    const auto foreign = ForeignDataFolder(_folder, _madeBelow);
+    if (foreign) engine::LogWarning("The cache is not used: " + *foreign);
+    return !foreign;
 }
 
 bool CacheFolder::IsUsableName(std::string_view name) {
@@ -47,7 +55,7 @@ std::optional<std::string> CacheFolder::Read(std::string_view name, std::size_t 
     auto file = PathOf(name);
     if (!file) return std::nullopt;
     std::error_code ec;
-    if (!fs::is_regular_file(*file, ec)) return std::nullopt;
+    if (!fs::is_regular_file(fs::symlink_status(*file, ec)) || !IsOwn()) return std::nullopt;
     auto size = fs::file_size(*file, ec);
     if (ec || size > maxBytes) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
@@ -59,7 +67,7 @@ std::optional<std::string> CacheFolder::Read(std::string_view name, std::size_t 
 
 bool CacheFolder::Write(std::string_view name, std::string_view bytes) const {
     auto file = PathOf(name);
-    if (!file) return false;
+    if (!file || !IsOwn()) return false;
     const AtomicWriteResult written = WriteFileAtomically(*file, bytes);
     if (!written) engine::LogWarning(written.error);
     return written.ok;

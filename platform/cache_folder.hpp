@@ -15,9 +15,12 @@ class CacheFolder {
   public:
     static constexpr std::size_t MAX_NAME_LENGTH = 100;
 
-    explicit CacheFolder(std::filesystem::path folder);
-    // The per-user cache folder ($XDG_CACHE_HOME or ~/.cache, then morvane/quorvex).
-    static CacheFolder Default();
+    // `madeBelow`: the folder the game makes its way down from (see ForeignDataFolder); every folder
+    // below it is checked to be the runner's own before a file in it is read or written.
+    explicit CacheFolder(std::filesystem::path folder, std::filesystem::path madeBelow = {});
+    // The per-user cache folder ($XDG_CACHE_HOME, else the home's .cache, then morvane/quorvex); without
+    // any home, `fallback` (a folder of the runner's own), never one that other users share.
+    static CacheFolder Default(const std::filesystem::path& fallback);
 
     const std::filesystem::path& path() const { return _folder; }
 
@@ -35,7 +38,12 @@ class CacheFolder {
     bool Remove(std::string_view name) const;
 
   private:
+    // Whether the folder and those the game made on the way to it are the runner's own: another
+    // user's could hold pictures of theirs, or links to anywhere.
+    bool IsOwn() const;
+
     std::filesystem::path _folder;
+    std::filesystem::path _madeBelow;
 };
 
 }  // namespace platform

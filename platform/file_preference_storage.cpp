@@ -1,6 +1,12 @@
 #include "platform/file_preference_storage.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +18,7 @@
 
 namespace platform {
 namespace fs = std::filesystem;
+using Entries = std::map<std::string, std::string>;
 
 namespace {
 
@@ -23,9 +30,11 @@ namespace {
 // (FNV-1a 64 of the lengths, key and value) lets the records of a damaged file be told apart from its
 // damage; builds that came before it read past it, so they still read these files.
 constexpr const char* HEADER = "QVPREFS 1\n";
+constexpr const char* WRITE_CHECK = ".write-check";
 // A start check writes at least this much, so that a nearly full disk is caught before the first save.
 constexpr std::size_t MIN_CHECK_BYTES = 4096;
-constexpr int MAX_ASIDE = 20;
+// Aside copies are numbered on without end; this only bounds the search for a free number.
+constexpr int MAX_ASIDE = 100000;
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t h = 14695981039346656037ULL) {
     for (unsigned char c : bytes) {
@@ -81,25 +90,76 @@ std::optional<Record> DecodeRecord(const std::string& text, std::size_t pos) {
     return record;
 }
 
-// The file's bytes; nothing when there is no file. A file that is there but cannot be read reads as
-// empty, which no check passes.
-std::optional<std::string> ReadWhole(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return in ? content.str() : std::string();
+// What stands under a store file's name.
+struct StoreFile {
+    enum class Kind { Missing, Unusable, Read } kind = Kind::Missing;
+    std::string bytes;
+    std::string why;  // for Unusable
+};
+
+// Reads only a regular file of at most MAX_FILE_BYTES, never through a link: a pipe would hang the
+// read, a device or a link to one could give bytes without end. The name is looked at first so that
+// nothing else is even opened, then what was opened is looked at again in case it changed meanwhile.
+StoreFile ReadStoreFile(const fs::path& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? StoreFile{}
+                   : StoreFile{StoreFile::Kind::Unusable, {}, std::strerror(errno)};
+    if (!S_ISREG(named.st_mode)) return {StoreFile::Kind::Unusable, {}, "it is not a regular file"};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {StoreFile::Kind::Unusable, {}, std::strerror(errno)};
+    StoreFile file{StoreFile::Kind::Read, {}, {}};
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        file = {StoreFile::Kind::Unusable, {}, "it is not a regular file"};
+    } else if (static_cast<std::uint64_t>(opened.st_size) > FilePreferenceStorage::MAX_FILE_BYTES) {
+        file = {StoreFile::Kind::Unusable, {}, "it is larger than any save"};
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                file = {StoreFile::Kind::Unusable, {}, std::strerror(errno)};
+                break;
+            }
+            if (n == 0) break;
+            file.bytes.append(buffer, static_cast<std::size_t>(n));
+            // A file that grows while it is read is no save either.
+            if (file.bytes.size() > FilePreferenceStorage::MAX_FILE_BYTES) {
+                file = {StoreFile::Kind::Unusable, {}, "it is larger than any save"};
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return file;
+}
+
+// Moves `from` to `to` unless `to` is taken; false with errno EEXIST when it is.
+bool RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A file system without the flag: a check first leaves only a race with ourselves.
+    struct stat taken {};
+    if (::lstat(to.c_str(), &taken) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 }  // namespace
 
-FilePreferenceStorage::FilePreferenceStorage(fs::path path) : _path(std::move(path)) {
+FilePreferenceStorage::FilePreferenceStorage(fs::path path, Use use) : _path(std::move(path)), _use(use) {
     Load();
 }
 
 FilePreferenceStorage::~FilePreferenceStorage() {
-    if (_dirty) Save();
+    if (_dirty && _use == Use::Play) Save();
 }
 
 std::optional<std::string> FilePreferenceStorage::GetString(const std::string& key) const {
@@ -158,8 +218,6 @@ void FilePreferenceStorage::NoteSaved(bool saved, const std::string& error) {
         if (_saveFault) engine::Log("Progress is kept again in " + _path.string());
         _saveFault.reset();
         _dirty = false;
-        // The file on disk now verifies: from here on it is the newest save.
-        _origin = Origin::Newest;
         return;
     }
     // Said once for as long as the same fault lasts; every save point still retries.
@@ -168,7 +226,7 @@ void FilePreferenceStorage::NoteSaved(bool saved, const std::string& error) {
 }
 
 std::optional<std::string> FilePreferenceStorage::CheckWritable() {
-    const fs::path probe = _path.parent_path() / ".write-check";
+    const fs::path probe = _path.parent_path() / WRITE_CHECK;
     const std::string bytes(std::max(MIN_CHECK_BYTES, Serialize(_entries).size()), '\n');
     const AtomicWriteResult written = WriteFileAtomically(probe, bytes);
     std::error_code ignored;
@@ -180,20 +238,37 @@ std::optional<std::string> FilePreferenceStorage::CheckWritable() {
 
 bool FilePreferenceStorage::MoveDamagedAside() {
     for (auto it = _damaged.begin(); it != _damaged.end();) {
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(*it, ec))) {
+        struct stat info {};
+        if (::lstat(it->c_str(), &info) != 0 && errno == ENOENT) {
             it = _damaged.erase(it);
             continue;
         }
+        // Every earlier copy is kept: the first free number is taken, never one in use.
         int n = 1;
-        while (n < MAX_ASIDE && fs::exists(fs::symlink_status(AsidePath(*it, n), ec))) ++n;
+        while (n <= MAX_ASIDE && !RenameWithoutReplacing(*it, AsidePath(*it, n))) {
+            if (errno != EEXIST) return false;
+            ++n;
+        }
+        if (n > MAX_ASIDE) return false;
         const fs::path aside = AsidePath(*it, n);
-        fs::rename(*it, aside, ec);
-        if (ec) return false;
         engine::LogWarning("The damaged " + it->filename().string() + " is kept as " + aside.filename().string());
+        _keptAside.push_back(aside.string());
         it = _damaged.erase(it);
     }
     return true;
+}
+
+// A crash can leave a temporary of any kind under the names saves go through (a half-written file, a
+// folder or a link planted there); each would make every later save fail, so it goes before the first.
+void FilePreferenceStorage::ClearLeftovers() const {
+    const fs::path folder = _path.parent_path();
+    for (const fs::path& leftover : {AtomicTemporaryPath(_path), AtomicTemporaryPath(PreviousPath(_path)),
+                                     folder / WRITE_CHECK, AtomicTemporaryPath(folder / WRITE_CHECK)}) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(leftover, ec))) continue;
+        fs::remove_all(leftover, ec);
+        if (ec) engine::LogWarning("cannot clear the leftover " + leftover.string() + ": " + ec.message());
+    }
 }
 
 std::string FilePreferenceStorage::Serialize(const std::map<std::string, std::string>& entries) {
@@ -251,31 +326,52 @@ std::map<std::string, std::string> FilePreferenceStorage::Salvage(const std::str
 }
 
 void FilePreferenceStorage::Load() {
+    if (_use == Use::Play) ClearLeftovers();
     const fs::path previousPath = PreviousPath(_path);
-    const auto newest = ReadWhole(_path);
-    const auto previous = ReadWhole(previousPath);
-    auto newestEntries = newest ? Parse(*newest) : std::nullopt;
-    auto previousEntries = previous ? Parse(*previous) : std::nullopt;
-    if (newest && !newestEntries) _damaged.push_back(_path);
-    if (previous && !previousEntries) _damaged.push_back(previousPath);
-
     const std::string name = _path.filename().string();
+    const StoreFile newest = ReadStoreFile(_path);
+    const StoreFile previous = ReadStoreFile(previousPath);
+    for (const auto* file : {&newest, &previous})
+        if (file->kind == StoreFile::Kind::Unusable)
+            engine::LogWarning("Preferences file " +
+                               (file == &newest ? _path : previousPath).filename().string() +
+                               " cannot be read: " + file->why);
+    const bool newestThere = newest.kind != StoreFile::Kind::Missing;
+    const bool previousThere = previous.kind != StoreFile::Kind::Missing;
+    auto newestEntries = newest.kind == StoreFile::Kind::Read ? Parse(newest.bytes) : std::nullopt;
+    auto previousEntries = previous.kind == StoreFile::Kind::Read ? Parse(previous.bytes) : std::nullopt;
+    if (newestThere && !newestEntries) _damaged.push_back(_path);
+    if (previousThere && !previousEntries) _damaged.push_back(previousPath);
+
     if (newestEntries) {
         _origin = Origin::Newest;
         _entries = std::move(*newestEntries);
     } else if (previousEntries) {
         _origin = Origin::Previous;
         _entries = std::move(*previousEntries);
-        engine::LogWarning(newest ? "Preferences file " + name + " is damaged; progress comes from the save before it"
-                                  : "Preferences file " + name + " is missing; progress comes from the save before it");
-    } else if (newest || previous) {
-        _origin = Origin::Salvaged;
-        if (newest) _entries = Salvage(*newest);
-        if (previous)
-            for (auto& [key, value] : Salvage(*previous)) _entries.try_emplace(key, value);
-        engine::LogWarning("Preferences file " + name + " is damaged; kept the " + std::to_string(_entries.size()) +
-                           " records that still read");
+        if (newest.kind == StoreFile::Kind::Read) _otherGeneration = Salvage(newest.bytes);
+        engine::LogWarning(
+            newestThere ? "Preferences file " + name + " is damaged; progress comes from the save before it"
+                        : "Preferences file " + name + " is missing; progress comes from the save before it");
+    } else if (newestThere || previousThere) {
+        // The records of one save agree with each other; two saves' records mixed need not (a credit
+        // from one beside the spin count of the other). The newest's are taken when any read.
+        auto newestRecords = newest.kind == StoreFile::Kind::Read ? Salvage(newest.bytes) : Entries{};
+        auto previousRecords = previous.kind == StoreFile::Kind::Read ? Salvage(previous.bytes) : Entries{};
+        const bool fromNewest = !newestRecords.empty();
+        _entries = std::move(fromNewest ? newestRecords : previousRecords);
+        if (fromNewest && !previousRecords.empty()) _otherGeneration = std::move(previousRecords);
+        _origin = _entries.empty() ? Origin::Unreadable : Origin::Salvaged;
+        if (_entries.empty())
+            engine::LogWarning("Preferences file " + name + " is damaged and not one record of it reads");
+        else
+            engine::LogWarning("Preferences file " + name + " is damaged; kept the " +
+                               std::to_string(_entries.size()) + " records that still read from " +
+                               (fromNewest ? "it" : "the save before it"));
     }
+    // Moved aside now, so that the player can be told where; a folder that refuses is tried again
+    // before each save.
+    if (_use == Use::Play) MoveDamagedAside();
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,13 @@ public:
     // Whether the newest save was damaged, so that what was loaded came from an older one (or from
     // the records of a damaged one that could still be read).
     virtual bool LoadedFromOlderSave() const { return false; }
+    // Whether there was saved progress and not one record of it could be read.
+    virtual bool NothingCouldBeRead() const { return false; }
+    // Where the damaged files found at start were kept.
+    virtual std::vector<std::string> DamagedCopies() const { return {}; }
+    // When the newest save did not verify: the records of the save that was not loaded (the older
+    // one, or what survived of the newest), for what they prove about the progress that was loaded.
+    virtual const std::map<std::string, std::string>* OtherGeneration() const { return nullptr; }
 };
 
 // Kept in memory only: for tests.
@@ -39,12 +47,18 @@ public:
 
     std::optional<std::string> SaveFault() const override { return _fault; }
     bool LoadedFromOlderSave() const override { return _fromOlderSave; }
+    bool NothingCouldBeRead() const override { return _nothingRead; }
+    std::vector<std::string> DamagedCopies() const override { return _damagedCopies; }
 
     const std::map<std::string, std::string>& entries() const { return _entries; }
     int saveCount() const { return _saves; }
     // For tests: saves fail with `reason` until cleared; the load came from an older save.
     void FailSaves(std::optional<std::string> reason) { _failWith = std::move(reason); }
     void SetLoadedFromOlderSave(bool older) { _fromOlderSave = older; }
+    void SetNothingCouldBeRead(bool nothing, std::vector<std::string> copies) {
+        _nothingRead = nothing;
+        _damagedCopies = std::move(copies);
+    }
 
 private:
     std::map<std::string, std::string> _entries;
@@ -52,6 +66,8 @@ private:
     std::optional<std::string> _failWith;
     std::optional<std::string> _fault;
     bool _fromOlderSave = false;
+    bool _nothingRead = false;
+    std::vector<std::string> _damagedCopies;
 };
 
 }  // namespace platform

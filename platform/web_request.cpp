@@ -3,11 +3,13 @@
 // the browser's fetch) drives it to its end.
 #include "platform/web_request.hpp"
 
-#include "platform/web_transport.hpp"
-
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
+
+#include "platform/web_transport.hpp"
 
 namespace platform {
 
@@ -59,8 +61,37 @@ void WebRequest::Finish(WebResult result, std::string error, std::string failedS
     _failedStep = std::move(failedStep);
 }
 
-bool WebRequest::TakeAnswer(long status) {
+bool WebRequest::CountHeader(std::size_t size, std::size_t limit) {
+    _headerBytes += size;
+    if (_headerBytes > limit) _headerOverLimit = true;
+    return !_headerOverLimit;
+}
+
+long WebRequest::TimeoutMs(Kind kind, long totalTimeoutMs, long textTimeoutMs) {
+    return kind == Kind::Text ? std::min(totalTimeoutMs, textTimeoutMs) : totalTimeoutMs;
+}
+
+namespace {
+
+// "text/plain; charset=utf-8" -> "text/plain".
+std::string MediaType(const std::string& contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    const auto begin = type.find_first_not_of(" \t");
+    const auto end = type.find_last_not_of(" \t");
+    type = begin == std::string::npos ? std::string{} : type.substr(begin, end - begin + 1);
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type;
+}
+
+}  // namespace
+
+bool WebRequest::TakeAnswer(long status, const std::optional<std::string>& contentType) {
     _responseCode = status;
+    if (_headerOverLimit) {
+        _body.clear();
+        Finish(WebResult::DataProcessingError, "answer headers over the size limit", "size");
+        return false;
+    }
     if (_overLimit) {
         _body.clear();
         Finish(WebResult::DataProcessingError, "body over the size limit", "size");
@@ -70,13 +101,21 @@ bool WebRequest::TakeAnswer(long status) {
         Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
         return false;
     }
+    // A text answer is read as words and addresses; one that says it is something else (a picture, a
+    // page) is not what was asked for.
+    if (_kind == Kind::Text && contentType && MediaType(*contentType) != "text/plain") {
+        _body.clear();
+        Finish(WebResult::ProtocolError, "answer of type '" + *contentType + "', not plain text", "type");
+        return false;
+    }
     return true;
 }
 
 // ---- WebTransport
 
-void WebTransport::Answered(const std::shared_ptr<WebRequest>& request, long status) {
-    if (!request->TakeAnswer(status)) return;
+void WebTransport::Answered(const std::shared_ptr<WebRequest>& request, long status,
+                            const std::optional<std::string>& contentType) {
+    if (!request->TakeAnswer(status, contentType)) return;
     if (request->_kind == WebRequest::Kind::Picture)
         Decode(request);
     else

@@ -7,9 +7,11 @@
 //
 // Only https is spoken, for the first address and for every redirect; the peer's certificate and host
 // name are always verified; every request has a connect timeout and a low-speed limit (which end a
-// silent or dripping server) and a total timeout of minutes (a slow transfer that still moves is let
-// finish); a body over the size limit fails the request while it is being received. Pictures are
-// decoded on a background thread; the request is done once its picture is.
+// silent or dripping server) and a total timeout: seconds for a text answer, which is small, so that
+// one dripping just above the low-speed floor cannot hold it for long, and minutes for a picture (a
+// slow transfer that still moves is let finish); a body over the size limit, or answer headers over
+// theirs, fail the request while they are being received; a text answer must say it is plain text. Pictures
+// are decoded on a background thread; the request is done once its picture is.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/resources.hpp"
@@ -73,6 +76,10 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
     // Called by the transfer as body bytes arrive; false once the size limit is passed.
     bool AppendBody(const char* data, std::size_t size);
+    // Called by the transfer as header bytes arrive; false once `limit` is passed.
+    bool CountHeader(std::size_t size, std::size_t limit);
+    // The transfer's whole time: a text answer is small, and gets seconds, not minutes.
+    static long TimeoutMs(Kind kind, long totalTimeoutMs, long textTimeoutMs);
 
   private:
     friend class WebRequests;
@@ -80,12 +87,15 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     void Finish(WebResult result, std::string error, std::string failedStep = {});
     // The transfer ended with an answer of this status. Finishes the request unless its body is usable,
     // and says whether it is (a text is then done, a picture still to be decoded).
-    bool TakeAnswer(long status);
+    // `contentType`: the answer's Content-Type, when the transport can tell it.
+    bool TakeAnswer(long status, const std::optional<std::string>& contentType);
 
     std::string _url;
     Kind _kind;
     std::size_t _bodyLimit;
     bool _overLimit = false;
+    std::size_t _headerBytes = 0;
+    bool _headerOverLimit = false;
     WebResult _result = WebResult::InProgress;
     long _responseCode = 0;
     std::string _error;
@@ -107,11 +117,15 @@ class WebRequests {
         std::string caFile;
         long connectTimeoutMs = 10000;
         long totalTimeoutMs = 10 * 60 * 1000;
+        // The whole of a text request, within totalTimeoutMs.
+        long textTimeoutMs = 30 * 1000;
         // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds is ended.
         long lowSpeedBytesPerSecond = 64;
         long lowSpeedSeconds = 10;
         std::size_t maxTextBytes = 256 * 1024;
         std::size_t maxPictureBytes = 4 * 1024 * 1024;
+        // All the answer's header lines together.
+        std::size_t maxHeaderBytes = 16 * 1024;
         // Decoded pictures larger than this in either direction are refused.
         int maxPictureSide = 4096;
         int maxRedirects = 5;

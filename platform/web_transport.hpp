@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/web_request.hpp"
 
@@ -29,8 +31,10 @@ class WebTransport {
     virtual std::size_t ActiveCount() const = 0;
 
   protected:
-    // A transfer ended with an answer of this status: the request is finished, or its picture decoded.
-    void Answered(const std::shared_ptr<WebRequest>& request, long status);
+    // A transfer ended with an answer of this status (and Content-Type, when the home can tell it): the
+    // request is finished, or its picture decoded.
+    void Answered(const std::shared_ptr<WebRequest>& request, long status,
+                  const std::optional<std::string>& contentType);
 
   private:
     class Home;  // defined by the home's own file

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,11 +8,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "support/temp_dir.hpp"
+
+namespace {
+// While set, fsync on a folder fails as a failing disk's would; everything else passes through. This
+// program's own fsync stands in front of the C library's for every caller in it.
+std::atomic<bool> failFolderFlush{false};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto next = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat info {};
+    if (failFolderFlush && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd);
+}
 
 namespace fs = std::filesystem;
 using platform::AtomicTemporaryPath;
@@ -94,7 +113,7 @@ TEST(AtomicFileTest, FoldersItMakesAreTheOwnersAlone) {
     const bool written = WriteFileAtomically(dir.path() / "a" / "b" / "kept.dat", "new").ok;
     ::umask(oldMask);
     ASSERT_TRUE(written);
-    for (const fs::path folder : {dir.path() / "a", dir.path() / "a" / "b"})
+    for (const fs::path& folder : {dir.path() / "a", dir.path() / "a" / "b"})
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
     EXPECT_EQ(fs::status(dir.path()).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -175,6 +194,35 @@ TEST(AtomicFileTest, ShortWriteKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was refused with the temporary file named";
     EXPECT_EQ(ReadFile(file), "old");
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"kept.dat"});
+}
+
+// The folder's flush makes the rename itself durable: when it fails, the new file may not outlive a
+// power cut, so the write is reported failed (and the store tries again at its next save point).
+TEST(AtomicFileTest, AFailedFolderFlushFailsTheWrite) {
+    struct Case {
+        const char* name;
+        std::function<platform::AtomicWriteResult(const fs::path&)> write;
+    };
+    const Case cases[] = {
+        {"one file", [](const fs::path& file) { return WriteFileAtomically(file, "new"); }},
+        {"two generations",
+         [](const fs::path& file) {
+             return platform::WriteFileKeepingPrevious(file, fs::path(file).concat(".prev"), "new");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir.path() / "kept.dat";
+        std::ofstream(file) << "old";
+        failFolderFlush = true;
+        const auto result = c.write(file);
+        failFolderFlush = false;
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("cannot flush the folder " + dir.path().string()), std::string::npos)
+            << result.error;
+        EXPECT_TRUE(c.write(file).ok);
+    }
 }
 
 }  // namespace

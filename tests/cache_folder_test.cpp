@@ -1,8 +1,12 @@
+#include "platform/cache_folder.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
-#include "platform/cache_folder.hpp"
 #include "support/promo_server.hpp"
 
 namespace {
@@ -93,3 +97,47 @@ TEST(CacheFolderTest, DirectoryOrLinkUnderACachedNameIsNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets an environment variable for a scope (nullptr: unset), and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : _name(name) {
+        if (const char* old = std::getenv(name)) _old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { _old ? ::setenv(_name, _old->c_str(), 1) : ::unsetenv(_name); }
+
+  private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+}  // namespace
+
+// Where the cache goes without a usable HOME, and that a folder on the way to it that another user
+// made (where they could have put pictures of their own) is never read from or written into.
+TEST(CacheFolderTest, TheCacheIsAlwaysAFolderOfTheRunnersOwn) {
+    testing_support::TempDir dir;
+    {
+        const ScopedEnv xdg("XDG_CACHE_HOME", nullptr);
+        const ScopedEnv home("HOME", nullptr);
+        const CacheFolder cache = CacheFolder::Default(dir.path() / "fallback");
+        EXPECT_NE(cache.path().string().rfind(fs::temp_directory_path().string(), 0), 0u) << cache.path();
+    }
+    const ScopedEnv xdg("XDG_CACHE_HOME", dir.path().c_str());
+    const CacheFolder cache = CacheFolder::Default(dir.path() / "fallback");
+    ASSERT_EQ(cache.path(), dir.path() / "morvane" / "quorvex");
+    ASSERT_TRUE(cache.Write("promo.png", "ours"));
+    EXPECT_EQ(cache.Read("promo.png", 100), "ours");
+    for (const fs::path& made : {dir.path() / "morvane", cache.path()}) {
+        SCOPED_TRACE(made);
+        if (::chown(made.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) != 0)
+            GTEST_SKIP() << "cannot give a folder to another user here (not root)";
+        EXPECT_FALSE(cache.Read("promo.png", 100));
+        EXPECT_FALSE(cache.Write("other.png", "bytes"));
+        ASSERT_EQ(::chown(made.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(cache.Read("promo.png", 100), "ours");
+    }
+}

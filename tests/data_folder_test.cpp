@@ -48,4 +48,36 @@ TEST(DataFolderTest, FolderOfAnotherUserIsRefusedByName) {
     EXPECT_NE(refused->find("another user"), std::string::npos) << *refused;
 }
 
+// The folders the game makes on the way to its data folder count as much as the folder itself: another
+// user who made the maker's folder could swap the game's folder in it for anything.
+TEST(DataFolderTest, FoldersTheGameMadeOnTheWayAreCheckedToo) {
+    testing_support::TempDir dir;
+    const fs::path home = dir.path();
+    const fs::path folder = home / "morvane" / "qv";
+    fs::create_directories(folder);
+    EXPECT_FALSE(platform::ForeignDataFolder(folder, home));
+    if (::chown((home / "morvane").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "cannot give a folder to another user here (not root)";
+    const auto refused = platform::ForeignDataFolder(folder, home);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find((home / "morvane").string()), std::string::npos) << *refused;
+    // A folder the player named is theirs to choose, whoever made the folders above it.
+    EXPECT_FALSE(platform::ForeignDataFolder(folder));
+    // A link the other user put in place of the game's folder counts as theirs.
+    ASSERT_EQ(::chown((home / "morvane").c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    fs::remove(folder);
+    fs::create_symlink(dir.path(), folder);
+    ASSERT_EQ(::lchown(folder.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
+    EXPECT_TRUE(platform::ForeignDataFolder(folder, home));
+}
+
+TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesIt) {
+    const auto home = platform::HomeFolderOf(nullptr);
+    if (home) {
+        EXPECT_TRUE(home->is_absolute());
+    }
+    EXPECT_EQ(platform::HomeFolderOf("/home/p"), fs::path("/home/p"));
+    EXPECT_EQ(platform::HomeFolderOf("relative"), home);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // Drawing only what changed: a renderer that keeps its last frame and redraws the damage must show
 // exactly what one drawing the whole frame from nothing shows, for changes of every kind and over a
-// whole win presentation of the real machine; both back-ends, headless and the window's (here SDL's
-// software renderer in a window of the dummy video driver, read back with SDL_RenderReadPixels).
+// whole win presentation of the real machine; every back-end: headless, SDL's renderer in a window
+// (here its software renderer in a window of the dummy video driver, read back with
+// SDL_RenderReadPixels), and the engine's own back-end pushing its damage to the window's surface (read
+// from that surface, so what was pushed is what is compared).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,12 +21,19 @@ namespace {
 using engine::Color;
 using engine::Element;
 
-// The window back-end twice: with its own kept frame, and drawing in place over the presented frame,
-// which SDL's software renderer keeps in the window's surface as the page's preserved canvas does.
-enum class BackEnd { Headless, Window, WindowInPlace };
+// SDL's renderer in a window twice: with its own kept frame, and drawing in place over the presented
+// frame, which SDL's software renderer keeps in the window's surface as the page's preserved canvas
+// does; and the engine's own back-end on the window's surface.
+enum class BackEnd { Headless, Window, WindowInPlace, WindowSurface };
 
 std::string BackEndName(const ::testing::TestParamInfo<BackEnd>& info) {
-    return info.param == BackEnd::Headless ? "Headless" : info.param == BackEnd::Window ? "Window" : "WindowInPlace";
+    switch (info.param) {
+        case BackEnd::Headless: return "Headless";
+        case BackEnd::Window: return "Window";
+        case BackEnd::WindowInPlace: return "WindowInPlace";
+        case BackEnd::WindowSurface: return "WindowSurface";
+    }
+    return "";
 }
 
 // A renderer of either back-end; the window one owns the window it draws into.
@@ -38,7 +47,9 @@ class Drawing {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
         _window = SDL_CreateWindow("damage", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-        if (_window)
+        if (_window && backEnd == BackEnd::WindowSurface)
+            _renderer = engine::Renderer::ForWindowSurface(_window);
+        else if (_window)
             _renderer = engine::Renderer::ForWindow(_window, backEnd == BackEnd::WindowInPlace
                                                                  ? engine::PresentedFrame::Kept
                                                                  : engine::PresentedFrame::Undefined);
@@ -167,7 +178,8 @@ TEST_P(RenderDamageTest, EveryKindOfChangeRedrawsToTheWholeFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageTest,
-                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace),
+                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace,
+                                           BackEnd::WindowSurface),
                          BackEndName);
 
 // When SDL says the window's render targets, or its whole device, were lost, or the window changed
@@ -184,10 +196,11 @@ TEST(RenderDamageResetTest, ALostTargetOrDeviceOrANewSizeDrawsTheNextFrameWhole)
                           {"device lost", SDL_RENDER_DEVICE_RESET, W, H},
                           {"wider window, bars at the sides", 0, W + 50, H},
                           {"smaller window", 0, W / 2, H / 2}};
-    for (const BackEnd backEnd : {BackEnd::Window, BackEnd::WindowInPlace})
+    for (const BackEnd backEnd : {BackEnd::Window, BackEnd::WindowInPlace, BackEnd::WindowSurface})
     for (const Case& c : cases) {
+        if (backEnd == BackEnd::WindowSurface && c.event) continue;  // no SDL renderer to lose
         SCOPED_TRACE(c.what);
-        SCOPED_TRACE(backEnd == BackEnd::Window ? "kept frame" : "in place");
+        SCOPED_TRACE(BackEndName({backEnd, 0}));
         RenderDamageTestScene t;
         Drawing kept(backEnd, W, H);
         ASSERT_TRUE(kept);
@@ -250,6 +263,9 @@ TEST_P(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRe
     });
     Drawing kept(GetParam(), width, height), whole(GetParam(), width, height);
     ASSERT_TRUE(kept && whole);
+    // The engine's back-end in a window shows exactly what a headless run draws.
+    std::unique_ptr<engine::Renderer> headless;
+    if (GetParam() == BackEnd::WindowSurface) headless = engine::Renderer::Headless(width, height);
     kept->Render(*f.engine);
     g.StartSpin();
     int frames = 0, presenting = 0;
@@ -261,6 +277,10 @@ TEST_P(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRe
         whole->Invalidate();
         whole->Render(*f.engine);
         ASSERT_EQ(FirstDifference(*kept, *whole, width, height), "") << "frame " << frames;
+        if (headless) {
+            headless->Render(*f.engine);
+            ASSERT_EQ(FirstDifference(*kept, *headless, width, height), "") << "headless, frame " << frames;
+        }
         if (frames % 97 == 0) {
             Drawing fresh(GetParam(), width, height);
             fresh->Render(*f.engine);
@@ -272,7 +292,8 @@ TEST_P(RenderDamageGameTest, AWholeWinPresentationDrawnFromItsDamageEqualsFullRe
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, RenderDamageGameTest,
-                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace),
+                         ::testing::Values(BackEnd::Headless, BackEnd::Window, BackEnd::WindowInPlace,
+                                           BackEnd::WindowSurface),
                          BackEndName);
 
 }  // namespace

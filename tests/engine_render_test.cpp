@@ -2,12 +2,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "engine/engine.hpp"
+#include "engine/render_kernels.hpp"
 #include "engine/renderer.hpp"
 #include "engine/resources.hpp"
 
@@ -255,15 +257,16 @@ TEST_F(RenderTest, ButtonTintAndSwappedSpriteColourTheFace) {
     EXPECT_TRUE(HasColor(At(40, 0), GREEN));
 }
 
-// A white sprite coloured red stays red however it is placed: copied straight (the colour multiplied in
-// as it is drawn), turned or mirrored (the colour baked into its piece).
+// A white sprite coloured red stays red however it is placed: copied straight or turned (from a turned
+// piece, the colour multiplied in as it is drawn), or mirrored (the colour baked into its piece).
 TEST_F(RenderTest, TintedSpriteKeepsItsColourTurnedOrMirrored) {
     struct Case {
         const char* what;
         float rotation;
         engine::Vector2 scale;
     };
-    for (const Case& c : {Case{"straight", 0, {1, 1}}, Case{"turned", 45, {1, 1}}, Case{"mirrored", 0, {-1, 1}}}) {
+    for (const Case& c :
+         {Case{"straight", 0, {1, 1}}, Case{"turned", 45, {1, 1}}, Case{"mirrored", 0, {-1, 1}}}) {
         SCOPED_TRACE(c.what);
         SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(white, nullptr, 0xFFFFFFFF);
@@ -275,6 +278,48 @@ TEST_F(RenderTest, TintedSpriteKeepsItsColourTurnedOrMirrored) {
         EXPECT_TRUE(HasColor(At(0, 0), RED));
         engine.DestroyImmediate(e);
     }
+}
+
+// A turned sprite is its piece for the nearest of the turn's steps, blended once: the same pixels, give
+// or take one a channel (the piece keeps straight colour), as the sprite turned by that step and blended
+// straight onto the frame; an angle within the same step draws the very same frame.
+TEST_F(RenderTest, TurnedSpriteIsItsNearestStepBlendedOnce) {
+    auto sprite = engine::Sprite::FromSurface(Paint(16, 10, [](int x, int y, int w, int h) -> std::uint32_t {
+        return (std::uint32_t(40 + 215 * x / w) << 24) | (std::uint32_t(255 * y / h) << 16) | 0x30C0;
+    }));
+    Rect("background", {WIDTH, HEIGHT}, {0, 0}, {0, 0, 1, 1}, nullptr);
+    Element& turned = Rect("turned", {40, 20}, {0, 0}, {1, 1, 1, 1}, nullptr);
+    turned.image()->sprite = sprite;
+    SDL_Surface* premultiplied = engine::kernels::Premultiplied(sprite->surface());
+    struct Case {
+        float rotation;  // counter-clockwise
+        float step;      // the step it is drawn at, clockwise degrees
+    };
+    for (const Case& c : {Case{30, 330}, Case{200, 157.5f}, Case{-95, 97.5f}, Case{721, 0}}) {
+        SCOPED_TRACE(c.rotation);
+        turned.localRotation = c.rotation;
+        ASSERT_TRUE(renderer->Render(engine));
+        SDL_Surface* expected =
+            SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(expected, nullptr, 0xFF0000FF);
+        engine::kernels::RotateBlend(expected, premultiplied,
+                                     {{0, 0, 16, 10}, {80, 40, 40, 20}, c.step, {20, 10}},
+                                     {0, 0, WIDTH, HEIGHT});
+        int worst = 0;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x) {
+                const std::uint32_t want = static_cast<std::uint32_t*>(expected->pixels)[y * WIDTH + x];
+                for (int shift : {16, 8, 0})
+                    worst = std::max(worst, std::abs(int((renderer->ReadPixel(x, y) >> shift) & 0xFF) -
+                                                     int((want >> shift) & 0xFF)));
+            }
+        EXPECT_LE(worst, 1);
+        EXPECT_FALSE(HasColor(At(0, 0), BLUE, 20));  // the sprite is there
+        SDL_FreeSurface(expected);
+        turned.localRotation = c.rotation + 1;   // within the step
+        ASSERT_FALSE(renderer->Render(engine));  // nothing to draw again
+    }
+    SDL_FreeSurface(premultiplied);
 }
 
 TEST(WindowRenderTest, DrawsIntoAWindowAndReadsTheFrameBack) {
@@ -322,7 +367,7 @@ class ResourceLoadingTest : public ::testing::Test {
         IMG_SavePNG(s, (root / "Images/panel.png").c_str());
         IMG_SavePNG(s, (root / "Images/plain.png").c_str());
         SDL_FreeSurface(s);
-        std::ofstream(root / "Images/slices.txt")
+        std::ofstream(root / "Images/slices.list")
             << "# nine-slice borders\npanel 1 2 3 4  # left bottom right top\n"
                "broken x y\n";
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",

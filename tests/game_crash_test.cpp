@@ -194,10 +194,11 @@ TEST(GameCrashTest, KilledAtRandomMomentsEveryRestartBalancesItsBooks) {
         // completes it; once complete, its record never changes.
         for (const auto& spin : recall) {
             const auto [at, added] = spins.emplace(SpinNumber(spin), spin);
-            if (!added && UnderWay(at->second))
+            if (!added && UnderWay(at->second)) {
                 at->second = spin;
-            else if (!added)
+            } else if (!added) {
                 EXPECT_EQ(at->second, spin);
+            }
         }
         if (count == 0) continue;
         ASSERT_EQ(static_cast<long>(spins.size()), count) << "a spin missing from the recall";

@@ -309,6 +309,9 @@ TEST_F(GameCrossPromotionTest, ButtonsOpenOrCloseWithoutASound) {
         {"close", STORE_LINK, {}, {}},
         {"download", "file:///etc/passwd", {}, {"file:///etc/passwd"}},
         {"picture", "intent://x#Intent;end", {}, {"intent://x#Intent;end"}},
+        // Sent in the clear, a store link could have been changed on the way: never opened.
+        {"download", "http://store.example/other", {}, {}},
+        {"picture", "HTTP://store.example/other", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + c.link);

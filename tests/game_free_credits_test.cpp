@@ -319,3 +319,70 @@ TEST(GameFreeCreditsTest, CloseWithoutVideoShowsLoadingUntilTheAdHasGone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Storage as a phone keeps it: a kill loses whatever was set since the last save.
+class SavedOnlyStorage : public platform::MemoryPreferenceStorage {
+  public:
+    bool Save() override {
+        saved = entries();
+        return MemoryPreferenceStorage::Save();
+    }
+    platform::MemoryPreferenceStorage AfterKill() const {
+        platform::MemoryPreferenceStorage after;
+        for (const auto& [key, value] : saved) after.SetString(key, value);
+        return after;
+    }
+    std::map<std::string, std::string> saved;
+};
+
+}  // namespace
+
+// A reward is kept the moment it is granted, with the time of the next one in the same save: killed
+// right after, the game comes back with the credits and the reward spent, never lost, never twice.
+TEST(GameFreeCreditsTest, EveryRewardIsKeptWhenGrantedAndOnlyOnce) {
+    struct Case {
+        const char* name;
+        int credits;
+        std::function<void(GameFixture&)> earn;
+    };
+    const Case cases[] = {
+        {"hourly", 30, [](GameFixture& f) { screens::TapOn(f, *f.Find("HourlyObject")); }},
+        {"daily", 300, [](GameFixture& f) { screens::TapOn(f, *f.Find("DailyObject")); }},
+        {"video", 25,
+         [](GameFixture& f) {
+             screens::TapOn(f, *f.Find("RewardAds"));
+             f.ads.rewardeds.back()->EarnReward();
+             f.ads.rewardeds.back()->Close();
+             f.driver.Frame();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedOnlyStorage storage;
+        std::int64_t credit = 0;
+        {
+            GameFixture f({}, &storage);
+            f.StartGame();
+            f.Advance(1);
+            f.clock.Advance(TimeSpan::FromHours(25));
+            OpenFreeCredits(f);
+            credit = f.game->_credit;
+            c.earn(f);
+            ASSERT_EQ(f.game->_credit, credit + c.credits);
+        }
+        auto afterKill = storage.AfterKill();
+        GameFixture again({}, &afterKill);
+        again.StartGame();
+        EXPECT_EQ(again.game->_credit, credit + c.credits);
+        EXPECT_EQ(again.game->ledger().Balance(), again.game->_credit);
+        if (c.credits != 25) {
+            again.Advance(1);
+            OpenFreeCredits(again);
+            EXPECT_FALSE(again.Find(c.name == std::string("hourly") ? "HourlyObject" : "DailyObject")
+                             ->button()
+                             ->interactable);
+        }
+    }
+}

@@ -175,6 +175,35 @@ TEST(GameRecoveryTest, SpinTappedWhileARecoveredWinCountsTakesTheWinAndSpins) {
     ExpectBooksBalance(g);
 }
 
+// That first tap ends the recovered spin; when its end asks for a review, the dialog is the answer to
+// the tap: no spin starts beneath it.
+TEST(GameRecoveryTest, ATapThatEndsARecoveredWinIntoTheReviewDialogDoesNotSpin) {
+    KillableStorage storage;
+    {
+        const BackingStoreBinding binding(storage);
+        SecurityPlayerPrefs::SetInt("PlayCount", 60);  // a review may be asked after 50 spins
+        storage.Save();
+    }
+    const Outcome outcome = KillMidSpin(storage, WinsTwentyOrMore);
+    GameFixture second({}, &storage);
+    second.StartGame();
+    Game& g = *second.game;
+    second.Advance(0.1);
+    ASSERT_TRUE(g.isSpinning);
+    // The end of the count draws whether to ask for a review: make it ask.
+    std::uint64_t seed = 1;
+    while (engine::Random(seed).Range(0, 99) > 2) ++seed;
+    second.engine->random.Seed(seed);
+
+    g.StartSpin();
+    EXPECT_EQ(screens::Open(g.gameView, "confirm").size(), 1u);
+    EXPECT_FALSE(g.isSpinning);
+    EXPECT_EQ(g._spinCount, 61);
+    EXPECT_EQ(g._credit, 295 + outcome.win);
+    for (const auto& reel : g.reels) EXPECT_FALSE(reel->isSpinning);
+    ExpectBooksBalance(g);
+}
+
 // A losing spin comes back too: the bet stays taken.
 TEST(GameRecoveryTest, LosingSpinKilledMidSpinKeepsItsBet) {
     KillableStorage storage;

@@ -3,10 +3,17 @@
 // came from an older save is told once at start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "game/SecurityPlayerPrefs.hpp"
+#include "platform/file_preference_storage.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
 #include "support/spin_helpers.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -64,3 +71,89 @@ TEST(GameSaveNoticeTest, ProgressFromAnOlderSaveIsToldOnceAtStart) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// What a start on damaged files tells, on real files: the commonest damage (the newest file right
+// after a spin, so that the save before holds that spin under way and the start completes it) still
+// says "OLDER SAVE" after the completed spin was saved; nothing readable says so, and where the
+// damaged file went.
+TEST(GameSaveNoticeTest, TheStartTellsWhatItFoundInTheFiles) {
+    namespace fs = std::filesystem;
+    using platform::FilePreferenceStorage;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> damage;
+        const char* notice;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"both whole", [](const fs::path&) {}, nullptr},
+        {"newest flipped",
+         [](const fs::path& file) {
+             std::string text = ReadBytes(file);
+             text[text.size() / 2] ^= 0x01;
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+         },
+         "OLDER SAVE"},
+        {"both emptied",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::trunc);
+             std::ofstream(FilePreferenceStorage::PreviousPath(file), std::ios::trunc);
+         },
+         "PROGRESS NOT READ"},
+        {"newest a folder, previous gone",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::remove(FilePreferenceStorage::PreviousPath(file));
+             fs::create_directory(file);
+         },
+         "PROGRESS NOT READ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const fs::path file = dir.path() / "preferences.dat";
+        {
+            FilePreferenceStorage storage(file);
+            GameFixtureOptions options;
+            options.preferences = &storage;
+            GameFixture f(options);
+            f.StartGame();
+            SpinAndCloseNotices(f);
+        }
+        c.damage(file);
+        FilePreferenceStorage storage(file);
+        GameFixtureOptions options;
+        options.preferences = &storage;
+        GameFixture f(options);
+        f.StartGame();
+        f.driver.Frame();
+        f.driver.Frame();
+        for (const char* title : {"OLDER SAVE", "PROGRESS NOT READ"})
+            EXPECT_EQ(NoticesTitled(f, title), c.notice && std::string(c.notice) == title ? 1 : 0) << title;
+        if (c.notice) {
+            const std::string copy = FilePreferenceStorage::AsidePath(file, 1).string();
+            int naming = 0;
+            for (auto* alert : screens::Open(f.game->gameView, "alert")) {
+                std::vector<engine::Element*> labels;
+                screens::Collect(
+                    *alert,
+                    [&](const engine::Element& e) {
+                        return e.text() && e.text()->text.find(copy) != std::string::npos;
+                    },
+                    labels);
+                naming += static_cast<int>(labels.size());
+            }
+            EXPECT_EQ(naming, 1) << copy;
+        }
+    }
+}

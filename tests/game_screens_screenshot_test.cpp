@@ -81,3 +81,47 @@ TEST(GameScreensScreenshotTest, ConfirmDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full board with the player far below its top: the top rows, a gap, the neighbourhood with the
+// player's row lit, one name that looks like markup and one at the length limit.
+TEST(GameScreensScreenshotTest, LeaderboardWithThePlayersNeighbourhood) {
+    ShootPopup("leaderboard.png", [](GameFixture& f) {
+        platform::Board board;
+        const char* names[] = {"Mira", "<color=#ff0000ff>x", "Sixteen letters!", "Tomo", "J.R. O'Hara"};
+        auto row = [&](int rank) {
+            return platform::BoardRow{rank, rank == 120 ? "Ann Lee" : names[rank % 5] + std::string(" ") +
+                                                                          std::to_string(rank),
+                                      4'000'000 / rank, rank == 120};
+        };
+        for (int rank = 1; rank <= 50; ++rank) board.top.push_back(row(rank));
+        for (int rank = 115; rank <= 125; ++rank) board.around.push_back(row(rank));
+        board.playerRanked = true;
+        f.games.board = board;
+        f.game->ShowLeaderboard();
+    });
+}
+
+TEST(GameScreensScreenshotTest, AchievementsLockedAndUnlocked) {
+    ShootPopup("achievements.png", [](GameFixture& f) {
+        f.games.achievements = std::vector<platform::AchievementInfo>{
+            {f.game->achievementID[1], true, 1'797'000'000, 0.031},
+            {f.game->achievementID[4], true, 1'797'500'000, 0.284},
+            {f.game->achievementID[6], true, 1'797'900'000, 0.912},
+            {f.game->achievementID[0], false, 0, 0.004},
+        };
+        f.game->ShowAchievements();
+    });
+}
+
+TEST(GameScreensScreenshotTest, AccountWithATransferCode) {
+    ShootPopup("account.png", [](GameFixture& f) {
+        f.games.name = "Ann Lee";
+        f.games.transferCode = std::string("QV7K-29XD-M4PA");
+        f.game->ShowAccount();
+        if (auto* button = f.Find("AccountTransfer")) button->button()->Click();
+    });
+}
+
+}  // namespace

@@ -222,6 +222,7 @@ TEST(GameSettingsTest, StoreButtonsOpenTheAddressOfTheirPlatformAfterTheClick) {
         {RuntimePlatform::Android, "★★ MORE GAMES ★★", web, Game::DEVELOPER_URL},
         {RuntimePlatform::Android, "WRITE A REVIEW", web, Game::REVIEW_URL},
         {RuntimePlatform::IPhone, "WRITE A REVIEW", web, Game::IOS_REVIEW_URL},
+        {RuntimePlatform::IPhone, "★★ MORE GAMES ★★", web, Game::IOS_DEVELOPER_URL},
         {RuntimePlatform::Desktop, "★★ MORE GAMES ★★", web, web},
         {RuntimePlatform::Desktop, "WRITE A REVIEW", web, web},
         {RuntimePlatform::Web, "WRITE A REVIEW", web, web},

@@ -105,6 +105,9 @@ constexpr Screen SCREENS[] = {
     {1080, 2400, {0, 0, 1080, 2400}},
     {1536, 2048, {0, 0, 1536, 2048}},
     {1080, 2400, {0, 80, 1080, 2320}},
+    // A left inset (a notch in landscape, a rounded corner): the safe centre moves right of the screen's.
+    {2400, 1080, {120, 0, 2280, 1080}},
+    {1080, 2400, {60, 0, 1020, 2400}},
 };
 
 GameFixtureOptions On(const Screen& screen) {
@@ -120,11 +123,15 @@ TEST(GameStartupTest, ScreenMetrics) {
         engine::Vector2 winSize, safeSize, safePosition;
     };
     const float tall = 640.0f / 1080.0f;
+    const float wide = 1136.0f / 1080.0f;
+    const float notched = 640.0f / 1020.0f;
     const Expected expected[] = {
         {{640, 1136}, {640, 1136}, {0, 0}},
         {{640, 2400 * tall}, {640, 2400 * tall}, {0, 0}},
         {{852, 1136}, {852, 1136}, {0, 0}},
         {{640, 2400 * tall}, {640, 2320 * tall}, {0, 80 * tall * 0.5f}},
+        {{2400 * wide, 1136}, {2280 * wide, 1136}, {60 * wide, 0}},
+        {{1080 * notched, 2400 * notched}, {640, 2400 * notched}, {30 * notched, 0}},
     };
     static_assert(std::size(SCREENS) == std::size(expected));
     for (size_t i = 0; i < std::size(SCREENS); ++i) {

@@ -1,11 +1,11 @@
-#include "platform/web_request.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "platform/picture_codec.hpp"
+#include "platform/web_request.hpp"
 #include "support/promo_server.hpp"
 
 namespace {
@@ -120,6 +120,11 @@ TEST_F(HttpRequestTest, ServerFaultsFailTheRequest) {
          "decodable"},
         {"silent", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
         {"trickle", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "too slow"},
+        // Above the low-speed floor: the text request's own deadline ends it, not the total one.
+        {"drip", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
+        {"wrong-type", CROSS_PATH, WebRequest::Kind::Text, WebResult::ProtocolError, "not plain text"},
+        {"big-header", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError,
+         "headers over the size limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + " " + c.path);
@@ -128,16 +133,35 @@ TEST_F(HttpRequestTest, ServerFaultsFailTheRequest) {
         // A silent server is ended by the total timeout, a trickle by the low-speed limit alone.
         if (std::string(c.fault) == "silent") options.lowSpeedSeconds = 60;
         if (std::string(c.fault) == "trickle") options.totalTimeoutMs = 60000;
+        if (std::string(c.fault) == "drip") {
+            options.totalTimeoutMs = 60000;
+            options.textTimeoutMs = 1500;
+        }
         WebRequests web(options);
+        const auto started = std::chrono::steady_clock::now();
         auto request = c.kind == WebRequest::Kind::Text ? web.GetText(server->Url(c.path))
                                                         : web.GetPicture(server->Url(c.path));
         Finish(web, request);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
         EXPECT_EQ(request->result(), c.expected)
             << platform::WebResultName(request->result()) << ": " << request->error();
         EXPECT_THAT(request->error(), HasSubstr(c.errorText));
         EXPECT_EQ(request->picture(), nullptr);
         EXPECT_EQ(web.ActiveCount(), 0u);
     }
+}
+
+// Headers are capped as a whole: below curl's own limit on one line, the request's cap holds.
+TEST_F(HttpRequestTest, AnswerHeadersOverTheirCapAreRefusedAsTooBig) {
+    auto server = Serve();
+    auto options = TestWebOptions();
+    options.maxHeaderBytes = 64;
+    WebRequests web(options);
+    auto request = web.GetText(server->Url(CROSS_PATH));
+    Finish(web, request);
+    EXPECT_EQ(request->result(), WebResult::DataProcessingError);
+    EXPECT_EQ(request->failedStep(), "size");
+    EXPECT_THAT(request->error(), HasSubstr("headers over the size limit"));
 }
 
 TEST_F(HttpRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
@@ -153,16 +177,23 @@ TEST_F(HttpRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
     }
 }
 
+// Exact at the byte, whether the server announces the body's length (which the transfer can refuse at
+// once) or only ends it (which only the bytes themselves can show).
 TEST_F(HttpRequestTest, BodySizeLimitIsExact) {
     const std::string answer = "https://127.0.0.1/pictures/promo.png|https://store.example/app";
-    auto server = Serve({"--answer", answer});
+    auto announced = Serve({"--answer", answer});
+    auto unannounced = Serve({"--answer", answer, "--fault", "unsized", "--fault-path", "/cross/"});
     struct Case {
+        PromoServer* server;
         std::size_t limit;
         WebResult expected;
     };
-    for (Case c :
-         {Case{answer.size(), WebResult::Success}, Case{answer.size() - 1, WebResult::DataProcessingError}}) {
-        SCOPED_TRACE(c.limit);
+    for (Case c : {Case{announced.get(), answer.size(), WebResult::Success},
+                   Case{announced.get(), answer.size() - 1, WebResult::DataProcessingError},
+                   Case{unannounced.get(), answer.size(), WebResult::Success},
+                   Case{unannounced.get(), answer.size() - 1, WebResult::DataProcessingError}}) {
+        SCOPED_TRACE(std::to_string(c.limit) + (c.server == announced.get() ? " announced" : " unannounced"));
+        auto& server = c.server;
         auto options = TestWebOptions();
         options.maxTextBytes = c.limit;
         WebRequests web(options);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -146,8 +149,8 @@ TEST_F(FilePreferenceStorageTest, DamagedStoresKeepTheLastGoodSave) {
     const std::size_t creditRecord = newerText.find("\ncredit\n") + 1;  // inside the first record's key
     Entries newerWithoutCredit = newer;
     newerWithoutCredit.erase("credit");
-    Entries mixed = newer;
-    mixed["credit"] = older.at("credit");
+    Entries olderWithoutLedger = older;
+    olderWithoutLedger.erase("ledger");
     using Origin = FilePreferenceStorage::Origin;
     struct Case {
         const char* name;
@@ -158,19 +161,24 @@ TEST_F(FilePreferenceStorageTest, DamagedStoresKeepTheLastGoodSave) {
     };
     const std::vector<Case> cases = {
         {"header byte flipped", Flip(newerText, 2), olderText, older, Origin::Previous},
-        {"record length flipped", Flip(newerText, newerText.find("E ") + 2), olderText, older, Origin::Previous},
-        {"value byte flipped", Flip(newerText, newerText.find("newer-ledger")), olderText, older, Origin::Previous},
+        {"record length flipped", Flip(newerText, newerText.find("E ") + 2), olderText, older,
+         Origin::Previous},
+        {"value byte flipped", Flip(newerText, newerText.find("newer-ledger")), olderText, older,
+         Origin::Previous},
         {"end line flipped", Flip(newerText, newerText.size() - 3), olderText, older, Origin::Previous},
         {"truncated", newerText.substr(0, newerText.size() / 2), olderText, older, Origin::Previous},
         {"emptied", "", olderText, older, Origin::Previous},
         {"zeros", std::string(newerText.size(), '\0'), olderText, older, Origin::Previous},
         {"newest gone", std::nullopt, olderText, older, Origin::Previous},
         {"previous damaged", newerText, Flip(olderText, 5), newer, Origin::Newest},
-        {"both damaged: one record of each lost", Flip(newerText, creditRecord), Flip(olderText, olderText.find("older-ledger")), mixed,
-         Origin::Salvaged},
-        {"both damaged: the previous zeros", Flip(newerText, creditRecord), std::string(olderText.size(), '\0'),
-         newerWithoutCredit, Origin::Salvaged},
-        {"both emptied", "", "", Entries{}, Origin::Salvaged},
+        // The records of one save only, never one save's credit beside the other's ledger.
+        {"both damaged: one record of each lost", Flip(newerText, creditRecord),
+         Flip(olderText, olderText.find("older-ledger")), newerWithoutCredit, Origin::Salvaged},
+        {"both damaged: nothing of the newest reads", std::string(newerText.size(), '\0'),
+         Flip(olderText, olderText.find("older-ledger")), olderWithoutLedger, Origin::Salvaged},
+        {"both damaged: the previous zeros", Flip(newerText, creditRecord),
+         std::string(olderText.size(), '\0'), newerWithoutCredit, Origin::Salvaged},
+        {"both emptied", "", "", Entries{}, Origin::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,10 +200,13 @@ TEST_F(FilePreferenceStorageTest, DamagedStoresKeepTheLastGoodSave) {
         FilePreferenceStorage storage(file);
         EXPECT_EQ(storage.entries(), c.loads);
         EXPECT_EQ(storage.origin(), c.origin);
-        EXPECT_EQ(storage.LoadedFromOlderSave(), c.origin != Origin::Newest);
+        const bool older = c.origin == Origin::Previous || c.origin == Origin::Salvaged;
+        EXPECT_EQ(storage.LoadedFromOlderSave(), older);
+        EXPECT_EQ(storage.NothingCouldBeRead(), c.origin == Origin::Unreadable);
         storage.SetString("after", "damage");
         ASSERT_TRUE(storage.Save());
-        EXPECT_FALSE(storage.LoadedFromOlderSave());
+        // What the start found stays said after a save (a recovered spin saves before the notice looks).
+        EXPECT_EQ(storage.LoadedFromOlderSave(), older);
 
         // Every damaged file is kept aside byte for byte; nothing is lost on the way.
         std::vector<std::string> damagedKept;
@@ -227,9 +238,10 @@ TEST_F(FilePreferenceStorageTest, PreviousGenerationFollowsEverySaveAndDamageIsN
         storage.SetString("n", std::to_string(i));
         ASSERT_TRUE(storage.Save());
         EXPECT_EQ(FilePreferenceStorage::Parse(ReadFile(File()))->at("n"), std::to_string(i));
-        if (i > 1)
+        if (i > 1) {
             EXPECT_EQ(FilePreferenceStorage::Parse(ReadFile(FilePreferenceStorage::PreviousPath(File())))->at("n"),
                       std::to_string(i - 1));
+        }
     }
     for (const char* damage : {"first damage", "second damage"}) {
         WriteFile(File(), damage);
@@ -241,6 +253,81 @@ TEST_F(FilePreferenceStorageTest, PreviousGenerationFollowsEverySaveAndDamageIsN
     EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), 2)), "second damage");
 }
 
+// Whatever stands in place of a save that is not a regular file of a sane size is damage: never read
+// (a pipe would hang the start, a device or a link to one would fill memory), moved aside, and the save
+// before it loads.
+TEST_F(FilePreferenceStorageTest, OnlyARegularFileOfASaneSizeIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"link to a good save",
+         [](const fs::path& p) { fs::create_symlink(fs::path(p).concat(".elsewhere"), p); }},
+        {"endless device",
+         [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0); }},
+        {"larger than any save",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << FilePreferenceStorage::Serialize({{"k", "huge"}});
+             fs::resize_file(p, FilePreferenceStorage::MAX_FILE_BYTES + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const fs::path file = dir.path() / "prefs.dat";
+        WriteFile(FilePreferenceStorage::PreviousPath(file),
+                  FilePreferenceStorage::Serialize({{"k", "before"}}));
+        WriteFile(fs::path(file).concat(".elsewhere"),
+                  FilePreferenceStorage::Serialize({{"k", "elsewhere"}}));
+        c.make(file);
+        FilePreferenceStorage storage(file);
+        EXPECT_EQ(storage.entries(), (Entries{{"k", "before"}}));
+        EXPECT_EQ(storage.origin(), FilePreferenceStorage::Origin::Previous);
+        EXPECT_EQ(storage.DamagedCopies(),
+                  std::vector<std::string>{FilePreferenceStorage::AsidePath(file, 1).string()});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        storage.SetString("k", "after");
+        ASSERT_TRUE(storage.Save());
+        EXPECT_EQ(FilePreferenceStorage(file).entries(), (Entries{{"k", "after"}}));
+    }
+}
+
+// A crash or a hostile hand can leave anything under the names a save goes through; the start clears
+// each, so no save fails on it for good.
+TEST_F(FilePreferenceStorageTest, LeftoverTemporariesOfAnyKindAreClearedAtStart) {
+    const fs::path folderPart = platform::AtomicTemporaryPath(File());
+    const fs::path previousPart = platform::AtomicTemporaryPath(FilePreferenceStorage::PreviousPath(File()));
+    fs::create_directories(folderPart / "inside");
+    WriteFile(folderPart / "inside" / "file", "x");
+    ASSERT_EQ(::mkfifo(previousPart.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder.path() / ".write-check");
+    FilePreferenceStorage storage(File());
+    EXPECT_FALSE(storage.CheckWritable());
+    storage.SetString("k", "v");
+    ASSERT_TRUE(storage.Save());
+    storage.SetString("k", "w");
+    ASSERT_TRUE(storage.Save());
+    EXPECT_EQ(Listing(folder.path()), (std::vector<std::string>{"prefs.dat", "prefs.dat.prev"}));
+}
+
+// Damaged copies are numbered on: however many there are, a new one never takes an old one's name.
+TEST_F(FilePreferenceStorageTest, DamagedCopiesAreNeverOverwritten) {
+    for (int n = 1; n <= 25; ++n)
+        WriteFile(FilePreferenceStorage::AsidePath(File(), n), "copy " + std::to_string(n));
+    WriteFile(File(), "damage 26");
+    FilePreferenceStorage storage(File());
+    EXPECT_EQ(storage.origin(), FilePreferenceStorage::Origin::Unreadable);
+    for (int n = 1; n <= 25; ++n)
+        EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), n)), "copy " + std::to_string(n));
+    EXPECT_EQ(ReadFile(FilePreferenceStorage::AsidePath(File(), 26)), "damage 26");
+    EXPECT_EQ(storage.DamagedCopies(),
+              std::vector<std::string>{FilePreferenceStorage::AsidePath(File(), 26).string()});
+}
+
 TEST_F(FilePreferenceStorageTest, FailedSaveKeepsTheOldFileAndReportsFalse) {
     {
         FilePreferenceStorage storage(File());
@@ -248,9 +335,10 @@ TEST_F(FilePreferenceStorageTest, FailedSaveKeepsTheOldFileAndReportsFalse) {
         ASSERT_TRUE(storage.Save());
     }
     const std::string before = ReadFile(File());
-    // The temporary file's name is taken by a folder, so the new file cannot be written.
-    fs::create_directory(platform::AtomicTemporaryPath(File()));
+    // The temporary file's name is taken by a folder made while the game runs, so the new file
+    // cannot be written.
     FilePreferenceStorage storage(File());
+    fs::create_directory(platform::AtomicTemporaryPath(File()));
     storage.SetString("k", "new");
     EXPECT_FALSE(storage.Save());
     EXPECT_EQ(ReadFile(File()), before);
@@ -330,8 +418,9 @@ TEST_F(FilePreferenceStorageTest, KilledAtRandomMomentsLeavesOldOrNewState) {
             << "after kill " << kills;
         if (loaded.origin() == FilePreferenceStorage::Origin::Previous) ++fromPrevious;
         const auto previous = FilePreferenceStorage::Parse(ReadFile(FilePreferenceStorage::PreviousPath(File())));
-        if (kills > 0 && fs::exists(FilePreferenceStorage::PreviousPath(File())))
+        if (kills > 0 && fs::exists(FilePreferenceStorage::PreviousPath(File()))) {
             ASSERT_TRUE(previous && (*previous == a || *previous == b)) << "previous damaged after kill " << kills;
+        }
         const bool isA = loaded.entries() == a;
         ASSERT_TRUE(isA || loaded.entries() == b) << "mixed state after kill " << kills;
         (isA ? seenA : seenB)++;

@@ -1,6 +1,7 @@
 // A start on damaged resources: the program, beside a copy of the build's resources with one file
 // missing, emptied or cut short, refuses to start and names that file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,20 +27,27 @@ struct Installation {
         fs::create_directories(resources);
         for (const char* part : {"Images", "Fonts", "Sounds"})
             fs::copy(fs::path(QV_RESOURCE_DIR) / part, resources / part, fs::copy_options::recursive);
-        fs::copy_file(fs::path(QV_RESOURCE_DIR) / "manifest.txt", resources / "manifest.txt");
+        fs::copy_file(fs::path(QV_RESOURCE_DIR) / "manifest.list", resources / "manifest.list");
         std::ofstream(work.path / "script.txt") << "state -\nquit\n";
     }
 
+    // Root reads every file whatever its mode: a root test plays as nobody, so that a resource without
+    // read permission is one the game cannot read.
     program::Output Start() const {
-        return program::Execute(work.path, {program.string(), "--headless", "--script", (work.path / "script.txt").string(),
-                                            "--data-dir", (work.path / "data").string(), "--cross-url",
-                                            program::LOOPBACK_CROSS_URL});
+        if (geteuid() == 0) fs::permissions(work.path, fs::perms::all, fs::perm_options::add);
+        const auto asNobody = [] { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); };
+        return program::Execute(work.path, {{program.string(), "--headless", "--script", (work.path / "script.txt").string(),
+                                             "--data-dir", (work.path / "data").string(), "--cross-url",
+                                             program::LOOPBACK_CROSS_URL},
+                                            {},
+                                            asNobody});
     }
 };
 
 void Remove(const fs::path& file) { fs::remove(file); }
 void Empty(const fs::path& file) { fs::resize_file(file, 0); }
 void CutShort(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
+void Unreadable(const fs::path& file) { fs::permissions(file, fs::perms::none); }
 
 TEST(ResourceCheckTest, AnUndamagedCopyStarts) {
     Installation installation;
@@ -56,15 +64,17 @@ TEST(ResourceCheckTest, EachDamagedResourceIsRefusedAtStartByName) {
     };
     const Case cases[] = {
         {"Images/bt_spin.png", Remove, "Images/bt_spin.png is missing"},
-        {"Images/slices.txt", Remove, "Images/slices.txt is missing"},
+        {"Images/slices.list", Remove, "Images/slices.list is missing"},
         {"Images/bt_spin.png", Empty, "Images/bt_spin.png is empty"},
         {"Sounds/win.wav", Empty, "Sounds/win.wav is empty"},
         {"Sounds/button.wav", CutShort, "Sounds/button.wav is cut short"},
         {"Fonts/Exo2-Bold.ttf", CutShort, "Fonts/Exo2-Bold.ttf is cut short"},
         {"Fonts/Digital-7MonoA.ttf", Remove, "Fonts/Digital-7MonoA.ttf is missing"},
+        {"Images/machine.png", Unreadable, "Images/machine.png cannot be read (Permission denied)"},
+        {"Images/slices.list", Unreadable, "Images/slices.list cannot be read (Permission denied)"},
         {"Fonts/DejaVuSans-Bold.ttf", Empty, "Fonts/DejaVuSans-Bold.ttf is empty"},
         {"Fonts/DejaVuSans-Bold.ttf", CutShort, "Fonts/DejaVuSans-Bold.ttf is cut short"},
-        {"manifest.txt", Remove, "manifest.txt (the list of the game's resources) is missing"},
+        {"manifest.list", Remove, "manifest.list (the list of the game's resources) is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);

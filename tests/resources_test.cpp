@@ -111,7 +111,7 @@ TEST_F(ResourcesTest, SlicedPanelsFitTheirSmallestBoxes) {
         auto sprite = resources.LoadSprite(std::string("Images/") + c.name);
         ASSERT_TRUE(sprite);
         const auto& b = sprite->border;
-        EXPECT_FALSE(b.IsZero()) << "no entry in slices.txt";
+        EXPECT_FALSE(b.IsZero()) << "no entry in slices.list";
         EXPECT_LT(b.left + b.right, sprite->width());
         EXPECT_LT(b.bottom + b.top, sprite->height());
         EXPECT_LE(b.left + b.right, c.minWidth);

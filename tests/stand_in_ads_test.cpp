@@ -12,7 +12,6 @@
 #include "game/RewardedAdsScript.hpp"
 #include "game/VideoAdsScript.hpp"
 #include "platform/clock.hpp"
-#include "platform/games_service.hpp"
 #include "platform/standins/stand_in_services.hpp"
 
 namespace {
@@ -227,40 +226,6 @@ TEST(StandInServicesLifetime, EitherTheEngineOrTheStandInsMayGoFirst) {
         EXPECT_FALSE(answered);
     }
     fs::remove_all(dir);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(StandInAdsTest, GamesServiceDrawsItsSignInPromptAndScreens) {
-    Start();
-    auto* games = services.games;
-    std::vector<platform::SignInStatus> results;
-    for (bool accept : {false, true}) {
-        games->ManuallyAuthenticate([&](platform::SignInStatus s) { results.push_back(s); });
-        driver.Frame();
-        ASSERT_TRUE(IsOpen("signIn"));
-        if (accept)
-            driver.Tap({0, -0.3f * 1136});  // "SIGN IN"
-        else
-            driver.Tap({320.0f - 60, 568.0f - 60});  // closed without signing in
-        driver.Frame();
-        driver.Frame();
-        EXPECT_FALSE(IsOpen("signIn"));
-    }
-    EXPECT_EQ(results, (std::vector{platform::SignInStatus::Canceled, platform::SignInStatus::Success}));
-
-    games->ReportScore(1234, "board", nullptr);
-    games->ShowLeaderboardUI("board");
-    driver.Frame();
-    ASSERT_TRUE(IsOpen("leaderboard"));
-    TapClose();
-    driver.Frame();
-    EXPECT_FALSE(IsOpen("leaderboard"));
-    games->ShowAchievementsUI();
-    driver.Frame();
-    EXPECT_TRUE(IsOpen("achievements"));
 }
 
 }  // namespace

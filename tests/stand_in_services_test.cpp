@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/log.hpp"
 #include "game/Utilities.hpp"
 #include "homes/desktop/desktop_address_opener.hpp"
+#include "platform/clock.hpp"
 #include "platform/standins/stand_in_games_service.hpp"
 #include "platform/standins/stand_in_notification_service.hpp"
 #include "platform/standins/stand_in_options.hpp"
@@ -100,34 +102,111 @@ TEST(StandInGamesService, KeepsSignInBestScoreAndAchievementsAcrossRestarts) {
         std::vector<platform::SignInStatus> results;
         service.Authenticate([&](platform::SignInStatus s) { results.push_back(s); });
         EXPECT_FALSE(service.IsAuthenticated());
+        EXPECT_EQ(service.Connection(), platform::GamesConnection::SignedOut);
         bool reported = true;
         service.ReportScore(500, "board", [&](bool ok) { reported = ok; });
         EXPECT_FALSE(reported);
-
-        bool accept = false;
-        service.promptSignIn = [&](std::function<void(bool)> answer) { answer(accept); };
         service.ManuallyAuthenticate([&](platform::SignInStatus s) { results.push_back(s); });
-        accept = true;
-        service.ManuallyAuthenticate([&](platform::SignInStatus s) { results.push_back(s); });
-        EXPECT_EQ(results, (std::vector{platform::SignInStatus::Canceled, platform::SignInStatus::Canceled,
-                                        platform::SignInStatus::Success}));
-
+        EXPECT_EQ(results, (std::vector{platform::SignInStatus::Canceled, platform::SignInStatus::Canceled}));
+    }
+    {
+        platform::StandInGamesService service(file, false, platform::SignInStatus::Success);
+        service.ManuallyAuthenticate(nullptr);
+        ASSERT_TRUE(service.IsAuthenticated());
         service.ReportScore(1200, "board", nullptr);
         service.ReportScore(900, "board", nullptr);  // a lower total never replaces the best
         service.ReportProgress("seven", 100.0, nullptr);
+        qv::Status named = qv::Fail("not called");
+        service.SetDisplayName("Ann Lee", [&](qv::Status s) { named = s; });
+        EXPECT_TRUE(named) << named.error();
     }
     platform::StandInGamesService service(file, false);
     service.Authenticate(nullptr);
     EXPECT_TRUE(service.IsAuthenticated()) << "a sign-in is remembered";
+    EXPECT_EQ(service.Connection(), platform::GamesConnection::Local);
     EXPECT_EQ(service.BestScore("board"), 1200);
     EXPECT_EQ(service.Progress("seven"), 100.0);
+    EXPECT_EQ(service.DisplayName(), "Ann Lee");
+}
 
-    std::string shown;
-    service.showScreen = [&](const std::string& title, const std::string& body) {
-        shown = title + "|" + body;
+// The stand-in's board is a board of one: the player at rank 1 under their name, with the total of all
+// time, of the week since Monday 00:00 UTC and of the day since 00:00 UTC; its achievements carry the
+// time of their unlock and a share of 1 (the one player has it) or 0.
+TEST(StandInGamesService, BoardOfOneByPeriodAndDatedAchievements) {
+    TempFolder dir;
+    // Wednesday 2027-01-06 10:00 UTC.
+    platform::ManualClock clock(DateTime(2027, 1, 6, 10, 0, 0, DateTimeKind::Utc));
+    platform::StandInGamesService service(dir.path() / "games.txt", true, platform::SignInStatus::Success,
+                                          &clock);
+    service.Authenticate(nullptr);
+    auto board = [&](platform::BoardSpan span) {
+        std::optional<platform::Board> loaded;
+        service.LoadBoard("board", span, [&](qv::Result<platform::Board> b) {
+            ASSERT_TRUE(b) << b.error();
+            loaded = *b;
+        });
+        EXPECT_TRUE(loaded);
+        return loaded.value_or(platform::Board{});
     };
-    service.ShowLeaderboardUI("board");
-    EXPECT_EQ(shown, "LEADERBOARD|BEST TOTAL WINNINGS\n1200");
+    auto score = [&](platform::BoardSpan span) {
+        const platform::Board b = board(span);
+        return b.top.empty() ? 0 : b.top.front().score;
+    };
+    EXPECT_TRUE(board(platform::BoardSpan::AllTime).top.empty());
+    EXPECT_FALSE(board(platform::BoardSpan::AllTime).playerRanked);
+
+    service.ReportScore(100, "board", nullptr);  // the week's and the day's first
+    clock.Advance(platform::TimeSpan::FromHours(20));  // Thursday
+    service.ReportScore(250, "board", nullptr);
+    const platform::Board all = board(platform::BoardSpan::AllTime);
+    ASSERT_EQ(all.top.size(), 1u);
+    EXPECT_EQ(all.top.front().rank, 1);
+    EXPECT_EQ(all.top.front().name, "You");
+    EXPECT_TRUE(all.top.front().isPlayer);
+    EXPECT_TRUE(all.playerRanked);
+    EXPECT_EQ(score(platform::BoardSpan::AllTime), 250);
+    EXPECT_EQ(score(platform::BoardSpan::Week), 250);
+    EXPECT_EQ(score(platform::BoardSpan::Today), 150);  // Thursday's win alone
+
+    clock.Advance(platform::TimeSpan::FromDays(4));  // the next Monday: a new week, a new day
+    EXPECT_EQ(score(platform::BoardSpan::Week), 0);
+    EXPECT_EQ(score(platform::BoardSpan::Today), 0);
+    service.ReportScore(300, "board", nullptr);
+    EXPECT_EQ(score(platform::BoardSpan::Week), 50);
+    EXPECT_EQ(score(platform::BoardSpan::AllTime), 300);
+
+    service.ReportProgress("seven", 100.0, nullptr);
+    service.ReportProgress("bar", 50.0, nullptr);
+    std::vector<platform::AchievementInfo> list;
+    service.LoadAchievements([&](qv::Result<std::vector<platform::AchievementInfo>> l) { list = l.value(); });
+    ASSERT_EQ(list.size(), 2u);
+    const auto seven = std::find_if(list.begin(), list.end(), [](const auto& a) { return a.id == "seven"; });
+    ASSERT_NE(seven, list.end());
+    EXPECT_TRUE(seven->unlocked);
+    EXPECT_EQ(seven->share, 1.0);
+    EXPECT_EQ(seven->unlockedAt, 1'799'647'200);  // 2027-01-11 06:00 UTC
+    const auto bar = std::find_if(list.begin(), list.end(), [](const auto& a) { return a.id == "bar"; });
+    EXPECT_FALSE(bar->unlocked);
+    EXPECT_EQ(bar->share, 0.0);
+}
+
+// A name is checked by the service too; a refused one changes nothing. A transfer needs a server.
+TEST(StandInGamesService, RefusesBadNamesAndTransfersInWords) {
+    TempFolder dir;
+    platform::StandInGamesService service(dir.path() / "games.txt");
+    service.Authenticate(nullptr);
+    for (const char* bad :
+         {"<color=#ff0000ff>x", "ab", "line\nbreak", " lead", "a  b", "seventeen letters"}) {
+        SCOPED_TRACE(bad);
+        qv::Status named;
+        service.SetDisplayName(bad, [&](qv::Status s) { named = s; });
+        EXPECT_FALSE(named);
+        EXPECT_FALSE(named.error().empty());
+        EXPECT_EQ(service.DisplayName(), "");
+    }
+    std::string refused;
+    service.MakeTransferCode([&](qv::Result<std::string> code) { refused = code ? "" : code.error(); });
+    EXPECT_NE(refused.find("no games server"), std::string::npos) << refused;
 }
 
 // The notifications button's failure: the first bridge call fails and reaches the caller.
@@ -175,9 +254,28 @@ TEST(StandInOptions, StandInSettings) {
     EXPECT_TRUE(o.videoInitFails);
     EXPECT_FALSE(o.adaptersReady);
 
-    for (const char* s :
-         {"ads", "ads=maybe", "colour=blue", "ad-seconds=-1", "ad-seconds=5s", "banner-delay=x"})
-        EXPECT_THROW(o.Set(s), std::invalid_argument) << s;
+    // Each refusal says what would have been taken.
+    const std::pair<const char*, const char*> refused[] = {
+        {"ads", "the keys: ads, consent, privacy-options"},
+        {"ads=maybe", "ads takes fill, no-fill or show-fails, not 'maybe'"},
+        {"ads=", "ads takes fill, no-fill or show-fails, not ''"},
+        {"ads=fill|no-fill", "ads takes fill, no-fill or show-fails"},
+        {"consent=yes", "consent takes given, required, error or denied"},
+        {"colour=blue",
+         "unknown stand-in setting colour (the keys: ads, consent, privacy-options, adapters, "
+         "video, notifications, games, ad-seconds, banner-delay)"},
+        {"ad-seconds=-1", "ad-seconds needs a number of seconds from 0 to 600"},
+        {"ad-seconds=5s", "ad-seconds needs a number of seconds from 0 to 600"},
+        {"banner-delay=x", "banner-delay needs a number of seconds from 0 to 600"},
+    };
+    for (const auto& [setting, said] : refused) {
+        try {
+            o.Set(setting);
+            ADD_FAILURE() << setting << " was taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << setting << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

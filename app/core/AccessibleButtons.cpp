@@ -8,6 +8,7 @@
 #include "app/core/SpokenText.hpp"
 #include "app/core/StateJson.hpp"
 #include "engine/engine.hpp"
+#include "engine/text_field.hpp"
 
 namespace {
 
@@ -35,8 +36,18 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+const engine::TextField* FieldUnder(const engine::Element& e) {
+    if (const auto* field = e.GetComponent<engine::TextField>()) return field;
+    for (const auto& child : e.children())
+        if (const auto* field = FieldUnder(*child)) return field;
+    return nullptr;
+}
+
 // A cross drawn as a letter ("X", "×") closes, as the game's own cross does.
 std::string NameOf(const engine::Element& button) {
+    // A text field says what it is for and what it holds, never its caret.
+    if (const engine::TextField* field = FieldUnder(button))
+        return SpokenLabel(field->placeholder) + (field->value().empty() ? "" : ": " + field->value());
     std::string label = SpokenLabel(LabelUnder(button));
     if (label == "X" || label == "x" || label == "\u00d7" || EndsWith(button.name(), "Close")) return "Close";
     if (!label.empty()) return label;

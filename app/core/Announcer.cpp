@@ -59,6 +59,7 @@ void Announcer::Follow() {
     FollowBet();
     FollowCredit();
     FollowRewards();
+    FollowGamesScreens();
 }
 
 std::vector<std::string> Announcer::TakePending() {
@@ -179,4 +180,25 @@ void Announcer::FollowPopups() {
     if (dialogWasOnTop && !DialogOnTop())
         for (std::string& words : std::exchange(_held, {})) Say(std::move(words));
     for (std::string& words : opened) Speak(std::move(words));
+}
+
+// The games screens' states and answers as they come: a board loaded, offline or not verified, a name
+// refused or kept, a transfer code. Loading is said by the screen's opening.
+void Announcer::FollowGamesScreens() {
+    const GamesScreensView& view = _game.gamesScreens();
+    const bool boardShown = view.leaderboard.open && view.leaderboard.state != "loading";
+    const bool achievementsShown = view.achievements.open && view.achievements.state != "loading";
+    std::vector<std::string> words = {
+        boardShown ? std::string(BoardSpanCaption(view.leaderboard.span)) + ". " + view.leaderboard.words
+                   : "",
+        achievementsShown ? view.achievements.words : "",
+        view.account.open ? view.account.nameWords : "",
+        view.account.open ? view.account.transferCode + " " + view.account.transferWords : "",
+        view.account.open ? view.account.takeWords : "",
+    };
+    if (_gamesWords.size() == words.size())
+        for (size_t i = 0; i < words.size(); ++i)
+            if (words[i] != _gamesWords[i] && words[i].find_first_not_of(' ') != std::string::npos)
+                Say(words[i]);
+    _gamesWords = std::move(words);
 }

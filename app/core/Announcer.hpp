@@ -58,6 +58,7 @@ class Announcer {
     void FollowRewards();
     void FollowPopups();
     bool DialogOnTop() const;
+    void FollowGamesScreens();
 
     const engine::Engine& _engine;
     const Game& _game;
@@ -74,5 +75,6 @@ class Announcer {
     std::vector<Popup> _popups;           // open, in drawing order
     std::vector<std::string> _held;       // said while a dialog stood; said when it goes
     std::deque<std::string> _pending;
+    std::vector<std::string> _gamesWords;  // the games screens' words as last said
     std::string _last;
 };

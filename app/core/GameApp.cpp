@@ -116,7 +116,24 @@ void GameApp::PointerUp(engine::Vector2 pixel) {
 }
 
 bool GameApp::Press(KeyAction action) {
+    if (action == KeyAction::EraseText || action == KeyAction::SubmitText) {
+        if (!Typing()) return false;
+        action == KeyAction::EraseText ? _engine->EraseText() : _engine->SubmitText();
+        return true;
+    }
     return ButtonPresser(*_engine).Press(action);
+}
+
+KeyAction GameApp::KeyFor(SDL_Keycode key, Uint16 modifiers) const {
+    return Typing() ? TypingKeyActionFor(key, modifiers) : KeyActionFor(key, modifiers);
+}
+
+void GameApp::TypeText(const std::string& utf8) {
+    if (Typing()) _engine->TypeText(utf8);
+}
+
+bool GameApp::Typing() const {
+    return _engine->FocusedTextField() != nullptr;
 }
 
 void GameApp::Pause() {

@@ -71,6 +71,11 @@ class GameApp {
     // A key or button as a tap on its button on the screen; false when the action is none of the
     // game's (the window's own, or nothing on the screen takes it now).
     bool Press(KeyAction action);
+    // The action of a key as things stand: while a text field has the focus, typing keys edit it.
+    KeyAction KeyFor(SDL_Keycode key, Uint16 modifiers) const;
+    // Text typed on a keyboard (SDL's text events, a script's `type`), for the focused text field.
+    void TypeText(const std::string& utf8);
+    bool Typing() const;
 
     void Pause();
     void Resume();

@@ -23,6 +23,22 @@ KeyAction KeyActionFor(SDL_Keycode key, Uint16 modifiers) {
     }
 }
 
+KeyAction TypingKeyActionFor(SDL_Keycode key, Uint16 modifiers) {
+    switch (KeyActionFor(key, modifiers)) {
+        case KeyAction::Quit:
+            return KeyAction::Quit;
+        case KeyAction::ToggleFullscreen:
+            return KeyAction::ToggleFullscreen;
+        case KeyAction::Back:
+            return KeyAction::Back;
+        default:
+            break;
+    }
+    if (key == SDLK_BACKSPACE) return KeyAction::EraseText;
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return KeyAction::SubmitText;
+    return KeyAction::None;
+}
+
 KeyAction ControllerActionFor(Uint8 button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_A:

@@ -4,7 +4,21 @@
 
 #include <SDL.h>
 
-enum class KeyAction { None, Spin, BetOne, BetMax, FreeCredits, Back, ToggleFullscreen, Quit };
+enum class KeyAction {
+    None,
+    Spin,
+    BetOne,
+    BetMax,
+    FreeCredits,
+    Back,
+    ToggleFullscreen,
+    Quit,
+    EraseText,
+    SubmitText
+};
 
 KeyAction KeyActionFor(SDL_Keycode key, Uint16 modifiers);
+// While a text field has the focus: the letters are typed text (SDL's text events), Backspace and
+// Enter edit and submit it, and only back and the window's keys keep their actions.
+KeyAction TypingKeyActionFor(SDL_Keycode key, Uint16 modifiers);
 KeyAction ControllerActionFor(Uint8 button);

@@ -1,5 +1,7 @@
 #include "app/core/Options.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -113,7 +115,8 @@ void CheckTogether(const Options& o) {
         std::error_code ec;
         if (std::filesystem::is_directory(o.script, ec))
             throw cli::UsageError("--script: '" + o.script + "' is a folder, not a script");
-        if (!std::ifstream(o.script)) throw cli::UsageError("--script: cannot read '" + o.script + "'");
+        if (!std::ifstream(o.script))
+            throw cli::UsageError("--script: cannot read '" + o.script + "' (" + std::strerror(errno) + ")");
     }
 }
 

@@ -27,9 +27,9 @@ inline constexpr PopupKind POPUPS[] = {
     {"video", "Video"},
     {"consent", "Consent form", true},
     {"privacyOptions", "Privacy options"},
-    {"signIn", "Sign in"},
     {"leaderboard", "Leaderboard"},
     {"achievements", "Achievements"},
+    {"account", "Account"},
     {"recall", "Recall"},
     {"odds", "Odds"},
 };

@@ -61,6 +61,59 @@ std::string Vec(engine::Vector2 v) {
     return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]";
 }
 
+std::string Quoted(std::string_view text) {
+    return "\"" + JsonText(text) + "\"";
+}
+
+std::string RowsJson(const std::vector<platform::BoardRow>& rows) {
+    std::string out = "[";
+    for (size_t i = 0; i < rows.size(); ++i)
+        out += (i ? ",{" : "{") + std::string("\"rank\":") + std::to_string(rows[i].rank) +
+               ",\"name\":" + Quoted(rows[i].name) + ",\"score\":" + std::to_string(rows[i].score) +
+               ",\"player\":" + Bool(rows[i].isPlayer) + "}";
+    return out + "]";
+}
+
+// What the games-service screens show, each null while closed.
+std::string GamesJson(const GamesScreensView& view) {
+    std::ostringstream j;
+    const LeaderboardView& board = view.leaderboard;
+    j << "{\"leaderboard\":";
+    if (board.open)
+        j << "{\"tab\":" << Quoted(BoardSpanCaption(board.span)) << ",\"state\":" << Quoted(board.state)
+          << ",\"words\":" << Quoted(board.words) << ",\"rows\":" << RowsJson(board.top)
+          << ",\"around\":" << RowsJson(board.around) << "}";
+    else
+        j << "null";
+    const AchievementsView& achievements = view.achievements;
+    j << ",\"achievements\":";
+    if (achievements.open) {
+        j << "{\"state\":" << Quoted(achievements.state) << ",\"words\":" << Quoted(achievements.words)
+          << ",\"list\":[";
+        for (size_t i = 0; i < achievements.achievements.size(); ++i) {
+            const AchievementView& a = achievements.achievements[i];
+            j << (i ? "," : "") << "{\"id\":" << Quoted(a.id) << ",\"title\":" << Quoted(a.title)
+              << ",\"unlocked\":" << Bool(a.unlocked) << ",\"date\":" << Quoted(a.date)
+              << ",\"share\":" << JsonNumber(static_cast<float>(a.share)) << "}";
+        }
+        j << "]}";
+    } else {
+        j << "null";
+    }
+    const AccountView& account = view.account;
+    j << ",\"account\":";
+    if (account.open)
+        j << "{\"signingIn\":" << Bool(account.signingIn) << ",\"connection\":" << Quoted(account.connection)
+          << ",\"name\":" << Quoted(account.name) << ",\"nameWords\":" << Quoted(account.nameWords)
+          << ",\"transferCode\":" << Quoted(account.transferCode)
+          << ",\"transferWords\":" << Quoted(account.transferWords) << ",\"code\":" << Quoted(account.code)
+          << ",\"takeWords\":" << Quoted(account.takeWords) << "}";
+    else
+        j << "null";
+    j << "}";
+    return j.str();
+}
+
 }  // namespace
 
 std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer,
@@ -85,6 +138,7 @@ std::string StateJson(const engine::Engine& engine, const Game* game, const Anno
         j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
           << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
           << ",\"credit\":" << g.BookedCredit() << "},";
+        j << "\"games\":" << GamesJson(g.gamesScreens()) << ",";
     }
     const std::vector<OpenPopup> popups = OpenPopups(engine);
     j << "\"containers\":[";

@@ -5,7 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "app/core/SharedServices.hpp"
 #include "app/core/StartupError.hpp"
 #include "homes/headless/Automation.hpp"
+#include "homes/desktop/ComeForward.hpp"
 #include "homes/desktop/ResourceCheck.hpp"
 #include "homes/desktop/ResourceLocation.hpp"
 #include "build_settings.hpp"
@@ -26,6 +29,7 @@
 #include "platform/address_opener.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/data_folder.hpp"
+#include "platform/data_folder_lock.hpp"
 #include "platform/logging_address_opener.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/standins/stand_in_notification_service.hpp"
@@ -46,7 +50,8 @@ std::string ResourceRoot() {
     std::string looked;
     for (const auto& folder : ResourceCandidates(programDir))
         looked += (looked.empty() ? "" : ", ") + folder.lexically_normal().string();
-    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked + ")");
+    throw StartupError("cannot find the game's resources (looked for an Images folder in " + looked +
+                       "); run the program where it was installed, or copy the build's resources folder beside it");
 }
 
 // SDL falls back to drivers that show nothing when there is no display; a window nobody can see would
@@ -68,11 +73,38 @@ std::string SystemLanguage() {
 
 }  // namespace
 
+// Two games on one folder would overwrite each other's progress, so the second one does not start. A
+// window brings the one that holds the folder to the front when that one is a window too.
+void DesktopApp::TakeDataFolder() {
+    using platform::DataFolderLock;
+    auto lock = DataFolderLock::Take(_dataDir, _options.headless ? DataFolderLock::Kind::Headless
+                                                                 : DataFolderLock::Kind::Window);
+    if (lock) {
+        _lock = std::make_unique<DataFolderLock>(std::move(*lock));
+        return;
+    }
+    // A folder that takes no lock file takes no save either: the start's write check says so (a window
+    // plays on without keeping progress, a headless run stops).
+    if (!DataFolderLock::IsHeld(_dataDir)) {
+        engine::LogVerbose(lock.error());
+        return;
+    }
+    const auto holder = DataFolderLock::HolderOf(_dataDir);
+    const bool askForward = holder && !_options.headless && holder->kind == DataFolderLock::Kind::Window;
+    if (askForward) ComeForward::Ask(holder->pid);
+    throw DataFolderInUse(lock.error(), askForward);
+}
+
 DesktopApp::DesktopApp(const Options& options) : _options(options), _dataDir(DataDir(options)) {
     GameApp::Setup setup;
     setup.resourceRoot = ResourceRoot();
     setup.fallbackFontFiles = {settings::SYSTEM_FALLBACK_FONT};
-    if (auto foreign = platform::ForeignDataFolder(_dataDir)) throw StartupError(*foreign);
+    // The folders the game makes on the way to its own data folder are checked as well as the folder.
+    const std::filesystem::path madeBelow =
+        _options.dataDir.empty() ? platform::DefaultDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                 : std::filesystem::path();
+    if (auto foreign = platform::ForeignDataFolder(_dataDir, madeBelow)) throw StartupError(*foreign);
+    TakeDataFolder();
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
     // on: the game's own notice tells the player, as it does when a save fails later.
@@ -111,7 +143,8 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
     // With a data folder of its own (tests, automation) the run keeps its downloads beside its state.
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, _dataDir,
-        _options.dataDir.empty() ? platform::CacheFolder::Default() : platform::CacheFolder(_dataDir / "cache"));
+        _options.dataDir.empty() ? platform::CacheFolder::Default(_dataDir / "cache")
+                                 : platform::CacheFolder(_dataDir / "cache"));
     HomeServices home;
     home.services = _shared->Record();
     home.services.preferences = _preferences.get();
@@ -135,8 +168,15 @@ std::string DesktopApp::NotificationSchedule(const Options& options) {
         platform::StandInServices::NotificationFile(DataDir(options)));
 }
 
+std::string DesktopApp::MissingDataFolder(const Options& options) {
+    std::error_code ec;
+    if (options.dataDir.empty() || std::filesystem::is_directory(options.dataDir, ec)) return {};
+    return "the data folder " + options.dataDir + " does not exist (check --data-dir; a game played there makes it)";
+}
+
 std::string DesktopApp::SpinHistoryText(const Options& options) {
-    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat");
+    platform::FilePreferenceStorage preferences(DataDir(options) / "preferences.dat",
+                                                platform::FilePreferenceStorage::Use::Inspect);
     const BackingStoreBinding binding(preferences);
     const SpinHistory history = SpinHistory::Load();
     return options.json ? history.DescribeJson() : history.Describe();
@@ -161,6 +201,17 @@ int DesktopApp::RunHeadless() {
     hooks.moveClock = [this](double seconds) { _app->MoveClockForward(seconds); };
     hooks.state = [this] { return _app->State(); };
     hooks.frame = [this] { Frame(FRAME); };
+    hooks.type = [this](const std::string& text) {
+        if (!_app->Typing()) return false;
+        _app->TypeText(text);
+        return true;
+    };
+    hooks.key = [this](const std::string& name) -> std::optional<std::string> {
+        const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+        if (key == SDLK_UNKNOWN) return "no key is named " + name;
+        _app->Press(_app->KeyFor(key, KMOD_NONE));
+        return std::nullopt;
+    };
     hooks.changeScreen = [this, &renderer](const engine::Screen& screen) -> engine::Renderer* {
         auto resized = engine::Renderer::Headless(screen.width, screen.height);
         if (!resized) return nullptr;
@@ -177,7 +228,7 @@ int DesktopApp::RunHeadless() {
     } else {
         std::ifstream script(_options.script);
         if (!script) {
-            std::cerr << "quorvex: cannot read " << _options.script << "\n";
+            std::cerr << "quorvex: cannot read " << _options.script << " (" << std::strerror(errno) << ")\n";
             return 2;
         }
         code = automation.Run(script);
@@ -227,7 +278,8 @@ void DesktopApp::HandleKey(KeyAction action, SDL_Window* window, bool& running) 
 
 int DesktopApp::RunWindow() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
-        throw StartupError("no display to open a window on; to play without one use --headless --script FILE");
+        throw StartupError("no display to open a window on (DISPLAY unset or unreachable); play without one "
+                           "with --headless --script FILE, or in a virtual display with xvfb-run");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
     WindowSize size = InitialWindowSize();
@@ -244,6 +296,7 @@ int DesktopApp::RunWindow() {
     auto renderer = engine::Renderer::ForWindow(window);
     std::vector<SDL_GameController*> controllers;
 
+    const ComeForward comeForward;
     bool running = true;
     int framesRun = 0;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -268,10 +321,15 @@ int DesktopApp::RunWindow() {
                         if (event.button.button == SDL_BUTTON_LEFT)
                             _app->PointerUp(WindowToPixel(window, event.button.x, event.button.y));
                         break;
-                    case SDL_KEYDOWN:
-                        if (!event.key.repeat)
-                            HandleKey(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod), window,
-                                      running);
+                    case SDL_KEYDOWN: {
+                        const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
+                        // A held Backspace goes on erasing; a held key never taps a button again.
+                        if (!event.key.repeat || action == KeyAction::EraseText)
+                            HandleKey(action, window, running);
+                        break;
+                    }
+                    case SDL_TEXTINPUT:
+                        _app->TypeText(event.text.text);
                         break;
                     case SDL_CONTROLLERDEVICEADDED:
                         if (auto* pad = SDL_GameControllerOpen(event.cdevice.which))
@@ -302,7 +360,13 @@ int DesktopApp::RunWindow() {
                             !(SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)))
                             size = {event.window.data1, event.window.data2};
                         break;
-                    default: break;
+                    default:
+                        // A second start of the game on this data folder asks for this window.
+                        if (comeForward.Is(event)) {
+                            SDL_RestoreWindow(window);
+                            SDL_RaiseWindow(window);
+                        }
+                        break;
                 }
             } while (SDL_PollEvent(&event));
         }

@@ -18,6 +18,7 @@ class SharedServices;
 namespace platform {
 class AddressOpener;
 class FilePreferenceStorage;
+class DataFolderLock;
 }
 
 class DesktopApp {
@@ -33,6 +34,9 @@ public:
     // The notification schedule kept in the options' data folder, as a table for people.
     static std::string NotificationSchedule(const Options& options);
     // The recall of the last spins kept in the data folder, one block a spin or JSON with --json.
+    // What --history and --print-notifications say instead of an empty answer when --data-dir names no
+    // folder (a mistyped path); empty when there is one, or no --data-dir.
+    static std::string MissingDataFolder(const Options& options);
     static std::string SpinHistoryText(const Options& options);
 
     int RunHeadless();
@@ -40,6 +44,7 @@ public:
     int RunWindow();
 
 private:
+    void TakeDataFolder();
     HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
     void Frame(double dt);
     engine::Vector2 WindowToPixel(SDL_Window* window, int x, int y) const;
@@ -58,6 +63,7 @@ private:
     LogFilterScope _logFilter;
     Options _options;
     std::filesystem::path _dataDir;
+    std::unique_ptr<platform::DataFolderLock> _lock;  // held for the run
     bool _progressKept = true;
     // The services, made once by MakeServices; they outlive the app and its scene.
     std::unique_ptr<platform::FilePreferenceStorage> _preferences;

@@ -12,8 +12,9 @@
 namespace {
 
 struct Entry {
-    std::string term;
+    std::string term;  // bold in the man page
     std::string text;
+    std::string value = {};  // after the term, italic in the man page: "FILE", "WxH"
 };
 
 struct Section {
@@ -23,7 +24,7 @@ struct Section {
 };
 
 constexpr std::size_t TERM_WIDTH = 24;
-constexpr std::size_t LINE_WIDTH = 100;
+constexpr std::size_t LINE_WIDTH = 80;
 
 const char* const SUMMARY = "a three-reel, five-payline slot machine";
 const char* const DESCRIPTION =
@@ -34,25 +35,31 @@ const char* const DESCRIPTION =
 std::string OptionTerm(const ProgramOption& option) {
     std::string term;
     if (option.shortName) term = std::string("-") + option.shortName + ", ";
-    term += option.name;
-    if (!option.valueName.empty()) term += " " + std::string(option.valueName);
-    return term;
+    return term + std::string(option.name);
 }
 
-std::string CommandTerm(const ScriptCommand& command) {
-    return std::string(command.name) + (command.usage.empty() ? "" : " " + std::string(command.usage));
+Section StandInSettings() {
+    Section settings{"Stand-in settings",
+                     "--stand-in KEY=VALUE, repeatable; the default is a working, consenting, filled setup",
+                     {}};
+    for (const auto& setting : platform::StandInOptions::Settings())
+        settings.entries.push_back({std::string(setting.key) + "=" + setting.values,
+                                    std::string(setting.help) + " (" + setting.byDefault + ")"});
+    return settings;
 }
 
 std::vector<Section> Sections() {
     Section options{"Options", "a value may also be given as --option=VALUE; -- ends the options", {}};
     for (const ProgramOption& option : ProgramOptions())
-        options.entries.push_back({OptionTerm(option), std::string(option.help)});
+        options.entries.push_back(
+            {OptionTerm(option), std::string(option.help), std::string(option.valueName)});
     Section commands{"Script commands",
                      "--script FILE, one a line; a line starting with # is a comment, and one that cannot be "
                      "run stops the script with its number",
                      {}};
     for (const ScriptCommand& command : ScriptCommands())
-        commands.entries.push_back({CommandTerm(command), std::string(command.help)});
+        commands.entries.push_back(
+            {std::string(command.name), std::string(command.help), std::string(command.usage)});
     Section keys{"Keys",
                  "each acts as a tap on its button, so whatever blocks the button blocks the key",
                  {{"Space", "spin"},
@@ -63,15 +70,21 @@ std::vector<Section> Sections() {
                   {"F11, Alt+Enter", "full screen on and off"},
                   {"Ctrl+Q", "quit (saving, as closing the window does)"},
                   {"Game controller", "A spins, B is back"}}};
-    Section files{"Files",
-                  "",
-                  {{"~/.local/share/morvane/qv/",
-                    "the data folder: the player's saved state (preferences.dat), the notification schedule "
-                    "(notifications.tsv), the local games service's scores (games.txt) and the window's size "
-                    "(window.txt); $XDG_DATA_HOME/morvane/qv/ when XDG_DATA_HOME is set, DIR with --data-dir DIR"},
-                   {"~/.cache/morvane/quorvex/",
-                    "the cache folder: the cross-promotion's pictures; $XDG_CACHE_HOME/morvane/quorvex/ when "
-                    "XDG_CACHE_HOME is set, DIR/cache with --data-dir DIR"}}};
+    Section files{
+        "Files",
+        "",
+        {{"~/.local/share/morvane/qv/",
+          "the data folder: the player's saved state (preferences.dat), the notification schedule "
+          "(notifications.tsv), the local games service's sign-in, name, scores and achievements "
+          "(games.txt) and the window's size (window.txt); $XDG_DATA_HOME/morvane/qv/ when "
+          "XDG_DATA_HOME is set, DIR with --data-dir DIR"},
+         {"~/.cache/morvane/quorvex/",
+          "the cache folder: the cross-promotion's pictures; $XDG_CACHE_HOME/morvane/quorvex/ when "
+          "XDG_CACHE_HOME is set, DIR/cache with --data-dir DIR"},
+         {"/usr/share/games/quorvex/",
+          "the game's pictures, fonts and sounds, found from the program's own folder "
+          "(share/games/quorvex/ of the prefix it is installed under, or a resources folder beside "
+          "it)"}}};
     Section environment{"Environment",
                         "",
                         {{"XDG_DATA_HOME", "where the data folder is made (default ~/.local/share)"},
@@ -84,8 +97,10 @@ std::vector<Section> Sections() {
                    "",
                    {{"0", "done"},
                     {"1", "a game that cannot start (the reason is given) or a script line that cannot be run"},
-                    {"2", "a command line that cannot be used"}}};
-    return {options, commands, keys, files, environment, status};
+                    {"2", "a command line that cannot be used"},
+                    {"3", "another game plays on the data folder (it is named, and its window brought forward "
+                          "where the desktop allows)"}}};
+    return {options, commands, keys, StandInSettings(), files, environment, status};
 }
 
 // Words of text wrapped to the line width, every line after the first indented by indent.
@@ -112,7 +127,7 @@ std::string Wrapped(const std::string& text, std::size_t firstColumn, std::size_
 }
 
 void WriteEntry(std::ostringstream& out, const Entry& entry) {
-    std::string term = "  " + entry.term;
+    std::string term = "  " + entry.term + (entry.value.empty() ? "" : " " + entry.value);
     if (term.size() + 1 > TERM_WIDTH) {
         out << term << "\n";
         term.clear();
@@ -147,14 +162,42 @@ std::string Upper(std::string text) {
     return text;
 }
 
-void WriteStandInsForMan(std::ostringstream& out) {
-    out << ".SH STAND-IN SETTINGS\n"
-        << "Each --stand-in KEY=VALUE sets one behaviour of the desktop service stand-ins; the default is a "
-           "working, consenting, filled setup.\n"
-        << ".PP\n.nf\n";
-    std::istringstream lines(platform::StandInOptions::HELP);
-    for (std::string line; std::getline(lines, line);) out << Roff(line) << "\n";
-    out << ".fi\n";
+// How to play, for the man page: what a reader needs before the options.
+const char* const HOW_TO_PLAY[] = {
+    "Choose how many of the five paylines to play with BET ONE (one more line, up to five, then one "
+    "again) and press SPIN, or BET MAX (all five lines, and the spin at once); each line played costs "
+    "one credit. The three "
+    "reels stop one after the other; a line that shows a paying combination pays "
+    "its win from the pay table, and the wins of all lines played add up.",
+    "The pay table is in the game: the button in the machine's top-left corner shows the last spins, "
+    "and its ODDS page the chance and pay of every combination and the machine's return to player. "
+    "FREE CREDITS come back every hour and every day; a new player starts with 300 credits.",
+};
+
+const char* const EXAMPLES[][2] = {
+    {"quorvex", "Play in a window."},
+    {"printf 'tap 240 -400\\nwait 6\\nstate -\\nquit\\n' > spin.txt\n"
+     "quorvex --headless --script spin.txt --seed 7",
+     "Tap SPIN without a display, let the reels stop and print the play state as JSON."},
+    {"xvfb-run quorvex --quit-after-frames 1",
+     "Start the window in a virtual display and close it after one frame."},
+    {"quorvex --history --data-dir /tmp/qv", "Print the last spins kept in the data folder /tmp/qv."},
+    {"quorvex --stand-in ads=no-fill --stand-in consent=required",
+     "Play with no ads to show and a consent form at start."},
+};
+
+// An entry's heading: the term in bold, its value in italics.
+std::string ManTerm(const Entry& entry) {
+    std::string term = "\\fB" + Roff(entry.term) + "\\fR";
+    if (!entry.value.empty()) term += " \\fI" + Roff(entry.value) + "\\fR";
+    return term;
+}
+
+void WriteManExtras(std::ostringstream& out) {
+    out << ".SH EXAMPLES\n";
+    for (const auto& [command, what] : EXAMPLES)
+        out << ".PP\n" << Roff(what) << "\n.PP\n.RS\n.nf\n" << Roff(command) << "\n.fi\n.RE\n";
+    out << ".SH SEE ALSO\n\\fBxvfb-run\\fR(1), \\fBxdg-open\\fR(1)\n";
 }
 
 }  // namespace
@@ -163,16 +206,10 @@ std::string HelpText() {
     std::ostringstream out;
     out << "Usage: quorvex [OPTION]...\n\n" << Wrapped(DESCRIPTION, 0, 0) << "\n";
     for (const Section& section : Sections()) {
-        const std::string heading = section.intro.empty() ? section.title : section.title + " (" + section.intro + ")";
+        const std::string heading =
+            section.intro.empty() ? section.title : section.title + " (" + section.intro + ")";
         out << "\n" << Wrapped(heading + ":", 0, 0) << "\n";
         for (const Entry& entry : section.entries) WriteEntry(out, entry);
-        if (section.title == "Keys")
-            out << "\n"
-                << Wrapped("Stand-in settings (--stand-in KEY=VALUE, repeatable; the default is a working, "
-                           "consenting, filled setup):",
-                           0, 0)
-                << "\n"
-                << platform::StandInOptions::HELP;
     }
     return out.str();
 }
@@ -183,13 +220,16 @@ std::string ManPage(const std::string& version, const std::string& date) {
         << ".nh\n"  // paths and option names read better whole than hyphenated
         << ".SH NAME\nquorvex \\- " << Roff(SUMMARY) << "\n"
         << ".SH SYNOPSIS\n.B quorvex\n[\\fIOPTION\\fR]...\n"
-        << ".SH DESCRIPTION\n" << Roff(DESCRIPTION) << "\n";
+        << ".SH DESCRIPTION\n"
+        << Roff(DESCRIPTION) << "\n"
+        << ".SH HOW TO PLAY\n";
+    for (const char* paragraph : HOW_TO_PLAY) out << ".PP\n" << Roff(paragraph) << "\n";
     for (const Section& section : Sections()) {
         out << ".SH " << Upper(section.title) << "\n";
         if (!section.intro.empty()) out << Roff(Sentence(section.intro)) << "\n";
         for (const Entry& entry : section.entries)
-            out << ".PP\n.B " << Roff(entry.term) << "\n.RS\n" << Roff(entry.text) << "\n.RE\n";
-        if (section.title == "Keys") WriteStandInsForMan(out);
+            out << ".PP\n" << ManTerm(entry) << "\n.RS\n" << Roff(entry.text) << "\n.RE\n";
     }
+    WriteManExtras(out);
     return out.str();
 }

@@ -1,6 +1,11 @@
 #include "homes/desktop/ResourceCheck.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -8,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* MANIFEST = "manifest.txt";
+constexpr const char* MANIFEST = "manifest.list";
 constexpr const char* FALLBACK_FONT = "Fonts/DejaVuSans-Bold.ttf";
 
 std::string SizeFault(const std::string& name, std::uintmax_t size, std::uintmax_t expected) {
@@ -19,6 +24,18 @@ std::string SizeFault(const std::string& name, std::uintmax_t size, std::uintmax
     else
         fault << name << " is not the file the game was built with (" << size << " bytes, not " << expected << ")";
     return fault.str();
+}
+
+// A file that is there at its size may still refuse to be read (no permission, a failing device);
+// the game would then draw a blank where the picture goes. Empty when its first byte reads.
+std::string ReadFault(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    char byte;
+    const bool read = ::read(fd, &byte, 1) == 1;
+    const int error = errno;
+    ::close(fd);
+    return read ? std::string() : std::strerror(error);
 }
 
 void CheckListed(const fs::path& root, std::vector<std::string>& faults) {
@@ -36,6 +53,8 @@ void CheckListed(const fs::path& root, std::vector<std::string>& faults) {
             faults.push_back(name + " is missing");
         else if (size != expected)
             faults.push_back(SizeFault(name, size, expected));
+        else if (const std::string fault = ReadFault(root / name); !fault.empty())
+            faults.push_back(name + " cannot be read (" + fault + ")");
     }
 }
 

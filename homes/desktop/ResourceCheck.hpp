@@ -1,5 +1,5 @@
 // The check a start makes before it loads anything: every file of the build's resource list
-// (manifest.txt, "SIZE PATH" a line) is there at its size, and the fallback font is there whole. A
+// (manifest.list, "SIZE PATH" a line) is there at its size, and the fallback font is there whole. A
 // damaged installation is refused with the names of its faulty files instead of drawing white boxes
 // and playing silence.
 #pragma once

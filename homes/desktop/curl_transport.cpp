@@ -24,6 +24,24 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return request->AppendBody(data, size * count) ? size * count : 0;
 }
 
+struct HeaderCount {
+    WebRequest* request;
+    std::size_t limit;
+};
+
+size_t OnHeader(char*, size_t size, size_t count, void* user) {
+    auto* counted = static_cast<HeaderCount*>(user);
+    // Returning less than was given ends the transfer; the request knows why.
+    return counted->request->CountHeader(size * count, counted->limit) ? size * count : 0;
+}
+
+bool IsOversizedHeader(CURLcode code) {
+#if LIBCURL_VERSION_NUM >= 0x080600
+    if (code == CURLE_TOO_LARGE) return true;
+#endif
+    return code == CURLE_OUT_OF_MEMORY;
+}
+
 WebResult ResultOfCurlCode(CURLcode code) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
@@ -87,6 +105,7 @@ class WebTransport::Home final : public WebTransport {
     struct Transfer {
         std::shared_ptr<WebRequest> request;
         std::array<char, CURL_ERROR_SIZE> error{};
+        HeaderCount headers{};
     };
 
     bool Configure(CURL* curl, Transfer& transfer, std::size_t limit) const;
@@ -164,7 +183,8 @@ bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t l
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(_options.maxRedirects));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _options.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, _options.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     WebRequest::TimeoutMs(request.kind(), _options.totalTimeoutMs, _options.textTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, _options.lowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, _options.lowSpeedSeconds);
     // Fails early when the server announces a larger body; the write callback catches the rest.
@@ -174,6 +194,9 @@ bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t l
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer.request.get());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.error.data());
+    transfer.headers = {transfer.request.get(), _options.maxHeaderBytes};
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer.headers);
     return true;
 }
 
@@ -208,14 +231,20 @@ void WebTransport::Home::Complete(CURL* easy, CURLcode code) {
     const std::array<char, CURL_ERROR_SIZE> transferError = it->second->error;
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const char* type = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+    // No Content-Type at all is an answer that does not say it is text either.
+    const std::string contentType = type ? type : "";
     Remove(easy);
 
-    if (code != CURLE_OK && !request->_overLimit) {
+    // curl refuses a header line above its own limit with this code before it reaches OnHeader.
+    if (IsOversizedHeader(code)) request->_headerOverLimit = true;
+    if (code != CURLE_OK && !request->_overLimit && !request->_headerOverLimit) {
         request->_responseCode = status;
         const char* detail = transferError[0] ? transferError.data() : curl_easy_strerror(code);
         request->Finish(ResultOfCurlCode(code), detail, FailedStepOfCurlCode(code));
     } else {
-        Answered(request, status);
+        Answered(request, status, contentType);
     }
 }
 

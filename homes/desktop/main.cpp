@@ -4,6 +4,7 @@
 
 #include "app/core/Options.hpp"
 #include "app/core/StartupError.hpp"
+#include "homes/desktop/ComeForward.hpp"
 #include "homes/desktop/DesktopApp.hpp"
 #include "homes/desktop/ProgramHelp.hpp"
 #include "build_settings.hpp"
@@ -28,6 +29,10 @@ int Play(const Options& options) {
         DesktopApp::CheckResources();
         DesktopApp app(options);
         return options.headless ? app.RunHeadless() : app.RunWindow();
+    } catch (const DataFolderInUse& e) {
+        engine::LogError(e.what());
+        if (!options.headless && !e.broughtForward) ShowStartFailure(e.what());
+        return DataFolderInUse::EXIT_STATUS;
     } catch (const StartupError& e) {
         engine::LogError(e.what());
         if (!options.headless) ShowStartFailure(e.what());
@@ -38,6 +43,7 @@ int Play(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ComeForward::BlockTheSignal();
     engine::SetLogProgram("quorvex");
     std::string error;
     const auto options = ParseOptions(argc, argv, error);
@@ -52,6 +58,12 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::cout << "QUORVEX " << settings::VERSION << "\n";
         return 0;
+    }
+    if (options->history || options->printNotifications) {
+        if (const std::string missing = DesktopApp::MissingDataFolder(*options); !missing.empty()) {
+            std::cerr << "quorvex: error: " << missing << "\n";
+            return 1;
+        }
     }
     if (options->history) {
         std::cout << DesktopApp::SpinHistoryText(*options);

@@ -56,6 +56,10 @@ bool Automation::Execute(const std::string& line, int lineNumber) {
     };
     const ScriptCommand* declared = FindScriptCommand(command);
     if (!declared) return fail("unknown command " + command);
+    if (declared->restOfLine) {
+        if (words.size() < 2) return fail(command + " takes " + std::string(declared->usage));
+        return Type(line.substr(line.find(command) + command.size() + 1), fail);
+    }
     const std::size_t given = words.size() - 1;
     if (given < declared->words || given > declared->words + declared->optional)
         return fail(command + " takes " + (declared->usage.empty() ? "no words" : std::string(declared->usage)));
@@ -108,9 +112,19 @@ bool Automation::Perform(const std::vector<std::string>& words,
         }
     } else if (command == "screen") {
         return ChangeScreen(words, fail);
+    } else if (command == "key") {
+        if (!_hooks.key) return fail("key: there is no keyboard here");
+        if (auto fault = _hooks.key(words[1])) return fail("key: " + *fault);
+        _hooks.frame();
     } else if (command == "quit") {
         _quit = true;
     }
+    return true;
+}
+
+bool Automation::Type(const std::string& text, const std::function<bool(const std::string&)>& fail) {
+    if (!_hooks.type || !_hooks.type(text)) return fail("type: no text field has the focus (tap one first)");
+    _hooks.frame();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct AutomationHooks {
     std::function<void(double seconds)> moveClock;  // `clock +SECONDS`
     std::function<std::string()> state;             // `state`
     std::function<void()> frame;                    // one 1/60 s frame of the whole program
+    // `type`: text for the focused text field; false when no field has the focus.
+    std::function<bool(const std::string& text)> type;
+    // `key`: a key by SDL's name, as the keyboard presses it; an error when there is no such key.
+    std::function<std::optional<std::string>(const std::string& name)> key;
     // `screen`: the screen takes these metrics; returns the renderer that draws it from now on
     // (nullptr: the screen cannot change here).
     std::function<engine::Renderer*(const engine::Screen&)> changeScreen;
@@ -33,6 +38,7 @@ class Automation {
 
   private:
     bool Execute(const std::string& line, int lineNumber);
+    bool Type(const std::string& line, const std::function<bool(const std::string&)>& fail);
     bool Perform(const std::vector<std::string>& words, const std::function<bool(const std::string&)>& fail);
     void Wait(double seconds);
     bool ChangeScreen(const std::vector<std::string>& words,

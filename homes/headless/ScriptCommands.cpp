@@ -7,6 +7,13 @@ const std::vector<ScriptCommand>& ScriptCommands() {
         {"clock", 1, "+SECONDS", "move the UTC and local clock forward (at most 100 years in all)"},
         {"pause", 0, "", "send the game to the background"},
         {"resume", 0, "", "bring the game back from the background"},
+        {"type", 1, "TEXT",
+         "type the rest of the line into the text field that has the focus (tap it first), as a keyboard "
+         "would",
+         0, true},
+        {"key", 1, "NAME",
+         "press a key by its name (Escape, Backspace, Return, Space, B, ...) as the keyboard would",
+         0},
         {"screenshot", 1, "FILE", "write a PNG of the screen"},
         {"state", 1, "FILE|-", "write the play state and the open popups as JSON (- for standard output)"},
         {"screen", 1, "WxH [X,Y,W,H]",

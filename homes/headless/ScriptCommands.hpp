@@ -12,6 +12,7 @@ struct ScriptCommand {
     std::string_view usage;   // what follows the command, as help shows it ("X Y"); empty for none
     std::string_view help;
     std::size_t optional = 0;  // words that may follow those
+    bool restOfLine = false;   // the rest of the line is one text, spaces and all
 };
 
 const std::vector<ScriptCommand>& ScriptCommands();

@@ -13,6 +13,7 @@
 #include "app/core/ReadableScreen.hpp"
 #include "app/core/SharedServices.hpp"
 #include "engine/renderer.hpp"
+#include "engine/text_layout.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "platform/address_opener.hpp"
 #include "homes/web/web_preference_storage.hpp"
@@ -92,6 +93,9 @@ EM_JS(void, qv_screen_reader_buttons, (const char* json), {
 });
 EM_JS(void, qv_screen_reader_say, (const char* text), {
     if (Module["qvScreenReader"]) Module["qvScreenReader"].say(UTF8ToString(text));
+});
+EM_JS(void, qv_page_keyboard, (int shown), {
+    if (Module["qvScreenReader"]) Module["qvScreenReader"].keyboard(!!shown);
 });
 // clang-format on
 
@@ -249,8 +253,35 @@ void WebApp::Pointer(bool down, double cssX, double cssY) {
         return;
     }
     _app->PointerUp(pixel);
-    // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own.
+    // The tap's frame runs now, inside the page's event, so what it opens counts as the player's own,
+    // and a phone shows its keyboard for a text field tapped.
     _app->Frame(0.0f);
+    // A tap on the field again brings back a keyboard the player put away.
+    if (_app->Typing()) _keyboardShown = false;
+    FollowTyping();
+}
+
+// The page's keyboard for a focused text field: a phone shows its own only for a focused input
+// element, so the page focuses one and hands what is typed there to the game.
+void WebApp::FollowTyping() {
+    const bool typing = _app->Typing();
+    if (typing == _keyboardShown) return;
+    _keyboardShown = typing;
+    qv_page_keyboard(typing ? 1 : 0);
+}
+
+void WebApp::TypeCodePoint(int codePoint) {
+    if (codePoint < 0x20 || codePoint > 0x10FFFF) return;
+    std::string utf8;
+    engine::AppendUtf8(utf8, static_cast<char32_t>(codePoint));
+    _app->TypeText(utf8);
+    _app->Frame(0.0f);
+    ShareWithScreenReader();
+}
+
+void WebApp::EditText(KeyAction action) {
+    if (_app->Press(action)) _app->Frame(0.0f);
+    ShareWithScreenReader();
 }
 
 // A button pressed through the screen reader or the keyboard: a finger's tap at its centre.
@@ -265,6 +296,7 @@ void WebApp::TapScreen(double x, double y) {
 
 // The screen to read only when it changed; every word the game said since the last frame.
 void WebApp::ShareWithScreenReader() {
+    FollowTyping();
     auto& engine = _app->engine();
     std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
     std::string readable = ReadableScreenJson(ReadScreen(engine, _app->game(), buttons, _app->culture()));
@@ -305,14 +337,25 @@ int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
 // Runs as SDL queues the event, which is inside the page's keydown.
 int WebApp::OnSdlEvent(void* self, SDL_Event* event) {
     if (event->type == SDL_KEYDOWN) static_cast<WebApp*>(self)->Key(*event);
+    if (event->type == SDL_TEXTINPUT) static_cast<WebApp*>(self)->Text(event->text.text);
     return 0;
 }
 
 // The desktop's keys, as taps on their buttons; the window's own (full screen, quit) are the browser's.
 void WebApp::Key(const SDL_Event& event) {
     qv_unlock_audio();
-    if (event.key.repeat) return;
-    if (_app->Press(KeyActionFor(event.key.keysym.sym, event.key.keysym.mod))) _app->Frame(0.0f);
+    const KeyAction action = _app->KeyFor(event.key.keysym.sym, event.key.keysym.mod);
+    if (event.key.repeat && action != KeyAction::EraseText) return;
+    if (!_app->Press(action)) return;
+    _app->Frame(0.0f);
+    FollowTyping();
+}
+
+// The page's keyboard, through SDL's text events (its keypress), for the focused text field.
+void WebApp::Text(const char* utf8) {
+    if (!_app->Typing()) return;
+    _app->TypeText(utf8);
+    _app->Frame(0.0f);
 }
 
 int WebApp::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {

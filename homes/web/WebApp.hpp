@@ -45,15 +45,20 @@ class WebApp {
     long frameCount() const { return _frames; }
     // A tap at a point of the screen in pixels, from the page's own buttons.
     void TapScreen(double x, double y);
+    // What the page's own text input (a phone's keyboard) types: a character, Backspace, Enter.
+    void TypeCodePoint(int codePoint);
+    void EditText(KeyAction action);
 
   private:
     HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
     void Tick();
     void Pointer(bool down, double cssX, double cssY);
     void Key(const SDL_Event& event);
+    void Text(const char* utf8);
     void Visibility(bool hidden);
     void FollowPageSize();
     void ShareWithScreenReader();
+    void FollowTyping();
 
     static void TickThunk(void* self);
     static int OnMouse(int type, const struct EmscriptenMouseEvent* event, void* self);
@@ -78,4 +83,5 @@ class WebApp {
     std::vector<AccessibleButton> _screenReaderButtons;  // as the page's buttons last showed them
     std::string _screenReaderText;  // the screen to read as the page last showed it
     engine::Vector2 _screenReaderSize;
+    bool _keyboardShown = false;
 };

@@ -8,7 +8,12 @@
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <unordered_map>
 
 #include "platform/picture_codec.hpp"
@@ -89,6 +94,7 @@ class WebTransport::Home final : public WebTransport {
 
   private:
     void Complete(emscripten_fetch_t* fetch);
+    static std::optional<std::string> ContentTypeOf(emscripten_fetch_t* fetch);
     void Remove(emscripten_fetch_t* fetch);
 
     const WebRequests::Options& _options;
@@ -122,7 +128,8 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
     std::strcpy(attributes.requestMethod, "GET");
     // Not loaded into memory by the transfer itself: Complete copies a body that is within its limit.
     attributes.attributes = 0;
-    attributes.timeoutMSecs = static_cast<unsigned long>(_options.totalTimeoutMs);
+    attributes.timeoutMSecs =
+        static_cast<unsigned long>(WebRequest::TimeoutMs(request->kind(), _options.totalTimeoutMs, _options.textTimeoutMs));
     attributes.onsuccess = OnTransferEnded;
     attributes.onerror = OnTransferEnded;
     attributes.onprogress = OnTransferProgress;
@@ -134,6 +141,28 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
         return;
     }
     _active.emplace(fetch, request);
+}
+
+// The answer's Content-Type as the browser got it ("" when it sent none); the browser caps the
+// headers itself.
+std::optional<std::string> WebTransport::Home::ContentTypeOf(emscripten_fetch_t* fetch) {
+    const std::size_t length = emscripten_fetch_get_response_headers_length(fetch);
+    if (length == 0) return std::nullopt;
+    std::string headers(length + 1, '\0');
+    emscripten_fetch_get_response_headers(fetch, headers.data(), headers.size());
+    headers.resize(length);
+    std::istringstream lines(headers);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name != "content-type") continue;
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+        return value.substr(std::min(value.find_first_not_of(' '), value.size()));
+    }
+    return std::string();
 }
 
 void WebTransport::Home::Poll() {
@@ -159,6 +188,7 @@ void WebTransport::Home::Complete(emscripten_fetch_t* fetch) {
     const double length = answered ? qv_body_length(fetch->id) : 0;
     request->_overLimit = TransferOf(fetch).overLimit || length > double(request->_bodyLimit);
     const bool refusedAddress = answered && !request->_overLimit && !qv_final_address_is_https(fetch->id);
+    const std::optional<std::string> contentType = ContentTypeOf(fetch);
     if (answered && !request->_overLimit && !refusedAddress && length > 0) {
         request->_body.resize(static_cast<std::size_t>(length));
         qv_copy_body(fetch->id, request->_body.data(), length);
@@ -170,7 +200,7 @@ void WebTransport::Home::Complete(emscripten_fetch_t* fetch) {
     else if (refusedAddress)
         request->Finish(WebResult::ProtocolError, "redirected to an address that is not https", "redirect");
     else
-        Answered(request, status);
+        Answered(request, status, contentType);
 }
 
 void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {

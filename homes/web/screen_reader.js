@@ -193,5 +193,51 @@ Module["qvScreenReader"] = (function () {
     }, true);
   });
 
-  return {buttons: update, say: say};
+  // A text field of the game has the focus: a real input takes the keyboard (a phone shows its own
+  // only for one), and what is typed there goes to the game, never to the game's keys as well. The
+  // input keeps one character ahead of the caret, so that Backspace on an empty field is still seen.
+  var input = null;
+  var KEPT = "\u200b";
+  function textInput() {
+    if (input) return input;
+    input = document.createElement("input");
+    input.type = "text";
+    input.setAttribute("aria-label", "Text");
+    input.setAttribute("autocomplete", "off");
+    input.setAttribute("autocapitalize", "off");
+    input.setAttribute("spellcheck", "false");
+    // 16 CSS px keeps a phone from zooming in on the field.
+    input.style.cssText = "position:fixed;left:0;bottom:0;width:1px;height:1px;opacity:0;font-size:16px;" +
+                          "border:0;padding:0;pointer-events:none";
+    input.value = KEPT;
+    input.addEventListener("input", function () {
+      var value = input.value;
+      if (value.indexOf(KEPT) !== 0) Module["_qv_erase_text"]();
+      else for (var ch of value.slice(KEPT.length)) Module["_qv_type_code_point"](ch.codePointAt(0));
+      input.value = KEPT;
+    });
+    ["keydown", "keypress", "keyup"].forEach(function (type) {
+      input.addEventListener(type, function (event) {
+        if (event.key === "Escape") return;  // back still closes the screen, through the game's keys
+        event.stopPropagation();
+        if (type === "keydown" && event.key === "Enter") {
+          event.preventDefault();
+          Module["_qv_submit_text"]();
+        }
+      });
+    });
+    document.body.appendChild(input);
+    return input;
+  }
+  function keyboard(shown) {
+    if (shown) {
+      var field = textInput();
+      field.value = KEPT;
+      field.focus();
+    } else if (input && document.activeElement === input) {
+      input.blur();
+    }
+  }
+
+  return {buttons: update, say: say, keyboard: keyboard};
 })();

@@ -25,6 +25,15 @@ EMSCRIPTEN_KEEPALIVE long qv_frames() {
 EMSCRIPTEN_KEEPALIVE void qv_tap_screen(double x, double y) {
     if (page) page->TapScreen(x, y);
 }
+EMSCRIPTEN_KEEPALIVE void qv_type_code_point(int codePoint) {
+    if (page) page->TypeCodePoint(codePoint);
+}
+EMSCRIPTEN_KEEPALIVE void qv_erase_text() {
+    if (page) page->EditText(KeyAction::EraseText);
+}
+EMSCRIPTEN_KEEPALIVE void qv_submit_text() {
+    if (page) page->EditText(KeyAction::SubmitText);
+}
 }
 
 int main(int argc, char** argv) {

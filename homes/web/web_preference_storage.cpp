@@ -50,6 +50,18 @@ bool WebPreferenceStorage::LoadedFromOlderSave() const {
     return _file.LoadedFromOlderSave();
 }
 
+bool WebPreferenceStorage::NothingCouldBeRead() const {
+    return _file.NothingCouldBeRead();
+}
+
+std::vector<std::string> WebPreferenceStorage::DamagedCopies() const {
+    return _file.DamagedCopies();
+}
+
+const std::map<std::string, std::string>* WebPreferenceStorage::OtherGeneration() const {
+    return _file.OtherGeneration();
+}
+
 void WebPreferenceStorage::SaveOnPause() {
     _file.SaveOnPause();
     SyncDataFolder();

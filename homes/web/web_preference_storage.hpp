@@ -21,6 +21,9 @@ class WebPreferenceStorage : public PreferenceStorage {
     bool Save() override;
     std::optional<std::string> SaveFault() const override;
     bool LoadedFromOlderSave() const override;
+    bool NothingCouldBeRead() const override;
+    std::vector<std::string> DamagedCopies() const override;
+    const std::map<std::string, std::string>* OtherGeneration() const override;
 
     // Writes the file and copies the data folder out, as when the page is hidden.
     void SaveOnPause();

@@ -22,14 +22,19 @@ struct StandInOptions {
     float bannerDelay = 1.0f;             // seconds before the banner has loaded
     float loadDelay = 0.5f;               // seconds before a full-screen ad has loaded
 
-    // Applies one KEY=VALUE setting of the desktop program's --stand-in option; an unknown key or
-    // value throws std::invalid_argument.
-    //   ads=fill|no-fill|show-fails   consent=given|required|error|denied
-    //   privacy-options=required|not-required   adapters=ready|not-ready   video=ok|init-fails
-    //   notifications=granted|denied   games=signed-in|signed-out   ad-seconds=N   banner-delay=N
+    // Applies one KEY=VALUE setting of the desktop program's --stand-in option (see Settings); an
+    // unknown key or value throws std::invalid_argument naming the keys or values there are.
     void Set(const std::string& keyValue);
-    // The settings' lines for help texts.
-    static const char* HELP;
+
+    // One setting as help texts show it: its key, its values ("fill|no-fill|show-fails", or "N" for a
+    // number of seconds), what it sets and its default.
+    struct Setting {
+        const char* key;
+        const char* values;
+        const char* help;
+        const char* byDefault;
+    };
+    static const std::vector<Setting>& Settings();
 };
 
 }  // namespace platform

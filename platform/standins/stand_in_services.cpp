@@ -6,7 +6,6 @@
 #include "platform/standins/stand_in_games_service.hpp"
 #include "platform/standins/stand_in_notification_service.hpp"
 #include "platform/standins/stand_in_os_bridge.hpp"
-#include "platform/standins/stand_in_overlay.hpp"
 #include "platform/standins/stand_in_ticker.hpp"
 #include "platform/standins/stand_in_video_ads_network.hpp"
 
@@ -24,37 +23,16 @@ StandInServices::StandInServices(engine::Engine& engine, const Clock& clock,
     _ads = std::make_unique<StandInAdsService>(engine, *_ticker, _options);
     _consent = std::make_unique<StandInConsentService>(engine, *_ticker, _options);
     _video = std::make_unique<StandInVideoAdsNetwork>(engine, *_ticker, _options);
-    _games = std::make_unique<StandInGamesService>(dataDir / "games.txt", _options.gamesSignIn);
+    _games = std::make_unique<StandInGamesService>(dataDir / "games.txt", _options.gamesSignIn,
+                                                   SignInStatus::Success, &clock);
     _notifications = std::make_unique<StandInNotificationService>(NotificationFile(dataDir), clock,
                                                                   _options.notificationsAllowed, _ticker);
     _bridge = std::make_unique<StandInOsBridge>();
-
-    _games->showScreen = [this](const std::string& title, const std::string& body) {
-        ShowGamesScreen(title, body);
-    };
-    _games->promptSignIn = [this](std::function<void(bool)> answer) {
-        auto signedIn = std::make_shared<bool>(false);
-        StandInOverlay::Options o;
-        o.name = "signIn";
-        o.title = "GAMES SIGN-IN";
-        o.body = "Sign in to keep your score and achievements.";
-        o.answers = {{"SIGN IN", [signedIn] { *signedIn = true; }}};
-        o.onClosed = [signedIn, answer](bool) { answer(*signedIn); };
-        StandInOverlay::Open(_engine, std::move(o));
-    };
 }
 
 // The ticker is not touched here: the engine, and the ticker with it, may already be gone. The expired
 // token stops whatever is still pending.
 StandInServices::~StandInServices() = default;
-
-void StandInServices::ShowGamesScreen(const std::string& title, const std::string& body) {
-    StandInOverlay::Options o;
-    o.name = title == "LEADERBOARD" ? "leaderboard" : "achievements";
-    o.title = title;
-    o.body = body;
-    StandInOverlay::Open(_engine, std::move(o));
-}
 
 void StandInServices::Fill(Services& services) {
     services.consent = _consent.get();

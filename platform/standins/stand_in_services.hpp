@@ -44,8 +44,6 @@ class StandInServices {
     static std::filesystem::path NotificationFile(const std::filesystem::path& dataDir);
 
   private:
-    void ShowGamesScreen(const std::string& title, const std::string& body);
-
     engine::Engine& _engine;
     StandInOptions _options;
     std::shared_ptr<const int> _alive = std::make_shared<const int>(0);

@@ -75,11 +75,18 @@ check_man_page() {
         grep -qxE " +$(printf '%s' "$command" | sed 's/[][+|.]/\\&/g')" "$work/man.txt" ||
             fail "the man page does not give the script command '$command' a line of its own"
     done <<<"$commands"
-    for section in SYNOPSIS OPTIONS 'SCRIPT COMMANDS' KEYS FILES ENVIRONMENT 'EXIT STATUS'; do
+    for section in SYNOPSIS 'HOW TO PLAY' OPTIONS 'SCRIPT COMMANDS' KEYS 'STAND-IN SETTINGS' FILES ENVIRONMENT \
+        'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
         grep -qx "$section" "$work/man.txt" || fail "the man page has no $section section"
     done
-    sed -n '/^FILES$/,/^[A-Z]/p' "$work/man.txt" | grep -q '~/.local/share/morvane/qv/' ||
-        fail "the man page's FILES section does not name the data folder"
+    for folder in '~/.local/share/morvane/qv/' /usr/share/games/quorvex/; do
+        sed -n '/^FILES$/,/^[A-Z]/p' "$work/man.txt" | grep -qF "$folder" ||
+            fail "the man page's FILES section does not name $folder"
+    done
+    awk 'length > 80 { print; found = 1 } END { exit found }' "$work/man.txt" >&2 ||
+        fail "the man page runs over 80 columns (above)"
+    # An option's argument is in italics, its name in bold.
+    zcat "$man" | grep -qF '\fB\-\-data\-dir\fR \fIDIR\fR' || fail "the man page's option arguments are not in italics"
 }
 
 case $mode in
@@ -88,15 +95,25 @@ install)
     mv "$work/first" "$work/moved"
     check_desktop_files "$work/moved/share"
     play_spin "$work/moved/games/quorvex"
+    # A prefix whose games/ is on no PATH gets bin/quorvex, which plays as well.
+    [ -L "$work/moved/bin/quorvex" ] || fail "no bin/quorvex beside games/quorvex"
+    play_spin "$work/moved/bin/quorvex"
     ;;
 deb)
     (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >/dev/null) ||
         fail "cpack could not make the package"
     deb=$(ls "$work"/cpack/quorvex_*.deb)
-    # Errors and warnings fail; informational and pedantic notes are only shown.
-    lintian --pedantic --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+    # The same build packed again gives the same bytes.
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack-again" >/dev/null) ||
+        fail "cpack could not make the package a second time"
+    cmp -s "$deb" "$work/cpack-again/$(basename "$deb")" ||
+        fail "two packages of the same build differ: $(sha256sum "$deb" "$work/cpack-again/$(basename "$deb")")"
+    # Errors and warnings fail, and so does any note about fonts (a copy of a Debian font package's
+    # file) or documentation (data named like it); other informational and pedantic notes are shown.
+    lintian --pedantic -I --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
         fail "lintian: $(cat "$work/lintian.txt")"
     cat "$work/lintian.txt"
+    grep -E '^[A-Z]: .*(font|documentation)' "$work/lintian.txt" && fail "lintian notes on fonts or documentation"
     dpkg-deb -c "$deb" >"$work/contents.txt"
     for path in ./usr/games/quorvex ./usr/share/games/quorvex/Images/bt_spin.png \
         ./usr/share/games/quorvex/Fonts/Exo2-Bold.ttf ./usr/share/games/quorvex/Sounds/win.wav \
@@ -106,9 +123,20 @@ deb)
         grep -q " $path\$" "$work/contents.txt" || fail "the package lacks $path"
     done
     dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package does not depend on SDL"
-    dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not depend on the fallback font"
+    for package in fonts-dejavu-core fonts-league-spartan fonts-cherrybomb; do
+        dpkg-deb -f "$deb" Depends | grep -q "$package" || fail "the package does not depend on $package"
+    done
+    dpkg-deb -f "$deb" Recommends | grep -q 'ca-certificates' || fail "the package does not recommend ca-certificates"
+    dpkg-deb -f "$deb" Homepage | grep -q '^https://' || fail "the package has no Homepage"
     dpkg-deb -f "$deb" Section | grep -qx 'games' || fail "the package is not in section games"
     dpkg-deb -x "$deb" "$work/root"
+    # The faces the package links from the font packages it depends on: those packages' files, as
+    # installed on this machine, beside the unpacked tree.
+    while read -r link; do
+        target=$(realpath -m "$link")
+        [ -e "${target#"$work/root"}" ] || fail "$link links to ${target#"$work/root"}, which no package installed here"
+        mkdir -p "$(dirname "$target")" && cp "${target#"$work/root"}" "$target"
+    done < <(find "$work/root/usr/share/games" -type l)
     check_desktop_files "$work/root/usr/share"
     play_spin "$work/root/usr/games/quorvex"
     ;;

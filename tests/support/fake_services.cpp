@@ -1,6 +1,7 @@
 #include "tests/support/fake_services.hpp"
 
 #include <sstream>
+#include <utility>
 #include <variant>
 
 namespace fakes {
@@ -287,6 +288,50 @@ void FakeGamesService::ReportProgress(const std::string& achievementId, double p
     line << "ReportProgress " << achievementId << " " << progress;
     calls.push_back(line.str());
     Raise(onDone, true);
+}
+
+void FakeGamesService::Answer(std::function<void()> answer) {
+    if (holdAnswers)
+        held.push_back(std::move(answer));
+    else
+        answer();
+}
+
+void FakeGamesService::ReleaseHeld() {
+    auto answers = std::exchange(held, {});
+    for (auto& answer : answers) answer();
+}
+
+void FakeGamesService::SetDisplayName(const std::string& newName, std::function<void(qv::Status)> onDone) {
+    calls.push_back("SetDisplayName " + newName);
+    name = newName;
+    Answer([onDone] { onDone({}); });
+}
+
+void FakeGamesService::LoadBoard(const std::string& leaderboardId, platform::BoardSpan span,
+                                 std::function<void(qv::Result<platform::Board>)> onDone) {
+    const char* spans[] = {"all-time", "week", "today"};
+    calls.push_back("LoadBoard " + leaderboardId + " " + spans[static_cast<int>(span)]);
+    qv::Result<platform::Board> answer = board;
+    if (answer) answer->span = span;
+    Answer([onDone, answer] { onDone(answer); });
+}
+
+void FakeGamesService::LoadAchievements(
+    std::function<void(qv::Result<std::vector<platform::AchievementInfo>>)> onDone) {
+    calls.push_back("LoadAchievements");
+    Answer([onDone, answer = achievements] { onDone(answer); });
+}
+
+void FakeGamesService::MakeTransferCode(std::function<void(qv::Result<std::string>)> onDone) {
+    calls.push_back("MakeTransferCode");
+    Answer([onDone, answer = transferCode] { onDone(answer); });
+}
+
+void FakeGamesService::TakeAccountByCode(const std::string& code, std::function<void(qv::Status)> onDone) {
+    calls.push_back("TakeAccountByCode " + code);
+    if (takeResult) authenticated = true;
+    Answer([onDone, answer = takeResult] { onDone(answer); });
 }
 
 // --- notifications

@@ -183,6 +183,31 @@ class FakeGamesService : public platform::GamesService {
                      std::function<void(bool)> onDone) override;
     void ReportProgress(const std::string& achievementId, double progress,
                         std::function<void(bool)> onDone) override;
+
+    // What the screens load: answered at once, or held until ReleaseHeld() when holdAnswers is set.
+    platform::GamesConnection connection = platform::GamesConnection::Online;
+    std::string name;
+    qv::Result<platform::Board> board = platform::Board{};  // its span is set to the one asked for
+    qv::Result<std::vector<platform::AchievementInfo>> achievements =
+        std::vector<platform::AchievementInfo>{};
+    qv::Result<std::string> transferCode = qv::Fail("No code today.");
+    qv::Status takeResult;
+    bool holdAnswers = false;
+    std::vector<std::function<void()>> held;
+    void ReleaseHeld();
+
+    platform::GamesConnection Connection() const override { return connection; }
+    std::string DisplayName() const override { return name; }
+    void SetDisplayName(const std::string& name, std::function<void(qv::Status)> onDone) override;
+    void LoadBoard(const std::string& leaderboardId, platform::BoardSpan span,
+                   std::function<void(qv::Result<platform::Board>)> onDone) override;
+    void LoadAchievements(
+        std::function<void(qv::Result<std::vector<platform::AchievementInfo>>)> onDone) override;
+    void MakeTransferCode(std::function<void(qv::Result<std::string>)> onDone) override;
+    void TakeAccountByCode(const std::string& code, std::function<void(qv::Status)> onDone) override;
+
+  private:
+    void Answer(std::function<void()> answer);
 };
 
 class FakeNotificationService : public platform::NotificationService {

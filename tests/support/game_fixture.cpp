@@ -31,11 +31,11 @@ GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage
     : options(o),
       ownStorage(external ? nullptr : std::make_unique<platform::MemoryPreferenceStorage>()),
       storage(external ? external : ownStorage.get()),
-      binding(*storage),
+      binding(o.preferences ? *o.preferences : *storage),
       clock(o.utcStart),
       engine(MakeEngine(o, audio)),
       driver(*engine) {
-    services.preferences = storage;
+    services.preferences = o.preferences ? o.preferences : storage;
     services.clock = &clock;
     services.culture = &platform::Culture::EnUs();
     services.consent = &consent;

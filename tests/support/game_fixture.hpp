@@ -28,6 +28,8 @@ struct GameFixtureOptions {
     // The game reaches the web only through these (not owned); without them it fetches nothing.
     platform::WebRequests* webRequests = nullptr;
     platform::CacheFolder* cacheFolder = nullptr;
+    // The game's preference storage instead of the in-memory one (not owned), for tests on real files.
+    platform::PreferenceStorage* preferences = nullptr;
 };
 
 class GameFixture {

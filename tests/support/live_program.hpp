@@ -100,6 +100,8 @@ class LiveProgram {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    pid_t pid() const { return _pid; }
+
   private:
     pid_t _pid = -1;
     int _in = -1;

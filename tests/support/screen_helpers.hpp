@@ -29,6 +29,15 @@ inline std::vector<engine::Element*> WithText(const engine::Element* root, const
     return out;
 }
 
+// Every live element under root (root excluded) with this name.
+inline std::vector<engine::Element*> WithName(const engine::Element* root, const std::string& name) {
+    std::vector<engine::Element*> out;
+    if (root)
+        Collect(
+            *root, [&](const engine::Element& e) { return e.name() == name; }, out);
+    return out;
+}
+
 inline engine::Element* FirstWithText(const engine::Element* root, const std::string& text) {
     auto all = WithText(root, text);
     return all.empty() ? nullptr : all.front();

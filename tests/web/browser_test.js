@@ -5,7 +5,8 @@
 // native program's within a tolerance; a touch on SPIN spins (state read through Module.quorvex);
 // credits survive going to the background and a reload; a reload with the server stopped is served by
 // the service worker; the page reads the promotion server's answer across origins; a screen reader and
-// the keyboard reach the game's buttons, and reduced motion stills a win (accessibility_checks.js). Every request the
+// the keyboard reach the game's buttons, and reduced motion stills a win (accessibility_checks.js); what is typed
+// into the page's own input for a text field of the game reaches it once (typing_checks.js). Every request the
 // browser makes goes to 127.0.0.1. --measure also prints sizes, the load time on an emulated fast 4G
 // link with a 4x slower CPU, and frames per second during a win presentation.
 // Exit status: 0 passed, 1 failed, 77 skipped (no site or no Chromium).
@@ -21,6 +22,7 @@ const {decodePng, comparePictures} = require("./png.js");
 const {measureWinFrameRate} = require("./frame_rate_checks.js");
 const {accessibilityChecks} = require("./accessibility_checks.js");
 const {blindPlayerChecks} = require("./blind_player_checks.js");
+const {typingChecks} = require("./typing_checks.js");
 const {runHostChecks, startNginx, gameFiles, hostDir} = require("./host_checks.js");
 const {measureLinks} = require("./link_checks.js");
 
@@ -332,6 +334,7 @@ async function main() {
     stoppers.push(served.stop);
     await accessibilityChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
     await blindPlayerChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, check, until});
+    await typingChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
     await runHostChecks({o, cdp, promo, work, certs, site, check, runChecks});
     if (o.measure) {
       const again = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);

@@ -55,18 +55,26 @@ function gameFiles(site) {
   return JSON.parse(match[1]);
 }
 
-// The site laid out as a publisher would: its files, and beside them the promotion answers for
-// the web in English and French and the picture they name.
+// The site laid out as a publisher would: its files copied in, beside them the promotion answers
+// for the web in English and French and the picture they name, and the publisher's own files: a
+// favicon, a stylesheet, a certificate's challenge under .well-known, a dot file, and a link planted
+// among the pictures that points at the host's password file.
 function publish(site, root, base) {
-  fs.mkdirSync(root);
-  for (const entry of fs.readdirSync(site)) fs.symlinkSync(path.resolve(site, entry), path.join(root, entry));
+  fs.cpSync(site, root, {recursive: true});
   const answers = path.join(root, "cross", TITLE, "web");
   fs.mkdirSync(answers, {recursive: true});
   fs.mkdirSync(path.join(root, "cross", "pictures"));
   fs.copyFileSync(path.join(site, "icons", "icon-192.png"), path.join(root, "cross", "pictures", "promo.png"));
+  fs.symlinkSync("/etc/passwd", path.join(root, "cross", "pictures", "leak.png"));
   const answer = (lang) => `${base}cross/pictures/promo.png|https://127.0.0.1:9/store/${lang}`;
   fs.writeFileSync(path.join(answers, "en.txt"), answer("en"));
   fs.writeFileSync(path.join(answers, "fr.txt"), answer("fr"));
+  fs.copyFileSync(path.join(site, "icons", "icon-192.png"), path.join(root, "favicon.ico"));
+  fs.writeFileSync(path.join(root, "style.css"), "body { margin: 0 }\n");
+  fs.mkdirSync(path.join(root, ".well-known", "acme-challenge"), {recursive: true});
+  fs.writeFileSync(path.join(root, ".well-known", "acme-challenge", "token"), "token.key\n");
+  fs.writeFileSync(path.join(root, ".well-known", ".secret"), "secret\n");
+  fs.writeFileSync(path.join(root, ".env"), "secret\n");
   return answer;
 }
 
@@ -80,6 +88,7 @@ function nginxConfig({dir, root, port, certs, host, brotli}) {
     `error_log ${path.join(dir, "error.log")} warn;`,
     "events { worker_connections 64; }",
     "http {",
+    "  include /etc/nginx/mime.types;",
     "  access_log off;",
     "  " + ["client_body", "proxy", "fastcgi", "uwsgi", "scgi"].map(temp).join("\n  "),
     "  server {",
@@ -140,6 +149,25 @@ function nginxUsable() {
   return fs.existsSync(NGINX);
 }
 
+// What every response carries, whatever it answers: no version of nginx, and the security headers
+// (only the promotion's files may be read by pages of other origins).
+function securityFaults(r, url) {
+  const expected = {
+    "x-content-type-options": "nosniff",
+    "strict-transport-security": "max-age=31536000",
+    "referrer-policy": "no-referrer",
+    "cross-origin-opener-policy": "same-origin",
+    "cross-origin-resource-policy": url.startsWith("/cross/") ? "cross-origin" : "same-origin",
+  };
+  const faults = Object.entries(expected).map(([name, value]) =>
+    r.headers[name] !== value && `${name}: ${r.headers[name]}, not ${value}`);
+  const permissions = r.headers["permissions-policy"] || "";
+  faults.push(!(/camera=\(\)/.test(permissions) && /microphone=\(\)/.test(permissions)) && `permissions-policy: ${permissions}`,
+              r.headers.server !== "nginx" && `server: ${r.headers.server}`,
+              /nginx\/\d/.test(r.body.toString("latin1")) && "the body names nginx's version");
+  return faults;
+}
+
 async function checkHeaders(host, site, check) {
   const files = gameFiles(site);
   const same = (response, file) => response.body.equals(fs.readFileSync(path.join(site, file)));
@@ -165,7 +193,7 @@ async function checkHeaders(host, site, check) {
         r.headers["content-type"] !== c.type && `type ${r.headers["content-type"]}`,
         r.encoding !== encoding && `encoding ${r.encoding}, not ${encoding}`,
         r.headers["cache-control"] !== c.cache && `cache ${r.headers["cache-control"]}`,
-        r.headers["x-content-type-options"] !== "nosniff" && "no nosniff",
+        ...securityFaults(r, c.url),
         c.csp && !/frame-ancestors 'none'/.test(csp) && "no frame-ancestors in the CSP",
         c.csp && !/script-src 'self' 'wasm-unsafe-eval' 'sha256-/.test(csp) && "CSP without the page's script",
         !c.csp && csp && "a CSP on a file that is no document",
@@ -192,7 +220,7 @@ async function checkPromotionAnswers(host, check) {
   for (const c of cases) {
     const r = await get(host.port, host.ca, c.url, "gzip");
     const status = c.status || 200;
-    const faults = [r.status !== status && `status ${r.status}`];
+    const faults = [r.status !== status && `status ${r.status}`, ...securityFaults(r, c.url)];
     if (status === 200) {
       faults.push(r.headers["access-control-allow-origin"] !== "*" && "no CORS",
                   c.body !== undefined && r.body.toString() !== c.body && `body ${r.body.toString().slice(0, 80)}`,
@@ -200,6 +228,33 @@ async function checkPromotionAnswers(host, check) {
                   c.type && r.headers["content-type"] !== c.type && `type ${r.headers["content-type"]}`);
     }
     check(`nginx promotion: ${c.name}`, faults.filter(Boolean).length === 0, faults.filter(Boolean).join(", "));
+  }
+}
+
+// The publisher's own files keep nginx's types, .well-known is served and other dot files are not,
+// and a link out of the site hands out nothing.
+async function checkPublisherFiles(host, check) {
+  const cases = [
+    {url: "/favicon.ico", type: "image/x-icon"},
+    {url: "/style.css", type: "text/css", body: "body { margin: 0 }\n"},
+    {url: "/.well-known/acme-challenge/token", body: "token.key\n"},
+    {url: "/.well-known/.secret", status: 404},
+    {url: "/.env", status: 404},
+    {url: "/.well-known", status: 404},
+    {url: "/cross/pictures/leak.png", status: 404},
+    {url: "/no-such-file", status: 404},
+  ];
+  for (const c of cases) {
+    const r = await get(host.port, host.ca, c.url);
+    const status = c.status || 200;
+    const faults = [
+      r.status !== status && `status ${r.status}`,
+      c.type && r.headers["content-type"] !== c.type && `type ${r.headers["content-type"]}`,
+      c.body !== undefined && r.body.toString() !== c.body && `body ${r.body.toString().slice(0, 80)}`,
+      /root:/.test(r.body.toString()) && "the host's password file",
+      ...securityFaults(r, c.url),
+    ].filter(Boolean);
+    check(`nginx publisher's file ${c.url} (${status})`, faults.length === 0, faults.join(", "));
   }
 }
 
@@ -213,6 +268,7 @@ async function runHostChecks({o, cdp, promo, work, certs, site, check, runChecks
   try {
     await checkHeaders(host, site, check);
     await checkPromotionAnswers(host, check);
+    await checkPublisherFiles(host, check);
     await checkLaterPackage({cdp, base: host.base, quorvex: o.quorvex, work, check});
     console.log(`-- the browser checks against nginx at ${host.base} (they stop it at the end)`);
     await runChecks(o, cdp, host, promo, work);

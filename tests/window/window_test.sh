@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server, driven with xdotool: a window of a shape other than the
 # phone's (remembered from the last run), a click on the free-credits button through the letterbox,
-# Space while that popup is open, Escape to close it, B for bet one, Ctrl+Q to quit. What the player
+# Space while that popup is open, Escape to close it, B for bet one, a second start on the same data
+# folder (refused, the running window asked forward), Ctrl+Q to quit. What the player
 # did is read back afterwards from the saved state by a headless run.
 #   window_test.sh PROGRAM
 set -euo pipefail
@@ -60,6 +61,17 @@ step xdotool key space                                        # under the popup:
 step xdotool key Escape                                       # back: the popup closes
 step xdotool key b                                            # bet one: the machine takes keys again
 sleep 4                                                       # a spin, had one started, is booked
+
+# A second window on the same data folder does not start: it asks this one forward (no box of its own,
+# the running game's window says it all) and exits with the status of a folder in use.
+status=0
+SDL_AUDIODRIVER=dummy timeout 20 "$program" --data-dir "$work/data" "${cross[@]}" 2>"$work/second.err" || status=$?
+[ "$status" = 3 ] || fail "a second window on the folder exited with $status: $(cat "$work/second.err")"
+grep -q "is in use by a game in a window (process $game)" "$work/second.err" ||
+    fail "the second start did not name the running game: $(cat "$work/second.err")"
+xwininfo -root -tree | grep -q '"QUORVEX cannot start"' && fail "the second start showed a message box"
+kill -0 "$game" 2>/dev/null || fail "the running game went"
+xdotool windowfocus --sync "$window"
 xdotool key ctrl+q
 for _ in $(seq 200); do kill -0 "$game" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$game" 2>/dev/null && fail "Ctrl+Q did not quit"

@@ -2,7 +2,7 @@
 // cross-promotion request and serves promotion pictures, on 127.0.0.1 only. A small fixed pool of threads
 // serves several connections at once, each within a deadline of its own for the whole exchange, so a
 // client that trickles its bytes holds one thread for a few seconds and no one else; it stops by itself
-// after --max-requests connections or --timeout seconds.
+// after --max-requests connections or --timeout seconds, and says which on standard error.
 //
 //   GET /cross/?title=...&platform=...&lang=...   ->  the answer text ("picture address|link|...")
 //   GET /pictures/NAME                             ->  the file NAME from the --pictures folder
@@ -56,11 +56,12 @@ const char* USAGE =
     "  --pictures DIR      folder of the pictures served under /pictures/\n"
     "  --answer TEXT       body of the /cross/ answer; {base} becomes https://127.0.0.1:PORT\n"
     "                      (default \"{base}/pictures/promo.png|https://store.example/promo|\")\n"
-    "  --fault MODE        none, silent, trickle, notfound, oversized, oversized-unsized,\n"
-    "                      redirect-http, redirect-file, badpicture\n"
+    "  --fault MODE        none, silent, trickle, drip, notfound, oversized, oversized-unsized,\n"
+    "                      unsized, wrong-type, big-header, redirect-http, redirect-file,\n"
+    "                      badpicture\n"
     "  --fault-path PREFIX the fault applies to paths starting with this (default /)\n"
     "  --oversize BYTES    body size of the oversized modes (default 8388608)\n"
-    "  --max-requests N    stop after N connections (default 100)\n"
+    "  --max-requests N    stop after N connections (default 100), saying so on standard error\n"
     "  --timeout SECONDS   stop after this long (default 60)\n"
     "  --connection-timeout SECONDS\n"
     "                      the whole of one connection: handshake, request and answer (default 5)\n"
@@ -169,7 +170,9 @@ class Connection {
     std::string ReadHead() {
         std::string head;
         char buffer[1024];
-        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+        // A head ends at an empty line; some clients end their lines with a bare LF.
+        while (head.find("\r\n\r\n") == std::string::npos && head.find("\n\n") == std::string::npos &&
+               head.size() < 8192) {
             const int n = UntilDeadline(_ssl, _fd, _deadline, [&] { return SSL_read(_ssl, buffer, sizeof buffer); });
             if (n <= 0) return {};
             head.append(buffer, static_cast<std::size_t>(n));
@@ -251,6 +254,29 @@ std::string QueryValue(const std::string& query, const std::string& key) {
     return {};
 }
 
+// A request line's bytes as they may go into a log: control bytes (a forged line end or a terminal's
+// escape) and bytes above ASCII as \xNN, and the backslash itself escaped, so one request is one line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+// A request target holds printable ASCII only; anything else (a NUL that would cut the file name short,
+// a line end, a control byte) is no address.
+bool IsPrintableTarget(const std::string& target) {
+    return !target.empty() && target[0] == '/' &&
+           std::all_of(target.begin(), target.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+}
+
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name.find('%') == std::string::npos;
@@ -265,7 +291,7 @@ class Server {
         if (!_c.logFile.empty()) {
             const std::lock_guard<std::mutex> lock(_logMutex);
             std::ofstream log(_c.logFile, std::ios::app);
-            log << "GET " << target << '\n';
+            log << "GET " << Printable(target) << '\n';
         }
         std::string path = target.substr(0, target.find('?'));
         bool faulty = _c.fault != "none" && path.rfind(_c.faultPath, 0) == 0;
@@ -325,6 +351,19 @@ class Server {
             conn.Write(Response(302, "Found", "text/plain", "moved\n", "Location: " + to + "\r\n"));
         } else if (f == "trickle") {
             Trickle(conn);
+        } else if (f == "drip") {
+            Drip(conn);
+        } else if (f == "unsized" || f == "wrong-type" || f == "big-header") {
+            if (path != "/cross/") return false;
+            // The answer itself, without its length (the body ends when the connection does), served
+            // as a picture, or after a header line larger than any client keeps.
+            std::string body = _c.answer;
+            for (std::size_t at; (at = body.find("{base}")) != std::string::npos;) body.replace(at, 6, _base);
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n" + std::string(CORS_HEADERS);
+            head += f == "wrong-type" ? "Content-Type: image/png\r\n" : "Content-Type: text/plain\r\n";
+            if (f != "unsized") head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            if (f == "big-header") head += "X-Filler: " + std::string(200 * 1024, 'f') + "\r\n";
+            conn.Write(head + "\r\n" + body);
         } else if (f == "oversized" || f == "oversized-unsized") {
             Oversized(conn, f == "oversized");
         } else if (f == "badpicture") {
@@ -347,6 +386,18 @@ class Server {
         for (std::size_t i = 0; i < length && !conn.PastDeadline(); ++i) {
             if (!conn.Write("x")) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
+    // Faster than any low-speed floor, far too slow to finish: 50 bytes every 100 ms of a long answer.
+    void Drip(Connection& conn) {
+        const std::size_t length = 60000;
+        if (!conn.Write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                        std::to_string(length) + "\r\nConnection: close\r\n" + CORS_HEADERS + "\r\n"))
+            return;
+        for (std::size_t sent = 0; sent < length && !conn.PastDeadline(); sent += 50) {
+            if (!conn.Write(std::string(50, 'd'))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 
@@ -410,10 +461,19 @@ void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point de
     if (UntilDeadline(ssl, fd, deadline, [ssl] { return SSL_accept(ssl); }) == 1) {
         Connection conn(ssl, fd, deadline);
         std::string head = conn.ReadHead();
-        std::istringstream line(head.substr(0, head.find("\r\n")));
-        std::string method, target;
-        line >> method >> target;
-        if (method == "GET" && !target.empty() && target[0] == '/')
+        std::string requestLine = head.substr(0, head.find('\n'));
+        if (!requestLine.empty() && requestLine.back() == '\r') requestLine.pop_back();
+        // Method, target and version are split at single spaces only, so a byte inside the target
+        // stays in it and is judged there.
+        const auto firstSpace = requestLine.find(' ');
+        const auto lastSpace = requestLine.rfind(' ');
+        const std::string method = requestLine.substr(0, firstSpace);
+        const std::string target = firstSpace == std::string::npos || lastSpace <= firstSpace
+                                       ? std::string{}
+                                       : requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+        if (method == "GET" && !IsPrintableTarget(target) && !head.empty())
+            conn.Write(Response(400, "Bad Request", "text/plain", "bad request target\n"));
+        else if (method == "GET")
             server.Serve(conn, target);
         else if (method == "OPTIONS")
             conn.Write(Preflight(head));
@@ -514,6 +574,14 @@ int main(int argc, char** argv) {
         queue.Push({fd, std::min(deadline, Clock::now() + perConnection)});
     }
     close(listener);
+    // A server that stops on its own says why, so a test or a developer whose next request finds no
+    // one listening knows which limit it reached.
+    std::cerr << "qv-promo-server: stopping: "
+              << (MillisecondsLeft(deadline) == 0
+                      ? "--timeout reached"
+                      : "the --max-requests limit of " + std::to_string(config.maxRequests) +
+                            " connections was reached")
+              << std::endl;
     queue.Close();
     for (auto& worker : workers) worker.join();
     SSL_CTX_free(ctx);
