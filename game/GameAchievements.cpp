@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Game.hpp"
 #include "game/GamesScreenParts.hpp"
 #include "game/UiHelpers.hpp"
@@ -45,7 +46,10 @@ void Game::ShowAchievements() {
                                             OUTLINE),
                                    frame.panel, {0, 320})
                                  .handle();
-    parts.achievementRows = Place(eng.CreateElement("AchievementRows"), frame.panel, {0, 0}).handle();
+    auto& rows = Place(eng.CreateElement("AchievementRows"), frame.panel, {0, 0});
+    // One achievement a row, read as one line: its two lines of labels are for the eye.
+    rows.AddComponent<engine::Readable>(engine::Readable::Role::Table, "Achievements").headRow = false;
+    parts.achievementRows = rows.handle();
 
     AchievementsView& view = _gamesView.achievements;
     view = {};
@@ -129,10 +133,15 @@ void Game::FillAchievementRows() {
                            OUTLINE),
                   row, {at.x, dy});
         };
+        const std::string share = culture().FormatFixed(100 * a.share, 1) + "%";
+        row.AddComponent<engine::Readable>(
+            engine::Readable::Role::Words,
+            a.title + ". " + (a.unlocked ? (a.date.empty() ? "Unlocked" : "Unlocked " + a.date) : "Locked") + ". " +
+                share + " of players.");
         label(a.title, 28, a.unlocked ? WHITE : LOCKED_TEXT, {-60, 420}, 18, MIDDLE_LEFT);
         label(a.unlocked ? (a.date.empty() ? "UNLOCKED" : "UNLOCKED " + a.date) : "LOCKED", 20,
               a.unlocked ? GOLD : LOCKED_TEXT, {-60, 420}, -20, MIDDLE_LEFT);
-        label(culture().FormatFixed(100 * a.share, 1) + "%", 26, a.unlocked ? WHITE : LOCKED_TEXT, {215, 110},
+        label(share, 26, a.unlocked ? WHITE : LOCKED_TEXT, {215, 110},
               18, MIDDLE_RIGHT);
         label("OF PLAYERS", 16, LOCKED_TEXT, {215, 110}, -20, MIDDLE_RIGHT);
         y -= ROW;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Blink.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
@@ -90,7 +91,8 @@ void Game::ShowFreeCredits() {
 
     auto& box = Place(CreateImage(eng, "", "Images/number_bg", {480, 60}, WHITE, SLICED), popup, {0, 150});
     Place(CreateLabel(eng, "", NUMBER_FONT, "888,888,888", 45, COLOR_FADE, {440, 60}, MIDDLE_RIGHT, 1), box,
-          {0, 3});
+          {0, 3})
+        .AddComponent<engine::Readable>(engine::Readable::Role::Hidden);  // the faint segments, for the eye
     auto& meter =
         Place(Outlined(CreateLabel(eng, "", NUMBER_FONT, "", 45, {1, 0, 0, 1}, {440, 60}, MIDDLE_RIGHT, 1),
                        {150 / 255.0f, 0, 0, 1}),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Blink.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
@@ -101,7 +102,8 @@ void Game::InitGameView() {
                      engine::Vector2 box, int anchor, const std::string& text,
                      const std::string& caption) -> engine::Element& {
         auto& panel = Place(CreateImage(eng, "", "Images/number_bg", panelSize, WHITE, SLICED), machine, at);
-        Place(CreateLabel(eng, "", NUMBER_FONT, ghost, 45, COLOR_FADE, box, anchor, 1), panel, {0, 5});
+        Place(CreateLabel(eng, "", NUMBER_FONT, ghost, 45, COLOR_FADE, box, anchor, 1), panel, {0, 5})
+            .AddComponent<engine::Readable>(engine::Readable::Role::Hidden);  // the faint segments, for the eye
         auto& live =
             Place(CreateLabel(eng, "", NUMBER_FONT, text, 45, METER_RED, box, anchor, 1), panel, {0, 5});
         Outlined(live, METER_OUTLINE);

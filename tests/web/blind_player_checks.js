@@ -245,7 +245,7 @@ async function blindPlayerChecks({cdp, base, check, until}) {
     await audit("the odds");
     await player.press("Close", "Enter", /^Odds closed\.$/);
     const backOnOdds = await player.focused();
-    await player.press("Close", "Space", /^Recall closed\.$/);
+    await player.press("Close", " ", /^Recall closed\.$/);
     const backOnRecall = await player.focused();
     check("closing a popup brings focus back to the button that opened it", backOnOdds === "Odds" && backOnRecall === "Recall",
           `after the odds: ${backOnOdds}; after the recall: ${backOnRecall}`);
