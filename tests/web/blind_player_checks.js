@@ -63,7 +63,9 @@ class BlindPlayer {
   }
 
   async focused() {
-    const node = (await this.tree()).find((n) => (n.properties || []).some((p) => p.name === "focused" && p.value.value));
+    // The document itself reads as focused while the page has focus: the element within is the one.
+    const node = (await this.tree()).find((n) => BlindPlayer.role(n) !== "RootWebArea" &&
+                                                (n.properties || []).some((p) => p.name === "focused" && p.value.value));
     return node ? BlindPlayer.text(node) : null;
   }
 
@@ -290,4 +292,4 @@ async function blindPlayerChecks({cdp, base, check, until}) {
   else console.log("note: axe-core not found (QV_AXE_CORE): its audit was left out");
 }
 
-module.exports = {blindPlayerChecks};
+module.exports = {blindPlayerChecks, BlindPlayer};
