@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/random.hpp"
 #include "game/rules/Machine.hpp"
 #include "par_simulation.hpp"
 

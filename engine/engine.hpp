@@ -58,7 +58,6 @@ enum class RuntimePlatform { Desktop, Android, IPhone, Web };
 struct Application {
     RuntimePlatform platform = RuntimePlatform::Desktop;
     std::string systemLanguage = "English";  // the engine's language names: "English", "ChineseTraditional"...
-    bool isDebugBuild = false;
     bool paused = false;
     bool quitRequested = false;
 };

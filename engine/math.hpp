@@ -14,7 +14,6 @@ struct Vector2 {
     constexpr Vector2 operator*(float k) const { return {x * k, y * k}; }
     constexpr bool operator==(const Vector2&) const = default;
     constexpr float SqrMagnitude() const { return x * x + y * y; }
-    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
 };
 
 // Colours are four floats from 0 to 1; (1, 1, 1, 1) leaves a sprite unchanged.

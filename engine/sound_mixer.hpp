@@ -43,7 +43,6 @@ class SoundMixer {
     int channels() const { return _channels; }
     int voiceCount() const { return _voices; }
     int slotCount() const { return static_cast<int>(_slots.size()); }
-    float limiterGain() const { return _limiterGain; }
     // Frames between a sample's mixing and its output.
     int latencyFrames() const { return _lookahead; }
 

@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    std::string error;
-    ParseOptions(static_cast<int>(words.size()), argv.data(), error);
+    (void)ParseOptions(static_cast<int>(words.size()), argv.data());
     return 0;
 }

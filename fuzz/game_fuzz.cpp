@@ -81,7 +81,7 @@ void Act(GameFixture& f, GameTime& time, FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     StoreHostileRecords(input);
     {

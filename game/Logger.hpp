@@ -25,16 +25,6 @@ class Logger {
     static void Log(const std::string&, const void*) {}
 #endif
 
-    // Whether the engine runs a development build; the application sets it at start.
-    static bool isDebugBuild() {
-        return _isDebugBuild;
-    }
-    static void SetDebugBuild(bool value) {
-        _isDebugBuild = value;
-    }
-
   private:
     static std::string ContextText(const void* context);
-
-    static inline bool _isDebugBuild = false;
 };

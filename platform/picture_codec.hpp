@@ -1,4 +1,4 @@
-// PNG and JPEG pictures to and from bytes, through SDL2_image.
+// PNG and JPEG pictures from bytes, read with libpng and libjpeg into SDL surfaces.
 #pragma once
 
 #include <SDL.h>
@@ -20,9 +20,5 @@ bool ReadPictureSize(std::string_view bytes, int& width, int& height);
 // other formats, damaged data, or a picture wider or taller than maxSide pixels (checked before
 // decoding, so a small file cannot make a huge surface).
 SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error = nullptr);
-
-// Encodes a surface; an empty string on failure. JPEG uses quality 75.
-std::string EncodePng(SDL_Surface* surface);
-std::string EncodeJpeg(SDL_Surface* surface);
 
 }  // namespace platform

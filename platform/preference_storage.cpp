@@ -25,9 +25,7 @@ void MemoryPreferenceStorage::DeleteAll() {
 }
 
 bool MemoryPreferenceStorage::Save() {
-    ++_saves;
-    _fault = _failWith;
-    return !_fault;
+    return true;
 }
 
 }  // namespace platform

@@ -35,7 +35,8 @@ public:
     virtual const std::map<std::string, std::string>* OtherGeneration() const { return nullptr; }
 };
 
-// Kept in memory only: for tests.
+// Kept in memory only: the protected store's stand-in before a home binds its own, and the base of the
+// tests' stores.
 class MemoryPreferenceStorage : public PreferenceStorage {
 public:
     std::optional<std::string> GetString(const std::string& key) const override;
@@ -45,29 +46,10 @@ public:
     void DeleteAll() override;
     bool Save() override;
 
-    std::optional<std::string> SaveFault() const override { return _fault; }
-    bool LoadedFromOlderSave() const override { return _fromOlderSave; }
-    bool NothingCouldBeRead() const override { return _nothingRead; }
-    std::vector<std::string> DamagedCopies() const override { return _damagedCopies; }
-
     const std::map<std::string, std::string>& entries() const { return _entries; }
-    int saveCount() const { return _saves; }
-    // For tests: saves fail with `reason` until cleared; the load came from an older save.
-    void FailSaves(std::optional<std::string> reason) { _failWith = std::move(reason); }
-    void SetLoadedFromOlderSave(bool older) { _fromOlderSave = older; }
-    void SetNothingCouldBeRead(bool nothing, std::vector<std::string> copies) {
-        _nothingRead = nothing;
-        _damagedCopies = std::move(copies);
-    }
 
 private:
     std::map<std::string, std::string> _entries;
-    int _saves = 0;
-    std::optional<std::string> _failWith;
-    std::optional<std::string> _fault;
-    bool _fromOlderSave = false;
-    bool _nothingRead = false;
-    std::vector<std::string> _damagedCopies;
 };
 
 }  // namespace platform

@@ -129,6 +129,9 @@ WebRequests::WebRequests() : WebRequests(Options{}) {}
 WebRequests::WebRequests(Options options)
     : _options(std::move(options)), _transport(WebTransport::Make(_options)) {}
 
+WebRequests::WebRequests(Options options, const MakeTransport& makeTransport)
+    : _options(std::move(options)), _transport(makeTransport(_options)) {}
+
 WebRequests::~WebRequests() = default;
 
 std::shared_ptr<WebRequest> WebRequests::GetText(const std::string& url) {

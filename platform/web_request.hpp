@@ -1,4 +1,5 @@
-// Web GET requests over libcurl's multi interface. Nothing here blocks: the app calls
+// Web GET requests over the transport the home makes (libcurl's multi interface on the desktop, the
+// browser's fetch in the page). Nothing here blocks: the app calls
 // WebRequests::Poll() once per frame and a routine waits on a request with
 //
 //   auto request = web.GetText(url);
@@ -10,8 +11,9 @@
 // silent or dripping server) and a total timeout: seconds for a text answer, which is small, so that
 // one dripping just above the low-speed floor cannot hold it for long, and minutes for a picture (a
 // slow transfer that still moves is let finish); a body over the size limit, or answer headers over
-// theirs, fail the request while they are being received; a text answer must say it is plain text. Pictures
-// are decoded on a background thread; the request is done once its picture is.
+// theirs, fail the request while they are being received; a text answer must say it is plain text.
+// Pictures are decoded by the transport (on the desktop's picture thread, in the page as the answer
+// arrives); the request is done once its picture is.
 #pragma once
 
 #include <SDL.h>
@@ -134,7 +136,12 @@ class WebRequests {
     };
 
     WebRequests();
+    // Over the transport of the home this program is built for (WebTransport::Make).
     explicit WebRequests(Options options);
+    // Over the transport the home makes; it may keep a reference to the options, which live as long
+    // as the requests do.
+    using MakeTransport = std::function<std::unique_ptr<WebTransport>(const Options&)>;
+    WebRequests(Options options, const MakeTransport& makeTransport);
     ~WebRequests();
     WebRequests(const WebRequests&) = delete;
     WebRequests& operator=(const WebRequests&) = delete;

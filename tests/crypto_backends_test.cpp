@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/crypto/mbedtls_crypto.hpp"
@@ -206,7 +207,7 @@ class StoreAcrossBackendsTest : public ::testing::Test {
 };
 
 TEST_F(StoreAcrossBackendsTest, RecordsAreTheSameBytesAndReadBothWays) {
-    platform::MemoryPreferenceStorage byOpenSsl, byMbedTls;
+    ScriptedPreferenceStorage byOpenSsl, byMbedTls;
     WriteGame(OPENSSL, byOpenSsl);
     WriteGame(MBEDTLS, byMbedTls);
     ASSERT_EQ(byOpenSsl.entries().size(), 6u);

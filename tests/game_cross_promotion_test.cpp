@@ -11,12 +11,14 @@
 #include <future>
 #include <thread>
 
+#include "support/scripted_preference_storage.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/culture.hpp"
 #include "platform/picture_codec.hpp"
+#include "support/picture_encoding.hpp"
 #include "platform/web_request.hpp"
 #include "support/game_fixture.hpp"
 #include "support/hostile_pictures.hpp"
@@ -38,7 +40,7 @@ void WritePicture(const fs::path& path, int w, int h, bool png) {
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 30, 140, 220, 255));
     SDL_Rect band{0, h / 3, w, h / 3};
     SDL_FillRect(s, &band, SDL_MapRGBA(s->format, 250, 200, 40, 255));
-    std::string bytes = png ? platform::EncodePng(s) : platform::EncodeJpeg(s);
+    std::string bytes = png ? EncodePng(s) : EncodeJpeg(s);
     SDL_FreeSurface(s);
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -102,7 +104,7 @@ class GameCrossPromotionTest : public ::testing::Test {
 
     // A started machine that asks `server`; `openCount` earlier starts are stored before it starts.
     std::unique_ptr<GameFixture> Machine(const PromoServer* server, int openCount = 0,
-                                         platform::MemoryPreferenceStorage* storage = nullptr) {
+                                         ScriptedPreferenceStorage* storage = nullptr) {
         GameFixtureOptions o;
         o.webRequests = _web.get();
         o.cacheFolder = &_cache;
@@ -369,7 +371,7 @@ TEST_F(GameCrossPromotionTest, SecondFetchWithThePopupOpenOnlyCaches) {
 
 TEST_F(GameCrossPromotionTest, SecondStartFetchesTheFirstNever) {
     auto server = Serve("{base}/pictures/small.png|" + std::string(STORE_LINK));
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     {
         auto first = Machine(server.get(), 0, &storage);
         ASSERT_TRUE(first->SettleWeb());

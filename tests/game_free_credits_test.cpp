@@ -6,6 +6,7 @@
 #include "game/Number.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/culture.hpp"
+#include "support/scripted_preference_storage.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
 #include "support/spin_helpers.hpp"
@@ -323,14 +324,14 @@ TEST(GameFreeCreditsTest, CloseWithoutVideoShowsLoadingUntilTheAdHasGone) {
 namespace {
 
 // Storage as a phone keeps it: a kill loses whatever was set since the last save.
-class SavedOnlyStorage : public platform::MemoryPreferenceStorage {
+class SavedOnlyStorage : public ScriptedPreferenceStorage {
   public:
     bool Save() override {
         saved = entries();
-        return MemoryPreferenceStorage::Save();
+        return ScriptedPreferenceStorage::Save();
     }
-    platform::MemoryPreferenceStorage AfterKill() const {
-        platform::MemoryPreferenceStorage after;
+    ScriptedPreferenceStorage AfterKill() const {
+        ScriptedPreferenceStorage after;
         for (const auto& [key, value] : saved) after.SetString(key, value);
         return after;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Coin.hpp"
 #include "game/GPGSIds.hpp"
@@ -276,7 +277,7 @@ TEST(GamePresentationTest, BetOneCyclesTheLinesAndHighlightsThem) {
 }
 
 TEST(GamePresentationTest, BetMaxSetsFiveLinesHighlightsAndSpins) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetInt("Payline", 2);
     GameFixture f({}, &storage);
@@ -358,7 +359,7 @@ TEST(GamePresentationTest, ReelLoopPlaysFromThePressToTheLastStop) {
 
 // With the sound switched off a whole winning spin, its count and direct calls play nothing at all.
 TEST(GamePresentationTest, SoundOffPlaysNothing) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetString("isSound", "False");
     GameFixture f({}, &storage);
@@ -381,7 +382,7 @@ TEST(GamePresentationTest, SoundOffPlaysNothing) {
 // achievement, over all five entries; a signed-out player is reported nothing, yet all is stored.
 TEST(GamePresentationTest, GamesServiceReportsAfterAWin) {
     for (bool signedIn : {true, false}) {
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong("WinAll", 50);
         GameFixture f({}, &storage);

@@ -2,6 +2,7 @@
 // the tools' forms, and the screen that shows each spin's window and paying lines over the machine.
 #include <gtest/gtest.h>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include <algorithm>
 
@@ -141,7 +142,7 @@ TEST(SpinHistoryTest, OnlyThePendingSpinIsUnderWay) {
     EXPECT_TRUE(history.records()[0].complete);
 
     // From the store: a damaged pending record is never replayed, so its spin is not under way for ever.
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     BackingStoreBinding binding(storage);
     SpinRecord stored = Record(4);
     stored.complete = false;
@@ -161,7 +162,7 @@ engine::Element* RecallButton(GameFixture& f) {
 
 // The recall of a store holding a record from beyond the calendar shows the records that are sound.
 TEST(GameRecallTest, HostileRecordIsLeftOutOfTheRecall) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetString("SpinHistory", "4|-9223372036854775808|5|1|8|13|8|60|700|755|complete;" +
                                                       Record(3).Format());
@@ -235,7 +236,7 @@ TEST(GameRecallTest, EachRowShowsTheWindowThePayingLinesAndNothingOfASpinUnderWa
         {"no win", 5, {0, 0, 0}, false, {}, "", 0, 0},
         {"under way", 5, {}, true, {}, nullptr, 0, 0},  // the spin the test starts
     };
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     BackingStoreBinding binding(storage);
     SpinHistory history;
     for (std::size_t i = 0; i + 1 < cases.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -19,12 +20,12 @@ using spin::Outcome;
 
 // Storage as a phone keeps it: what was saved survives a kill, what was only set does not. With
 // `saves` off the next save is cut off by the kill before it reaches the disk.
-class KillableStorage : public platform::MemoryPreferenceStorage {
+class KillableStorage : public ScriptedPreferenceStorage {
   public:
     bool Save() override {
         if (!saves) return false;
         _saved = entries();
-        return MemoryPreferenceStorage::Save();
+        return ScriptedPreferenceStorage::Save();
     }
     // Forgets what was set since the last save, as a killed process does.
     void Kill() {
@@ -267,7 +268,7 @@ TEST(GameRecoveryTest, StoredRecordsAtStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong("Credit", 1000);
         SecurityPlayerPrefs::SetLong("WinAll", 400);
@@ -310,7 +311,7 @@ TEST(GameRecoveryTest, NegativeStoredCountsReadAsTheirDefaults) {
                           Case{"OpenCount", -1}, Case{"WinAll", LONG_BOTTOM}, Case{"BetAll", -100},
                           Case{"RewardAll", LONG_BOTTOM}}) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong(c.key, c.stored);
         GameFixture f({}, &storage);
@@ -341,7 +342,7 @@ TEST(GameRecoveryTest, CountersAtTheTopOfTheirTypeSaturate) {
     for (const Case& c : {Case{"OpenCount", INT_TOP}, Case{"PlayCount", INT_TOP}, Case{"WinAll", LONG_TOP},
                           Case{"Credit", LONG_TOP}, Case{"BetAll", LONG_TOP}, Case{"RewardAll", LONG_TOP}}) {
         SCOPED_TRACE(c.key);
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong(c.key, c.stored);
         GameFixture f({}, &storage);

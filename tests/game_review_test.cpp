@@ -1,6 +1,7 @@
 // The store review prompt and its chances, and the language code sent with the promotion request.
 #include <gtest/gtest.h>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
@@ -108,7 +109,7 @@ TEST(GameReviewTest, ReviewNowStoresTrueAndOpensTheStorePageLaterStoresNothing) 
     };
     for (const Case& c : {Case{"REVIEW NOW", true}, Case{"LATER", false}}) {
         SCOPED_TRACE(c.press);
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         {
             GameFixture f({}, &storage);
             f.StartGame();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "support/game_fixture.hpp"
@@ -33,7 +34,7 @@ void SpinAndCloseNotices(GameFixture& f) {
 }
 
 TEST(GameSaveNoticeTest, FailingSavesAreToldOnceAndTheirEndIsToldToo) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     GameFixture f({}, &storage);
     f.StartGame();
     f.driver.Frame();
@@ -60,7 +61,7 @@ TEST(GameSaveNoticeTest, FailingSavesAreToldOnceAndTheirEndIsToldToo) {
 TEST(GameSaveNoticeTest, ProgressFromAnOlderSaveIsToldOnceAtStart) {
     for (const bool older : {false, true}) {
         SCOPED_TRACE(older);
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         storage.SetLoadedFromOlderSave(older);
         GameFixture f({}, &storage);
         f.StartGame();

@@ -2,6 +2,7 @@
 // the way out through the ad between screens.
 #include <gtest/gtest.h>
 
+#include "support/scripted_preference_storage.hpp"
 #include "engine/audio.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
@@ -111,7 +112,7 @@ TEST(GameSettingsTest, SoundSwitchTogglesSpriteTextColourStoreClickAndReelLoop) 
 }
 
 TEST(GameSettingsTest, StoredSoundOffOpensWithTheGreySwitch) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetString("isSound", "False");
     GameFixture f({}, &storage);

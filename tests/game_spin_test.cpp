@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/Item.hpp"
@@ -161,7 +162,7 @@ TEST(GameSpinTest, WinOfThreeHundredCountsUpThenFreesTheSpinButton) {
 }
 
 TEST(GameSpinTest, RestartShowsTheStoredReelsAndCredits) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     Outcome outcome;
     std::int64_t credit = 0;
     {
@@ -254,7 +255,7 @@ TEST(GameSpinTest, StopOfTheLastReelAloneDoesNotEndTheSpin) {
 }
 
 TEST(GameSpinTest, TooFewCreditsOpensFreeCreditsAndDeductsNothing) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 3);
     GameFixture f({}, &storage);
@@ -275,7 +276,7 @@ TEST(GameSpinTest, TooFewCreditsOpensFreeCreditsAndDeductsNothing) {
 }
 
 TEST(GameSpinTest, BetMaxWithTooFewCreditsStoresFiveLinesThenOpensFreeCredits) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 2);
     SecurityPlayerPrefs::SetInt("Payline", 2);
@@ -289,7 +290,7 @@ TEST(GameSpinTest, BetMaxWithTooFewCreditsStoresFiveLinesThenOpensFreeCredits) {
 }
 
 TEST(GameSpinTest, ThreeCreditsOnThreeLinesSpinDownToZero) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 3);
     SecurityPlayerPrefs::SetInt("Payline", 3);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Number.hpp"
 #include "game/Reel.hpp"
@@ -45,7 +46,7 @@ TEST(GameStartupTest, FirstStartLoadsTheDefaultsAndFixesThem) {
 }
 
 TEST(GameStartupTest, SecondStartFindsTheFirstStartsValues) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     platform::DateTime hourly;
     {
         GameFixture first({}, &storage);
@@ -61,7 +62,7 @@ TEST(GameStartupTest, SecondStartFindsTheFirstStartsValues) {
 }
 
 TEST(GameStartupTest, StoredValuesAreReadBackWhole) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     const BackingStoreBinding binding(storage);
     SecurityPlayerPrefs::SetLong("Credit", 5000000000LL);
     SecurityPlayerPrefs::SetInt("Payline", 3);
@@ -83,7 +84,7 @@ TEST(GameStartupTest, DamagedReelAndPaylineReadAsDefaults) {
     };
     for (const Case& c : {Case{"1|2", 0}, Case{"1|2|22", 6}, Case{"-1|2|3", -3}, Case{"a|b|c", 99},
                           Case{"1|2|3|4", 0}, Case{"", 7}}) {
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetString("Reel", c.reel);
         SecurityPlayerPrefs::SetInt("Payline", c.payline);
@@ -287,7 +288,7 @@ TEST(GameStartupTest, MetersShowTheLoadedState) {
     };
     for (const Case& c : {Case{300, 5, "300", "5"}, Case{5000000000LL, 2, "5,000,000,000", "2"},
                           Case{1234, 1, "1,234", "1"}}) {
-        platform::MemoryPreferenceStorage storage;
+        ScriptedPreferenceStorage storage;
         const BackingStoreBinding binding(storage);
         SecurityPlayerPrefs::SetLong("Credit", c.credit);
         SecurityPlayerPrefs::SetInt("Payline", c.payline);
@@ -333,7 +334,7 @@ TEST(GameStartupTest, BannerHeightEstimateAndCallback) {
 }
 
 TEST(GameStartupTest, FirstStartFetchesNoCrossPromotionSecondDoes) {
-    platform::MemoryPreferenceStorage storage;
+    ScriptedPreferenceStorage storage;
     {
         GameFixture first({}, &storage);
         first.StartGame();

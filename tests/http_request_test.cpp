@@ -6,6 +6,7 @@
 
 #include "platform/picture_codec.hpp"
 #include "platform/web_request.hpp"
+#include "support/picture_encoding.hpp"
 #include "support/promo_server.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ void Finish(WebRequests& web, const std::shared_ptr<WebRequest>& request) {
 void WritePicture(const std::string& path, int w, int h, bool png) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 40, 255));
-    std::string bytes = png ? platform::EncodePng(s) : platform::EncodeJpeg(s);
+    std::string bytes = png ? EncodePng(s) : EncodeJpeg(s);
     SDL_FreeSurface(s);
     std::ofstream(path, std::ios::binary) << bytes;
 }

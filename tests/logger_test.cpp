@@ -21,10 +21,3 @@ TEST(LoggerTest, ReachesTheEngineLogOnlyInLoggingBuilds) {
         EXPECT_TRUE(seen.empty());
     }
 }
-
-TEST(LoggerTest, DebugBuildFlagIsSetByTheApplication) {
-    const bool before = Logger::isDebugBuild();
-    Logger::SetDebugBuild(true);
-    EXPECT_TRUE(Logger::isDebugBuild());
-    Logger::SetDebugBuild(before);
-}

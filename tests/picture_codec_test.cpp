@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/picture_codec.hpp"
+#include "support/picture_encoding.hpp"
 #include "support/hostile_pictures.hpp"
 
 namespace {
@@ -37,8 +38,8 @@ TEST(PictureCodecTest, EncodedPicturesDecodeToTheSameSizeAndColour) {
         PictureFormat format;
         int tolerance;  // JPEG is lossy
     };
-    for (Case c : {Case{"png", platform::EncodePng, PictureFormat::Png, 0},
-                   Case{"jpeg", platform::EncodeJpeg, PictureFormat::Jpeg, 8}}) {
+    for (Case c : {Case{"png", EncodePng, PictureFormat::Png, 0},
+                   Case{"jpeg", EncodeJpeg, PictureFormat::Jpeg, 8}}) {
         SCOPED_TRACE(c.name);
         Surface original = MakeSurface(37, 21, 200, 100, 30);
         std::string bytes = c.encode(original.get());
@@ -69,7 +70,7 @@ std::string PngHeader(std::uint32_t w, std::uint32_t h) {
 
 TEST(PictureCodecTest, BadPicturesAreRefusedWithoutDecoding) {
     Surface small = MakeSurface(8, 8, 1, 2, 3);
-    std::string png = platform::EncodePng(small.get());
+    std::string png = EncodePng(small.get());
     struct Case {
         const char* name;
         std::string bytes;

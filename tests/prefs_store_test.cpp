@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "support/scripted_preference_storage.hpp"
 #include "build_settings.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
@@ -84,7 +85,7 @@ class SecurityPlayerPrefsTest : public ::testing::Test {
         return store.entries().at(reader.StorageKey(key));
     }
 
-    platform::MemoryPreferenceStorage store;
+    ScriptedPreferenceStorage store;
     const BackingStoreBinding binding{store};
     IndependentReader reader;
 };
@@ -276,7 +277,7 @@ TEST(SecurityPlayerPrefsBoolTest, ParseBool) {
 // Scenes bind the store one inside another (a test's store, then its fixture's); each binding that
 // goes puts back the one before it, and the last leaves none of them bound.
 TEST(BackingStoreBindingTest, AGoneBindingPutsBackTheStoreItReplaced) {
-    platform::MemoryPreferenceStorage outer, inner;
+    ScriptedPreferenceStorage outer, inner;
     {
         const BackingStoreBinding first(outer);
         {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/random.hpp"
 #include "par_options.hpp"
 #include "par_report.hpp"
 #include "game/rules/ParSheet.hpp"

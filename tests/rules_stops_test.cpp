@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/random.hpp"
 #include "game/rules/Machine.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
-// The program's clock: the system's time (or, headless, the start time plus the virtual time that has
-// passed), moved forward by the automation's `clock +SECONDS`.
+// The program's clock: the system's time (or, in a scripted run, the start time plus the virtual time
+// that has passed), moved forward by the automation's `clock +SECONDS`.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 class AppClock : public platform::Clock {
 public:
-    // virtualTime: the engine's game time when headless, nullptr to follow the system clock.
+    // virtualTime: the engine's game time when the clock follows the frames, nullptr to follow the system clock.
     explicit AppClock(const double* virtualTime);
 
     platform::DateTime UtcNow() const override;

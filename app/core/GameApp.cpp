@@ -44,13 +44,15 @@ engine::Screen GameApp::ScreenOf(const Options& options) {
     return screen;
 }
 
-GameApp::GameApp(Setup setup, const MakeServices& makeServices) : _headless(setup.headless) {
+GameApp::GameApp(Setup setup, const MakeServices& makeServices) {
     engine::EngineOptions engineOptions;
     engineOptions.resourceRoot = setup.resourceRoot;
     engineOptions.fallbackFontFiles = setup.fallbackFontFiles;
     engineOptions.laterResourceFolders = setup.laterResourceFolders;
     engineOptions.seed = setup.seed;
-    if (!_headless) {
+    if (setup.audio) {
+        engineOptions.audio = std::move(setup.audio);
+    } else {
         auto audio = std::make_unique<engine::LateAudio>();
         _lateAudio = audio.get();
         engineOptions.audio = std::move(audio);
@@ -59,7 +61,7 @@ GameApp::GameApp(Setup setup, const MakeServices& makeServices) : _headless(setu
     _engine->screen = setup.screen;
     _engine->application.platform = setup.platform;
     _engine->application.systemLanguage = setup.systemLanguage;
-    _clock = std::make_unique<AppClock>(_headless ? &_engine->time.time : nullptr);
+    _clock = std::make_unique<AppClock>(setup.clockFollowsFrames ? &_engine->time.time : nullptr);
     _home = makeServices(*_engine, *_clock);
     BuildScene(setup);
 }
@@ -96,7 +98,7 @@ void GameApp::Frame(float dt) {
     // In the background no frames run, as on a phone: a spin in flight, a meter counting up and every
     // timer stand where they were until the application resumes.
     if (_engine->application.paused) return;
-    // Never waits for the network: a headless run's virtual time must not slow to real time while a
+    // Never waits for the network: a scripted run's virtual time must not slow to real time while a
     // request is open, and a window's frames are paced by presenting them.
     if (auto* web = _home.services.webRequests) web->Poll();
     _engine->Frame(dt);

@@ -45,8 +45,10 @@ class GameApp {
         engine::RuntimePlatform platform = engine::RuntimePlatform::Desktop;
         std::string systemLanguage = "English";
         std::string crossUrl;  // empty: the build setting
-        // Headless runs: the clock follows the frames and there is no sound device.
-        bool headless = false;
+        // The driver's choices (see Home.hpp): the sound (nullptr: the device opened after the first
+        // frame) and whether the clock follows the frames run.
+        std::unique_ptr<engine::AudioBackend> audio;
+        bool clockFollowsFrames = false;
         bool reducedMotion = false;  // a win shown still (the player asked for less motion)
     };
     using MakeServices = std::function<HomeServices(engine::Engine&, const AppClock&)>;
@@ -96,7 +98,6 @@ class GameApp {
   private:
     void BuildScene(const Setup& setup);
 
-    bool _headless;
     std::unique_ptr<engine::Engine> _engine;
     engine::LateAudio* _lateAudio = nullptr;  // the engine's audio until its device opens
     std::unique_ptr<AppClock> _clock;

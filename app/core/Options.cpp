@@ -109,8 +109,8 @@ void CheckTogether(const Options& o) {
     if (!o.headless && !o.script.empty()) throw cli::UsageError("--script goes with --headless");
     if (o.json && !o.history) throw cli::UsageError("--json goes with --history");
     if (o.safeArea)
-        if (auto fault = SafeAreaFault(*o.safeArea, o.width, o.height))
-            throw cli::UsageError("--safe-area: " + *fault);
+        if (const qv::Status inside = CheckSafeArea(*o.safeArea, o.width, o.height); !inside)
+            throw cli::UsageError("--safe-area: " + inside.error());
     if (!o.script.empty() && o.script != "-") {
         std::error_code ec;
         if (std::filesystem::is_directory(o.script, ec))
@@ -139,26 +139,25 @@ std::vector<float> ReadSafeArea(const std::string& text) {
     return area;
 }
 
-std::optional<std::string> SafeAreaFault(const std::vector<float>& a, int width, int height) {
-    if (a[2] > 0 && a[3] > 0 && a[0] + a[2] <= width && a[1] + a[3] <= height) return std::nullopt;
+qv::Status CheckSafeArea(const std::vector<float>& a, int width, int height) {
+    if (a[2] > 0 && a[3] > 0 && a[0] + a[2] <= width && a[1] + a[3] <= height) return {};
     std::ostringstream why;
     why << a[0] << "," << a[1] << "," << a[2] << "," << a[3] << " is not inside the " << width << "x"
         << height << " screen";
-    return why.str();
+    return qv::Fail(why.str());
 }
 
 const std::vector<ProgramOption>& ProgramOptions() {
     return OPTIONS;
 }
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+qv::Result<Options> ParseOptions(int argc, char** argv) {
     Options o;
     try {
         cli::RefuseWords(Declare(o).Parse(argc, argv));
         CheckTogether(o);
     } catch (const cli::UsageError& e) {
-        error = e.what();
-        return std::nullopt;
+        return qv::Fail(e.what());
     }
     return o;
 }

@@ -1,4 +1,5 @@
-// The desktop program's command line.
+// The program's command line: the desktop program's options and script, and the page's arguments,
+// which it reads the same way.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/result.hpp"
 
 struct Options {
     std::string dataDir;               // empty: the platform's data folder for the game
@@ -31,9 +34,8 @@ struct Options {
     bool version = false;
 };
 
-// Parses argv; on a command line that cannot be used returns nullopt and writes the reason, naming
-// the option at fault, to error.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+// Parses argv; a command line that cannot be used fails with the reason, naming the option at fault.
+qv::Result<Options> ParseOptions(int argc, char** argv);
 
 // One option of the command line: its parser and its help come from this one declaration.
 struct ProgramOption {
@@ -50,5 +52,5 @@ const std::vector<ProgramOption>& ProgramOptions();
 // throw cli::BadValue on text that is not one.
 std::pair<int, int> ReadScreenSize(const std::string& text);
 std::vector<float> ReadSafeArea(const std::string& text);
-// Why a safe area (x, y, w, h) does not lie inside a width x height screen; nullopt when it does.
-std::optional<std::string> SafeAreaFault(const std::vector<float>& area, int width, int height);
+// Whether a safe area (x, y, w, h) lies inside a width x height screen, and why not.
+qv::Status CheckSafeArea(const std::vector<float>& area, int width, int height);

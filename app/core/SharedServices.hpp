@@ -1,14 +1,17 @@
-// The services both homes make alike, over the app's engine and clock: the web requests (each home
-// links its own transport), the cache folder, the service stand-ins, the clock and the culture. A home
+// The services every home makes alike, over the app's engine and clock: the web requests (over the
+// home's transport), the cache folder, the service stand-ins, the clock and the culture. A home
 // adds its own preference store and address opener to the record.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "app/core/GameApp.hpp"
 #include "app/core/Options.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/services.hpp"
+#include "platform/web_request.hpp"
 
 namespace engine {
 class Engine;
@@ -16,20 +19,27 @@ class Engine;
 namespace platform {
 class Clock;
 class StandInServices;
-class WebRequests;
+class WebTransport;
 }  // namespace platform
 
 class SharedServices {
   public:
     // The data folder keeps the stand-ins' files; cache the downloaded pictures.
+    // The home's transport is made over the request options the command line gives.
+    using MakeTransport = platform::WebRequests::MakeTransport;
     SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
-                   const std::filesystem::path& dataDir, platform::CacheFolder cache);
+                   const std::filesystem::path& dataDir, platform::CacheFolder cache,
+                   const MakeTransport& makeTransport);
     ~SharedServices();
     SharedServices(const SharedServices&) = delete;
     SharedServices& operator=(const SharedServices&) = delete;
 
     // A record with every service but the preference store and the address opener.
     platform::Services Record();
+    // What a home hands the app: the record with the home's store and opener, and the store's saves
+    // for the background and the end of the run.
+    HomeServices ForHome(platform::PreferenceStorage& store, platform::AddressOpener& opener,
+                         std::function<void()> saveOnPause, std::function<void()> saveOnQuit);
 
   private:
     const platform::Clock& _clock;

@@ -134,8 +134,4 @@ int EvaluateLines(const Window& window, int paylines, int bet, std::array<int, P
     return total;
 }
 
-Stops SelectStops(engine::Random& random) {
-    return SelectStopsWith(random);
-}
-
 }  // namespace rules

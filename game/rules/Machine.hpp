@@ -6,8 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/random.hpp"
-
 namespace rules {
 
 enum Symbol : int {
@@ -77,9 +75,6 @@ LineResult EvaluateLine(const Window& window, int line, int bet);
 int EvaluateLines(const Window& window, int paylines, int bet, std::array<int, PAYLINES>& winType,
                   std::array<int, PAYLINES>& winPayline, std::array<Markers, PAYLINES>& winPosition);
 
-// Draws the three stop indices under the wild-suppression rules.
-Stops SelectStops(engine::Random& random);
-
 // Stop indices at which strip A's wild (index 17) shows in one of the three rows, and the one at which
 // strip B's wild (index 2) is in the middle row.
 inline constexpr int WILD_STOP_A_FIRST = 16;
@@ -87,10 +82,11 @@ inline constexpr int WILD_STOP_A_LAST = 18;
 inline constexpr int WILD_STOPS_A = WILD_STOP_A_LAST - WILD_STOP_A_FIRST + 1;
 inline constexpr int WILD_STOP_B = 2;
 
-// The stop selection over any source of inclusive integer draws `Range(a, b)`. SelectStops runs it on
-// the engine's generator; the PAR sheet runs it on a source that walks every sequence of draws.
+// Draws the three stop indices under the wild-suppression rules, over any source of inclusive integer
+// draws `Range(a, b)`: the game runs it on the engine's generator, the PAR sheet on a source that walks
+// every sequence of draws.
 template <class Draws>
-Stops SelectStopsWith(Draws& random) {
+Stops SelectStops(Draws& random) {
     const auto showsWildA = [](int stop) { return stop >= WILD_STOP_A_FIRST && stop <= WILD_STOP_A_LAST; };
 
     int k1 = random.Range(0, STRIP_LENGTH - 1);

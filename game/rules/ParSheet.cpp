@@ -118,7 +118,7 @@ StopDistribution ComputeStopDistribution() {
     DrawPath path;
     do {
         path.Restart();
-        const rules::Stops k = rules::SelectStopsWith(path);
+        const rules::Stops k = rules::SelectStops(path);
         distribution[k[0]][k[1]][k[2]] += path.Weight();
     } while (path.Advance());
     return distribution;

@@ -7,9 +7,10 @@
 #include "homes/desktop/ComeForward.hpp"
 #include "homes/desktop/DesktopApp.hpp"
 #include "homes/desktop/ProgramHelp.hpp"
+#include "homes/desktop/WindowDriver.hpp"
+#include "homes/headless/HeadlessDriver.hpp"
 #include "build_settings.hpp"
 #include "engine/log.hpp"
-#include "platform/library_logs.hpp"
 
 namespace {
 
@@ -27,8 +28,16 @@ void ShowStartFailure(const std::string& why) {
 int Play(const Options& options) {
     try {
         DesktopApp::CheckResources();
-        DesktopApp app(options);
-        return options.headless ? app.RunHeadless() : app.RunWindow();
+        // The run's driver, chosen once here: a window, or none under an automation script.
+        std::unique_ptr<Driver> driver;
+        using Lock = platform::DataFolderLock;
+        if (options.headless)
+            driver = std::make_unique<HeadlessDriver>(options.script, options.width, options.height);
+        else
+            driver = std::make_unique<WindowDriver>(options.width, options.height, options.quitAfterFrames,
+                                                    DesktopApp::DataDir(options));
+        DesktopApp app(options, *driver, options.headless ? Lock::Kind::Headless : Lock::Kind::Window);
+        return app.Run();
     } catch (const DataFolderInUse& e) {
         engine::LogError(e.what());
         if (!options.headless && !e.broughtForward) ShowStartFailure(e.what());
@@ -45,10 +54,9 @@ int Play(const Options& options) {
 int main(int argc, char** argv) {
     ComeForward::BlockTheSignal();
     engine::SetLogProgram("quorvex");
-    std::string error;
-    const auto options = ParseOptions(argc, argv, error);
+    const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::cerr << "quorvex: " << error << "\nTry 'quorvex --help'.\n";
+        std::cerr << "quorvex: " << options.error() << "\nTry 'quorvex --help'.\n";
         return 2;
     }
     if (options->help) {
@@ -73,7 +81,7 @@ int main(int argc, char** argv) {
         std::cout << DesktopApp::NotificationSchedule(*options);
         return 0;
     }
-    platform::RouteLibraryLogs();
+    DesktopApp::RouteLibraryLogs();
     engine::SetLogThreshold(options->verbosity > 0   ? engine::LogLevel::Verbose
                             : options->verbosity < 0 ? engine::LogLevel::Error
                                                      : engine::LogLevel::Info);

@@ -137,7 +137,8 @@ bool Automation::ChangeScreen(const std::vector<std::string>& words,
     const std::vector<float> safe = words.size() > 2
                                         ? ReadSafeArea(words[2])
                                         : std::vector<float>{0, 0, float(screen.width), float(screen.height)};
-    if (auto fault = SafeAreaFault(safe, screen.width, screen.height)) return fail("screen: " + *fault);
+    if (const qv::Status inside = CheckSafeArea(safe, screen.width, screen.height); !inside)
+        return fail("screen: " + inside.error());
     screen.safeArea = {safe[0], safe[1], safe[2], safe[3]};
     engine::Renderer* renderer = _hooks.changeScreen ? _hooks.changeScreen(screen) : nullptr;
     if (!renderer) return fail("screen: the screen cannot change here");

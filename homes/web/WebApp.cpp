@@ -19,6 +19,7 @@
 #include "homes/web/web_preference_storage.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
+#include "platform/web_transport.hpp"
 
 namespace {
 
@@ -125,60 +126,73 @@ int Pixels(double css, double ratio) {
     return std::max(1, static_cast<int>(std::lround(css * ratio)));
 }
 
-// The screen in device pixels, the safe area with its origin at the lower left.
-void ApplyPage(Options& options, const PageMetrics& page) {
-    options.width = Pixels(page.width, page.pixelRatio);
-    options.height = Pixels(page.height, page.pixelRatio);
+// The page's screen in device pixels, the safe area with its origin at the lower left.
+engine::Screen ScreenOf(const PageMetrics& page) {
+    engine::Screen screen;
+    screen.width = Pixels(page.width, page.pixelRatio);
+    screen.height = Pixels(page.height, page.pixelRatio);
     const float r = static_cast<float>(page.pixelRatio);
-    options.safeArea = std::vector<float>{float(page.left) * r, float(page.bottom) * r,
-                                          std::max(1.0f, options.width - float(page.left + page.right) * r),
-                                          std::max(1.0f, options.height - float(page.top + page.bottom) * r)};
+    screen.safeArea = engine::Rect{float(page.left) * r, float(page.bottom) * r,
+                                   std::max(1.0f, screen.width - float(page.left + page.right) * r),
+                                   std::max(1.0f, screen.height - float(page.top + page.bottom) * r)};
     // A CSS pixel is a density-independent one: 160 of them to the inch.
-    options.dpi = 160.0f * r;
+    screen.dpi = 160.0f * r;
+    return screen;
 }
 
 }  // namespace
 
-Options WebApp::PageOptions(Options options) {
-    if (!options.sizeGiven) ApplyPage(options, ReadPage());
-    options.dataDir = DATA_DIR;
-    options.headless = false;
-    return options;
-}
+static_assert(Home<WebApp>);
 
 WebApp::WebApp(const Options& options) : _options(options), _locale(BrowserLocale()) {
+    _app = MakeGameApp(*this);
+}
+
+GameApp::Setup WebApp::Setup() const {
+    const Options& options = _options;
     GameApp::Setup setup;
     setup.systemLanguage = LanguageOfLocale(_locale);
     setup.resourceRoot = RESOURCE_ROOT;
-    setup.screen = GameApp::ScreenOf(options);
+    // The page's own screen, unless its arguments name one (tests at a fixed size).
+    setup.screen = options.sizeGiven ? GameApp::ScreenOf(options) : ScreenOf(ReadPage());
     setup.seed = options.seed;
     setup.platform = engine::RuntimePlatform::Web;
     setup.crossUrl = options.crossUrl;
     setup.reducedMotion = options.reducedMotion;
     // The sounds, the popups' art and their fonts come in a second package after the first frame.
     setup.laterResourceFolders = {"Images/", "Fonts/", "Sounds/"};
-    _app = std::make_unique<GameApp>(
-        setup, [this](engine::Engine& engine, const AppClock& clock) { return MakeServices(engine, clock); });
+    return setup;
 }
+
+std::unique_ptr<platform::AddressOpener> WebApp::PageDriver::MakeAddressOpener() const {
+    return platform::AddressOpener::ForThisHome();
+}
+
+platform::PreferenceStorage& WebApp::storage() {
+    return *_preferences;
+}
+
+// The browser's fetch (fetch_transport.cpp).
+std::unique_ptr<platform::WebTransport> WebApp::MakeTransport(const platform::WebRequests::Options& web) const {
+    return platform::WebTransport::Make(web);
+}
+
+// The page's libraries write to the console, which is where a page's developer looks.
+void WebApp::RouteLibraryLogs() {}
 
 HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock) {
     const std::filesystem::path dataDir = DATA_DIR;
     _file = std::make_unique<platform::FilePreferenceStorage>(dataDir / "preferences.dat");
     _preferences = std::make_unique<platform::WebPreferenceStorage>(*_file);
     _binding = std::make_unique<BackingStoreBinding>(*_preferences);
-    _addressOpener = platform::AddressOpener::ForThisHome();
-    _shared = std::make_unique<SharedServices>(engine, clock, _options, dataDir,
-                                               platform::CacheFolder(dataDir / "cache"));
-    HomeServices home;
-    home.services = _shared->Record();
-    home.services.preferences = _preferences.get();
-    home.services.addressOpener = _addressOpener.get();
+    _addressOpener = _driver.MakeAddressOpener();
+    _shared = std::make_unique<SharedServices>(
+        engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
+        [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
+    HomeServices home = _shared->ForHome(
+        *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
+        [this] { _preferences->SaveOnQuit(); });
     home.services.culture = &CultureOfLocale(_locale);
-    home.saveOnPause = [this] { _preferences->SaveOnPause(); };
-    home.saveOnQuit = [this] {
-        _file->SaveOnQuit();
-        platform::WebPreferenceStorage::SyncDataFolder();
-    };
     return home;
 }
 
@@ -380,10 +394,8 @@ void WebApp::Visibility(bool hidden) {
 // Rotation, resizing, a new pixel ratio or safe area: the screen follows the viewport, the canvas with it.
 void WebApp::FollowPageSize() {
     if (_options.sizeGiven) return;
-    Options resized = _options;
     const PageMetrics page = ReadPage();
-    ApplyPage(resized, page);
-    const engine::Screen screen = GameApp::ScreenOf(resized);
+    const engine::Screen screen = ScreenOf(page);
     if (screen == _app->engine().screen) return;
     // The game lays itself out anew for the new screen, as a page loaded at this size would be.
     _app->ChangeScreen(screen);

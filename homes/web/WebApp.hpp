@@ -11,6 +11,7 @@
 
 #include "app/core/AccessibleButtons.hpp"
 #include "app/core/GameApp.hpp"
+#include "app/core/Home.hpp"
 #include "app/core/Options.hpp"
 
 class BackingStoreBinding;
@@ -31,14 +32,20 @@ class WebApp {
     static constexpr const char* DATA_DIR = "/data";
     static constexpr const char* RESOURCE_ROOT = "/resources";
 
-    // The options a page starts with: its own screen and data folder, then the page's arguments.
-    static Options PageOptions(Options fromArguments);
-
     explicit WebApp(const Options& options);
     ~WebApp();
 
-    // Opens the canvas and hands the frames over to the page; returns at once.
-    bool Start();
+    // Opens the canvas and hands the frames over to the page (through the page's driver); returns at
+    // once: 0, or 1 when there is no canvas.
+    int Run() { return _driver.Run(*_app); }
+
+    // The home's pieces (app/core/Home.hpp).
+    GameApp::Setup Setup() const;
+    Driver& driver() { return _driver; }
+    HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
+    platform::PreferenceStorage& storage();
+    std::unique_ptr<platform::WebTransport> MakeTransport(const platform::WebRequests::Options& web) const;
+    static void RouteLibraryLogs();
 
     // What the page's automation hooks read.
     std::string State() const { return _app->State(); }
@@ -50,7 +57,22 @@ class WebApp {
     void EditText(KeyAction action);
 
   private:
-    HomeServices MakeServices(engine::Engine& engine, const AppClock& clock);
+    bool Start();
+    // The page's canvas, frames and events: the sound device opened after the first frame and let
+    // play by a gesture, the system's clock, window.open.
+    class PageDriver : public Driver {
+      public:
+        explicit PageDriver(WebApp& page) : _page(page) {}
+        std::unique_ptr<engine::AudioBackend> MakeAudio() const override { return nullptr; }
+        bool ClockFollowsFrames() const override { return false; }
+        std::unique_ptr<platform::AddressOpener> MakeAddressOpener() const override;
+        bool NeedsKeptProgress() const override { return false; }
+        int Run(GameApp&) override { return _page.Start() ? 0 : 1; }
+
+      private:
+        WebApp& _page;
+    };
+
     void Tick();
     void Pointer(bool down, double cssX, double cssY);
     void Key(const SDL_Event& event);
@@ -68,6 +90,7 @@ class WebApp {
 
     Options _options;
     std::string _locale;  // the browser's first language ("de-DE")
+    PageDriver _driver{*this};
     // The services, made once by MakeServices; they outlive the app and its scene.
     std::unique_ptr<platform::FilePreferenceStorage> _file;
     std::unique_ptr<platform::WebPreferenceStorage> _preferences;

@@ -37,12 +37,11 @@ EMSCRIPTEN_KEEPALIVE void qv_submit_text() {
 }
 
 int main(int argc, char** argv) {
-    std::string error;
-    const auto options = ParseOptions(argc, argv, error);
+    const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::cerr << "quorvex: " << error << "\n";
+        std::cerr << "quorvex: " << options.error() << "\n";
         return 2;
     }
-    page = new WebApp(WebApp::PageOptions(*options));
-    return page->Start() ? 0 : 1;
+    page = new WebApp(*options);
+    return page->Run();
 }

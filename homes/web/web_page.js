@@ -22,15 +22,14 @@ Module["preRun"].push(function () {
   };
 });
 // The game's canvas keeps its drawing buffer from one frame to the next, so that the game draws only
-// what changed over it (engine::PresentedFrame::Kept), instead of a whole frame every time.
-(function () {
-  var getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-    if (this.id === "canvas" && /^(webgl|webgl2|experimental-webgl)$/.test(type))
-      attributes = Object.assign({}, attributes, {preserveDrawingBuffer: true});
-    return getContext.call(this, type, attributes);
-  };
-})();
+// what changed over it (engine::PresentedFrame::Kept), instead of a whole frame every time. The page
+// makes the canvas's WebGL context itself with that attribute, and the runtime draws with it
+// (GL_PREINITIALIZED_CONTEXT); no other canvas is touched.
+if (Module["canvas"] && !Module["preinitializedWebGLContext"]) {
+  Module["preinitializedWebGLContext"] = Module["canvas"].getContext("webgl", {
+    alpha: false, depth: false, stencil: false, antialias: false, preserveDrawingBuffer: true,
+  });
+}
 Module["quorvex"] = {
   ready: false,
   state: function () { return JSON.parse(UTF8ToString(Module["_qv_state"]())); },

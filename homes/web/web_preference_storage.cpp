@@ -67,6 +67,11 @@ void WebPreferenceStorage::SaveOnPause() {
     SyncDataFolder();
 }
 
+void WebPreferenceStorage::SaveOnQuit() {
+    _file.SaveOnQuit();
+    SyncDataFolder();
+}
+
 void WebPreferenceStorage::SyncDataFolder() {
     qv_sync_data_folder();
 }

@@ -27,6 +27,8 @@ class WebPreferenceStorage : public PreferenceStorage {
 
     // Writes the file and copies the data folder out, as when the page is hidden.
     void SaveOnPause();
+    // Writes the file as the page goes and copies the data folder out.
+    void SaveOnQuit();
 
     // Starts copying the data folder out to IndexedDB; a copy asked for while one runs follows it.
     // Does nothing where the folder is not mirrored (under node the files are the disk's own).

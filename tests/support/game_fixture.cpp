@@ -1,3 +1,4 @@
+#include "support/scripted_preference_storage.hpp"
 #include "support/game_fixture.hpp"
 
 #include "game/BackingStoreBinding.hpp"
@@ -27,9 +28,9 @@ std::unique_ptr<engine::Engine> MakeEngine(const GameFixtureOptions& o, engine::
 
 }  // namespace
 
-GameFixture::GameFixture(GameFixtureOptions o, platform::MemoryPreferenceStorage* external)
+GameFixture::GameFixture(GameFixtureOptions o, ScriptedPreferenceStorage* external)
     : options(o),
-      ownStorage(external ? nullptr : std::make_unique<platform::MemoryPreferenceStorage>()),
+      ownStorage(external ? nullptr : std::make_unique<ScriptedPreferenceStorage>()),
       storage(external ? external : ownStorage.get()),
       binding(o.preferences ? *o.preferences : *storage),
       clock(o.utcStart),

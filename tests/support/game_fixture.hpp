@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/scripted_preference_storage.hpp"
 #include "engine/engine.hpp"
 #include "engine/virtual_driver.hpp"
 #include "game/BackingStoreBinding.hpp"
@@ -35,7 +36,7 @@ struct GameFixtureOptions {
 class GameFixture {
 public:
     // Uses `storage` when given (to start a second time on the first start's values).
-    explicit GameFixture(GameFixtureOptions options = {}, platform::MemoryPreferenceStorage* storage = nullptr);
+    explicit GameFixture(GameFixtureOptions options = {}, ScriptedPreferenceStorage* storage = nullptr);
     ~GameFixture();
 
     // Runs the first frame, in which the game starts.
@@ -53,8 +54,8 @@ public:
     std::vector<std::string> PlayedClips() const;
 
     GameFixtureOptions options;
-    std::unique_ptr<platform::MemoryPreferenceStorage> ownStorage;
-    platform::MemoryPreferenceStorage* storage;
+    std::unique_ptr<ScriptedPreferenceStorage> ownStorage;
+    ScriptedPreferenceStorage* storage;
     BackingStoreBinding binding;
     platform::ManualClock clock;
     engine::SilentAudio* audio = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/picture_codec.hpp"
+#include "support/picture_encoding.hpp"
 
 namespace testing_support {
 namespace {
@@ -21,7 +22,7 @@ std::string Solid(int width, int height, bool png) {
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 30, 140, 220, 255));
     SDL_Rect band{0, height / 3, width, height / 3};
     SDL_FillRect(s, &band, SDL_MapRGBA(s->format, 250, 200, 40, 255));
-    std::string bytes = png ? platform::EncodePng(s) : platform::EncodeJpeg(s);
+    std::string bytes = png ? EncodePng(s) : EncodeJpeg(s);
     SDL_FreeSurface(s);
     return bytes;
 }

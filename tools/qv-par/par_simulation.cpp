@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/random.hpp"
+
 namespace par {
 
 namespace {
