@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/core/GameApp.hpp"
+#include "engine/audio.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "platform/culture.hpp"
@@ -36,8 +37,9 @@ class Session {
         setup.resourceRoot = QV_RESOURCE_DIR;
         setup.screen = {640, 1136, {0, 0, 640, 1136}, 320};
         setup.seed = 1;
-        setup.headless = true;
-        app = std::make_unique<GameApp>(setup, [this](engine::Engine&, const AppClock& clock) {
+        setup.audio = std::make_unique<engine::SilentAudio>();  // as a headless run has it
+        setup.clockFollowsFrames = true;
+        app = std::make_unique<GameApp>(std::move(setup), [this](engine::Engine&, const AppClock& clock) {
             HomeServices home;
             home.services.preferences = &_store;
             home.services.clock = &clock;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/core/GameApp.hpp"
+#include "engine/audio.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/Game.hpp"
 #include "platform/culture.hpp"
@@ -23,8 +24,9 @@ class AppFixture : public ::testing::Test {
         setup.resourceRoot = QV_RESOURCE_DIR;
         setup.screen = screen;
         setup.seed = 7;
-        setup.headless = true;
-        app = std::make_unique<GameApp>(setup, [this](engine::Engine&, const AppClock& clock) {
+        setup.audio = std::make_unique<engine::SilentAudio>();  // as a headless run has it
+        setup.clockFollowsFrames = true;
+        app = std::make_unique<GameApp>(std::move(setup), [this](engine::Engine&, const AppClock& clock) {
             HomeServices home;
             home.services.preferences = &store;
             home.services.clock = &clock;
