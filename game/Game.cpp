@@ -137,8 +137,8 @@ void Game::LoadState() {
     isReview = ReadBool(std::string("isReview") + PROJECT_VERSION, false);
 
     const platform::DateTime now = UtcNow();
-    hourly = ReadDateTime("hourly", now.AddMinutes(5));
-    daily = ReadDateTime("daily", now.AddHours(1));
+    hourly = ReadDateTime("hourly", now.AddSeconds(rules::FIRST_HOURLY_MS / 1000.0));
+    daily = ReadDateTime("daily", now.AddSeconds(rules::FIRST_DAILY_MS / 1000.0));
     SecurityPlayerPrefs::SetString("hourly", culture().FormatDateTime(hourly));
     SecurityPlayerPrefs::SetString("daily", culture().FormatDateTime(daily));
 

@@ -40,6 +40,7 @@
 #include "game/MachineFit.hpp"
 #include "game/SpinRecord.hpp"
 #include "game/rules/Machine.hpp"
+#include "game/rules/Play.hpp"
 #include "platform/date_time.hpp"
 
 namespace ui {
@@ -63,10 +64,10 @@ class SaveNotice;
 class Game : public engine::Component {
   public:
     // Rules of the machine, fixed at build time.
-    static constexpr std::int64_t CREDITS = 300;
-    static constexpr int HOURLY_REWARD = 30;
-    static constexpr int DAILY_REWARD = 300;
-    static constexpr int AD_REWARD = 25;
+    static constexpr std::int64_t CREDITS = rules::STARTING_CREDITS;
+    static constexpr int HOURLY_REWARD = rules::HOURLY_REWARD;
+    static constexpr int DAILY_REWARD = rules::DAILY_REWARD;
+    static constexpr int AD_REWARD = rules::AD_REWARD;
     static constexpr int REEL_COUNT = rules::REEL_COUNT;
     static constexpr int MULTIPLE = rules::MULTIPLE;
     static constexpr int PAYLINES = rules::PAYLINES;

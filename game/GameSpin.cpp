@@ -7,7 +7,7 @@
 #include "game/SecurityPlayerPrefs.hpp"
 
 namespace {
-constexpr float ITEM_TIME = 0.03f;  // a reel at full speed passes one cell in this time
+constexpr float ITEM_TIME = rules::ITEM_TIME;
 }
 
 void Game::GetWin() {
@@ -58,17 +58,17 @@ void Game::SpinReels() {
         reelSource->Play();
     }
     for (int r = 0; r < REEL_COUNT; ++r) {
-        if (reels[r]) reels[r]->SpinReel(r * 0.2f);
+        if (reels[r]) reels[r]->SpinReel(r * rules::REEL_START_STAGGER);
         _reelStatus[r] = 1;
     }
-    const int d = random.Range(10, 19);
+    const int d = random.Range(rules::FIRST_STOP_ROWS_MIN, rules::FIRST_STOP_ROWS_MAX);
     if (reels[0]) reels[0]->StopReel(d * ITEM_TIME, _reelIndex[0]);
 }
 
 void Game::OnReelBroke(int gap, int tag) {
     if (tag > 1) return;
     auto& random = engine().random;
-    int d = random.Range(2, 4);
+    int d = random.Range(rules::NEXT_STOP_ROWS_MIN, rules::NEXT_STOP_ROWS_MAX);
     const bool wildOnFirst = _reelItem[0][PAYLINE[_payline - 1][0]] == rules::WILD;
     const bool wildOnSecond = _reelItem[1][PAYLINE[4][1]] == rules::WILD;
     if (tag == 1 && d == 2 && wildOnFirst && wildOnSecond) d = random.Range(20, 29) + 2;

@@ -10,13 +10,14 @@
 
 #include "engine/component.hpp"
 #include "engine/routine.hpp"
+#include "game/rules/Play.hpp"
 
 class Item;
 
 class Reel : public engine::Component {
   public:
     static constexpr float ITEM_HEIGHT = 85.0f;
-    static constexpr float ITEM_TIME = 0.03f;
+    static constexpr float ITEM_TIME = rules::ITEM_TIME;
     static constexpr float FULL_SPEED = ITEM_HEIGHT / ITEM_TIME;
     static constexpr float ACCELERATION = 2.0f * FULL_SPEED;
     static constexpr float APPROACH_SPEED = 2.0f * ITEM_HEIGHT;

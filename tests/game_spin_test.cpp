@@ -331,4 +331,32 @@ TEST(GameSpinTest, RepeatedSpinsKeepTheWildRules) {
     EXPECT_EQ(f.storage->saveCount(), 80);
 }
 
+// The games server refuses two spins closer than rules::SHORTEST_SPIN_MS: no spin of the game, however
+// its stop delays fall, ends sooner, so an honest player is never refused for speed.
+TEST(GameSpinTest, NoSpinEndsSoonerThanTheShortestSpinTheServerAllows) {
+    GameFixtureOptions o;
+    o.seed = 4242;
+    GameFixture f(o);
+    f.StartGame();
+    Game& g = *f.game;
+    g._credit = 1000000;
+    double shortest = 1e9;
+    for (int i = 0; i < 200; ++i) {
+        g.StartSpin();
+        int frames = 0;
+        while (!spin::AllReelsStopped(g) && frames < 600) {
+            f.driver.Frame();
+            ++frames;
+        }
+        shortest = std::min(shortest, frames / 60.0);
+        ASSERT_TRUE(spin::RunUntil(
+            f, [&] { return !g.isSpinning; }, 60))
+            << i;
+    }
+    // The bound is reached only when every reel is told to stop as early as it can be and is already
+    // at its stop then; a few hundred spins come within a second of it.
+    EXPECT_GE(shortest * 1000, rules::SHORTEST_SPIN_MS);
+    EXPECT_LT(shortest * 1000, rules::SHORTEST_SPIN_MS + 1000);
+}
+
 }  // namespace

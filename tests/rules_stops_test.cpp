@@ -7,6 +7,7 @@
 
 #include "engine/random.hpp"
 #include "game/rules/Machine.hpp"
+#include "game/rules/ParSheet.hpp"
 
 namespace {
 
@@ -93,3 +94,16 @@ TEST(RulesStopsTest, FinalStopsFollowTheRulesProbabilities) {
 }
 
 }  // namespace
+
+// What the games server accepts as stops is exactly what the stop selection can come to: every
+// combination with a chance of its own, and none without.
+TEST(RulesStopsTest, CanStopAtIsExactlyWhatTheSelectionReaches) {
+    const par::StopDistribution distribution = par::ComputeStopDistribution();
+    for (int k1 = -1; k1 <= N; ++k1)
+        for (int k2 = -1; k2 <= N; ++k2)
+            for (int k3 = -1; k3 <= N; ++k3) {
+                const bool onStrips = k1 >= 0 && k1 < N && k2 >= 0 && k2 < N && k3 >= 0 && k3 < N;
+                const bool reached = onStrips && distribution[k1][k2][k3] > 0;
+                ASSERT_EQ(rules::CanStopAt({k1, k2, k3}), reached) << k1 << ' ' << k2 << ' ' << k3;
+            }
+}

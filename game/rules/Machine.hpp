@@ -105,4 +105,14 @@ Stops SelectStops(Draws& random) {
     return {k1, k2, k3};
 }
 
+// Whether SelectStops can ever come to these stops: each on its strip, and the right reel showing
+// its wild only when neither the left reel shows its wild nor the middle reel's wild is in the middle
+// row.
+constexpr bool CanStopAt(const Stops& stops) {
+    for (int stop : stops)
+        if (stop < 0 || stop >= STRIP_LENGTH) return false;
+    const auto showsWildA = [](int stop) { return stop >= WILD_STOP_A_FIRST && stop <= WILD_STOP_A_LAST; };
+    return !((showsWildA(stops[0]) || stops[1] == WILD_STOP_B) && showsWildA(stops[2]));
+}
+
 }  // namespace rules

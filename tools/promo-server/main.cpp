@@ -10,27 +10,18 @@
 // Every answer allows any origin (CORS), so the game's page in a browser, served from another origin,
 // may read it; a preflight OPTIONS request is answered for GET.
 //
-// Fault modes (--fault) make it misbehave on the paths starting with --fault-path, for tests.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
+// Fault modes (--fault) make it misbehave on the paths starting with --fault-path, for tests. The
+// connection handling (deadlines, TLS, the loopback listener) is the one the games server uses.
 #include <openssl/ssl.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,10 +35,15 @@
 
 #include "build_settings.hpp"
 #include "cli/command_line.hpp"
+#include "server/http/connection_queue.hpp"
+#include "server/http/connection_stream.hpp"
+#include "server/http/http_message.hpp"
+#include "server/http/loopback_listener.hpp"
+#include "server/http/tls_context.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = http::Clock;
 
 const char* USAGE =
     "usage: qv-promo-server --cert FILE --key FILE [options]\n"
@@ -120,83 +116,8 @@ Command ParseArgs(int argc, char** argv) {
     return command;
 }
 
-int MillisecondsLeft(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-}
-
-// Waits until the socket is ready for what OpenSSL asked for; false once the deadline has passed.
-bool WaitReady(int fd, int sslError, Clock::time_point deadline) {
-    const short events = sslError == SSL_ERROR_WANT_READ ? POLLIN : sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
-    if (events == 0) return false;
-    for (;;) {
-        const int left = MillisecondsLeft(deadline);
-        if (left == 0) return false;
-        pollfd p{fd, events, 0};
-        const int ready = poll(&p, 1, left);
-        if (ready > 0) return true;
-        if (ready == 0 || errno != EINTR) return false;
-    }
-}
-
-// Runs one OpenSSL step on the non-blocking socket until it gets through or the deadline passes, so
-// that no byte a client sends (or fails to read) buys it more time.
-template <class Step>
-int UntilDeadline(SSL* ssl, int fd, Clock::time_point deadline, Step step) {
-    for (;;) {
-        const int n = step();
-        if (n > 0) return n;
-        if (!WaitReady(fd, SSL_get_error(ssl, n), deadline)) return -1;
-    }
-}
-
-class Connection {
-  public:
-    Connection(SSL* ssl, int fd, Clock::time_point deadline) : _ssl(ssl), _fd(fd), _deadline(deadline) {}
-
-    bool Write(const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const int n = UntilDeadline(_ssl, _fd, _deadline, [&] {
-                return SSL_write(_ssl, data.data() + sent, static_cast<int>(data.size() - sent));
-            });
-            if (n <= 0) return false;
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    // Reads the request head; empty on failure.
-    std::string ReadHead() {
-        std::string head;
-        char buffer[1024];
-        // A head ends at an empty line; some clients end their lines with a bare LF.
-        while (head.find("\r\n\r\n") == std::string::npos && head.find("\n\n") == std::string::npos &&
-               head.size() < 8192) {
-            const int n = UntilDeadline(_ssl, _fd, _deadline, [&] { return SSL_read(_ssl, buffer, sizeof buffer); });
-            if (n <= 0) return {};
-            head.append(buffer, static_cast<std::size_t>(n));
-        }
-        return head;
-    }
-
-    // Holds the connection open without answering until the client leaves or the deadline passes.
-    void HoldSilent() {
-        while (Clock::now() < _deadline) {
-            pollfd p{_fd, POLLIN, 0};
-            if (poll(&p, 1, 100) != 0) return;
-        }
-    }
-
-    bool PastDeadline() const { return Clock::now() >= _deadline; }
-    // The fault modes misbehave on purpose for as long as the server runs.
-    void ExtendDeadline(Clock::time_point deadline) { _deadline = std::max(_deadline, deadline); }
-
-  private:
-    SSL* _ssl;
-    int _fd;
-    Clock::time_point _deadline;
-};
+using Connection = http::ConnectionStream;
+using http::MillisecondsLeft;
 
 // The answers are public and carry no cookies, so any origin may read them.
 const char* const CORS_HEADERS = "Access-Control-Allow-Origin: *\r\n";
@@ -211,21 +132,7 @@ std::string Response(int status, const std::string& reason, const std::string& t
     return out.str();
 }
 
-std::string HeaderValue(const std::string& head, const std::string& name) {
-    std::istringstream in(head);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos || colon != name.size()) continue;
-        if (!std::equal(name.begin(), name.end(), line.begin(),
-                        [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-            continue;
-        const auto begin = line.find_first_not_of(" \t", colon + 1);
-        const auto end = line.find_last_not_of(" \t\r");
-        return begin == std::string::npos ? std::string{} : line.substr(begin, end - begin + 1);
-    }
-    return {};
-}
+using http::HeaderValue;
 
 bool IsHeaderListChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ',' || c == ' ';
@@ -421,108 +328,29 @@ class Server {
     std::mutex _logMutex;
 };
 
-int OpenListener(long port, long& boundPort) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        close(fd);
-        return -1;
-    }
-    boundPort = ntohs(addr.sin_port);
-    return fd;
-}
-
-SSL_CTX* MakeContext(const Config& c) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    if (!ctx) return nullptr;
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_chain_file(ctx, c.cert.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(ctx, c.key.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_check_private_key(ctx) != 1) {
-        ERR_print_errors_fp(stderr);
-        SSL_CTX_free(ctx);
-        return nullptr;
-    }
-    return ctx;
-}
-
 void HandleConnection(SSL_CTX* ctx, Server& server, int fd, Clock::time_point deadline) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    if (UntilDeadline(ssl, fd, deadline, [ssl] { return SSL_accept(ssl); }) == 1) {
-        Connection conn(ssl, fd, deadline);
-        std::string head = conn.ReadHead();
-        std::string requestLine = head.substr(0, head.find('\n'));
-        if (!requestLine.empty() && requestLine.back() == '\r') requestLine.pop_back();
-        // Method, target and version are split at single spaces only, so a byte inside the target
-        // stays in it and is judged there.
-        const auto firstSpace = requestLine.find(' ');
-        const auto lastSpace = requestLine.rfind(' ');
-        const std::string method = requestLine.substr(0, firstSpace);
-        const std::string target = firstSpace == std::string::npos || lastSpace <= firstSpace
-                                       ? std::string{}
-                                       : requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-        if (method == "GET" && !IsPrintableTarget(target) && !head.empty())
-            conn.Write(Response(400, "Bad Request", "text/plain", "bad request target\n"));
-        else if (method == "GET")
-            server.Serve(conn, target);
-        else if (method == "OPTIONS")
-            conn.Write(Preflight(head));
-        else if (!head.empty())
-            conn.Write(Response(405, "Method Not Allowed", "text/plain", "GET only\n"));
-        SSL_shutdown(ssl);
-    }
-    SSL_free(ssl);
-    close(fd);
+    Connection conn(fd, ctx, deadline);
+    if (!conn.Open()) return;
+    std::string head = conn.ReadHead();
+    std::string requestLine = head.substr(0, head.find('\n'));
+    if (!requestLine.empty() && requestLine.back() == '\r') requestLine.pop_back();
+    // Method, target and version are split at single spaces only, so a byte inside the target
+    // stays in it and is judged there.
+    const auto firstSpace = requestLine.find(' ');
+    const auto lastSpace = requestLine.rfind(' ');
+    const std::string method = requestLine.substr(0, firstSpace);
+    const std::string target = firstSpace == std::string::npos || lastSpace <= firstSpace
+                                   ? std::string{}
+                                   : requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    if (method == "GET" && !IsPrintableTarget(target) && !head.empty())
+        conn.Write(Response(400, "Bad Request", "text/plain", "bad request target\n"));
+    else if (method == "GET")
+        server.Serve(conn, target);
+    else if (method == "OPTIONS")
+        conn.Write(Preflight(head));
+    else if (!head.empty())
+        conn.Write(Response(405, "Method Not Allowed", "text/plain", "GET only\n"));
 }
-
-// Accepted connections wait here for the next free worker, each with the deadline it was given when
-// it came in.
-class ConnectionQueue {
-  public:
-    struct Item {
-        int fd;
-        Clock::time_point deadline;
-    };
-    void Push(Item item) {
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _items.push_back(item);
-        }
-        _ready.notify_one();
-    }
-    // Nothing once the queue is closed and empty.
-    std::optional<Item> Pop() {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _ready.wait(lock, [this] { return _closed || !_items.empty(); });
-        if (_items.empty()) return std::nullopt;
-        const Item item = _items.front();
-        _items.pop_front();
-        return item;
-    }
-    void Close() {
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _closed = true;
-        }
-        _ready.notify_all();
-    }
-
-  private:
-    std::mutex _mutex;
-    std::condition_variable _ready;
-    std::deque<Item> _items;
-    bool _closed = false;
-};
 
 }  // namespace
 
@@ -544,10 +372,11 @@ int main(int argc, char** argv) {
     }
     const Config& config = command.config;
     std::signal(SIGPIPE, SIG_IGN);
-    SSL_CTX* ctx = MakeContext(config);
-    if (!ctx) return 1;
-    long port = 0;
-    int listener = OpenListener(config.port, port);
+    const http::TlsContext tls = http::MakeServerTlsContext(config.cert, config.key);
+    if (!tls) return 1;
+    SSL_CTX* ctx = tls.get();
+    int port = 0;
+    int listener = http::OpenLoopbackListener({"127.0.0.1", static_cast<int>(config.port)}, port, 64);
     if (listener < 0) {
         std::perror("qv-promo-server: listen");
         return 1;
@@ -557,7 +386,7 @@ int main(int argc, char** argv) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(config.timeout * 1000));
     const auto perConnection = std::chrono::milliseconds(static_cast<long>(config.connectionTimeout * 1000));
     Server server(config, "https://127.0.0.1:" + std::to_string(port), deadline);
-    ConnectionQueue queue;
+    http::ConnectionQueue queue;
     std::vector<std::thread> workers;
     for (int i = 0; i < WORKERS; ++i)
         workers.emplace_back([&] {
@@ -584,6 +413,5 @@ int main(int argc, char** argv) {
               << std::endl;
     queue.Close();
     for (auto& worker : workers) worker.join();
-    SSL_CTX_free(ctx);
     return 0;
 }
