@@ -41,6 +41,7 @@ void Game::ShowAchievements() {
     const PopupFrame frame = BuildPopupFrame(*this, *gameView, "achievements", PANEL);
     parts.achievements = frame.backdrop.handle();
     AddCloseAndTitle(frame, "AchievementsClose", "ACHIEVEMENTS");
+    KeepFingerSized(frame.panel);
     parts.achievementWords = Place(Outlined(CreateLabel(eng, "AchievementsWords", COMMON_FONT, "", 20, WORDS,
                                                         {540, 56}, MIDDLE_CENTER, 0.9f),
                                             OUTLINE),

@@ -128,6 +128,7 @@ void Game::ShowLeaderboard(BoardSpan span) {
     caption("TOTAL WINNINGS", SCORE, MIDDLE_RIGHT);
     parts.boardRows = Place(eng.CreateElement("LeaderboardRows"), table, {0, 0}).handle();
     SelectBoardTab(span);
+    KeepFingerSized(popup);
 }
 
 void Game::SelectBoardTab(BoardSpan span) {

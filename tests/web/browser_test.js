@@ -323,7 +323,7 @@ async function main() {
     const server = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
     stoppers.push(server.stop);
     const promo = startServer(o.promoServer, ["--cert", path.join(certs, "server.pem"), "--key", path.join(certs, "server.key"),
-                                              "--port", "0", "--timeout", "120"]);
+                                              "--port", "0", "--timeout", "600"]);
     stoppers.push(promo.stop);
     const browser = launch({executable: chromium, trustCert: path.join(certs, "server.pem")});
     stoppers.push(() => browser.close());
