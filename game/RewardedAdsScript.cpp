@@ -3,7 +3,6 @@
 #include "build_settings.hpp"
 #include "engine/engine.hpp"
 #include "game/Logger.hpp"
-#include "game/VideoAdsListeners.hpp"
 
 bool RewardedAdsScript::IsLoaded() const {
     return _isLoaded || (_rewardedAd && _rewardedAd->CanShowAd());
@@ -18,7 +17,7 @@ void RewardedAdsScript::LoadAd() {
 }
 
 void RewardedAdsScript::LoadPlacement() {
-    if (_network) _network->Load(_adUnitId, VideoAdsLoadListenerOf(*this, _alive));
+    if (_network) _network->Load(_adUnitId, LoadListener(_alive));
 }
 
 void RewardedAdsScript::RequestAndLoadRewardedAd() {
@@ -66,7 +65,7 @@ void RewardedAdsScript::ShowAd(std::function<void(bool)> callback) {
     }
     if (_isLoaded && _network) {
         _callback = std::move(callback);
-        _network->Show(_adUnitId, VideoAdsShowListenerOf(*this, _alive));
+        _network->Show(_adUnitId, ShowListener(_alive));
         return;
     }
     if (callback) callback(false);
@@ -95,6 +94,3 @@ void RewardedAdsScript::OnShowFailure(const std::string&, platform::VideoAdsShow
     Report(false);
     LoadPlacement();
 }
-
-void RewardedAdsScript::OnShowStart(const std::string&) {}
-void RewardedAdsScript::OnShowClick(const std::string&) {}

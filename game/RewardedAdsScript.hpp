@@ -10,11 +10,12 @@
 
 #include "engine/component.hpp"
 #include "game/AliveToken.hpp"
+#include "game/VideoAdsListener.hpp"
 #include "platform/ads_service.hpp"
 #include "platform/services.hpp"
 #include "platform/video_ads_network.hpp"
 
-class RewardedAdsScript : public engine::Component {
+class RewardedAdsScript : public engine::Component, public VideoAdsListener {
   public:
     RewardedAdsScript(platform::AdsService* ads, platform::VideoAdsNetwork* network)
         : _ads(ads), _network(network) {}
@@ -33,15 +34,12 @@ class RewardedAdsScript : public engine::Component {
     void ShowAd(std::function<void(bool)> callback);
     void RequestAndLoadRewardedAd();
 
-    // Listener callbacks of the video ad network.
-    void OnAdLoaded(const std::string& placementId);
+    void OnAdLoaded(const std::string& placementId) override;
     void OnAdFailedToLoad(const std::string& placementId, platform::VideoAdsLoadError error,
-                          const std::string& message);
-    void OnShowComplete(const std::string& placementId, platform::VideoAdsShowCompletionState state);
+                          const std::string& message) override;
+    void OnShowComplete(const std::string& placementId, platform::VideoAdsShowCompletionState state) override;
     void OnShowFailure(const std::string& placementId, platform::VideoAdsShowError error,
-                       const std::string& message);
-    void OnShowStart(const std::string& placementId);
-    void OnShowClick(const std::string& placementId);
+                       const std::string& message) override;
 
   private:
     void LoadPlacement();

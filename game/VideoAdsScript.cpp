@@ -1,7 +1,6 @@
 #include "game/VideoAdsScript.hpp"
 
 #include "engine/engine.hpp"
-#include "game/VideoAdsListeners.hpp"
 
 void VideoAdsScript::Awake() {
     ChooseIds();
@@ -27,12 +26,12 @@ void VideoAdsScript::InitializeAds(std::function<void()> callback) {
 }
 
 void VideoAdsScript::LoadAd() {
-    if (_isInitialized && _network) _network->Load(_adUnitId, VideoAdsLoadListenerOf(*this, _alive));
+    if (_isInitialized && _network) _network->Load(_adUnitId, LoadListener(_alive));
 }
 
 void VideoAdsScript::ShowAd(std::function<void()> callback) {
     _callback = std::move(callback);
-    if (_network) _network->Show(_adUnitId, VideoAdsShowListenerOf(*this, _alive));
+    if (_network) _network->Show(_adUnitId, ShowListener(_alive));
 }
 
 void VideoAdsScript::OnInitializationComplete() {
@@ -65,6 +64,3 @@ void VideoAdsScript::OnShowFailure(const std::string& placementId, platform::Vid
     auto callback = std::exchange(_callback, nullptr);
     if (callback) callback();
 }
-
-void VideoAdsScript::OnShowStart(const std::string&) {}
-void VideoAdsScript::OnShowClick(const std::string&) {}

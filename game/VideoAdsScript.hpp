@@ -8,10 +8,11 @@
 #include "build_settings.hpp"
 #include "engine/component.hpp"
 #include "game/AliveToken.hpp"
+#include "game/VideoAdsListener.hpp"
 #include "platform/services.hpp"
 #include "platform/video_ads_network.hpp"
 
-class VideoAdsScript : public engine::Component {
+class VideoAdsScript : public engine::Component, public VideoAdsListener {
   public:
     explicit VideoAdsScript(platform::VideoAdsNetwork* network) : _network(network) {}
     explicit VideoAdsScript(const platform::Services& services) : VideoAdsScript(services.videoAds) {}
@@ -36,17 +37,15 @@ class VideoAdsScript : public engine::Component {
     // Shows the placement without checking IsLoaded; the caller checks first.
     void ShowAd(std::function<void()> callback);
 
-    // Listener callbacks of the network.
+    // The network's answers to its start.
     void OnInitializationComplete();
     void OnInitializationFailed(platform::VideoAdsInitializationError error, const std::string& message);
-    void OnAdLoaded(const std::string& placementId);
+    void OnAdLoaded(const std::string& placementId) override;
     void OnAdFailedToLoad(const std::string& placementId, platform::VideoAdsLoadError error,
-                          const std::string& message);
-    void OnShowComplete(const std::string& placementId, platform::VideoAdsShowCompletionState state);
+                          const std::string& message) override;
+    void OnShowComplete(const std::string& placementId, platform::VideoAdsShowCompletionState state) override;
     void OnShowFailure(const std::string& placementId, platform::VideoAdsShowError error,
-                       const std::string& message);
-    void OnShowStart(const std::string& placementId);
-    void OnShowClick(const std::string& placementId);
+                       const std::string& message) override;
 
   private:
     void ChooseIds();

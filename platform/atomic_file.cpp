@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace platform {
@@ -13,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-AtomicWriteResult Failure(const std::string& step, const fs::path& file, int error) {
-    return {false, "cannot " + step + " " + file.string() + ": " + std::strerror(error)};
+qv::Status Failure(const std::string& step, const fs::path& file, int error) {
+    return qv::Fail("cannot " + step + " " + file.string() + ": " + std::strerror(error));
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -76,7 +77,7 @@ int CreateTemporary(const fs::path& temp) {
     return fd;
 }
 
-AtomicWriteResult OpenFailure(const fs::path& folder, const fs::path& temp, int error) {
+qv::Status OpenFailure(const fs::path& folder, const fs::path& temp, int error) {
     // A folder that takes no files fails every file alike; saying so names the one thing to mend.
     const bool folderFault =
         error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
@@ -84,7 +85,7 @@ AtomicWriteResult OpenFailure(const fs::path& folder, const fs::path& temp, int 
 }
 
 // The bytes in a temporary file made afresh and flushed to disk; on failure nothing is left of it.
-AtomicWriteResult WriteTemporary(const fs::path& folder, const fs::path& temp, std::string_view bytes) {
+qv::Status WriteTemporary(const fs::path& folder, const fs::path& temp, std::string_view bytes) {
     const int fd = CreateTemporary(temp);
     if (fd < 0) return OpenFailure(folder, temp, errno);
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -118,7 +119,7 @@ bool ReadsBack(const fs::path& file, std::string_view bytes) {
 
 // The file as it stands becomes `previous`. A hard link keeps `file` in place meanwhile (so even a
 // build that knows only one file finds it after a crash); where links are not to be had, it moves.
-AtomicWriteResult KeepAsPrevious(const fs::path& file, const fs::path& previous) {
+qv::Status KeepAsPrevious(const fs::path& file, const fs::path& previous) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0) {
         if (errno == ENOENT) return {};
@@ -136,7 +137,7 @@ AtomicWriteResult KeepAsPrevious(const fs::path& file, const fs::path& previous)
     return {};
 }
 
-AtomicWriteResult Commit(const fs::path& temp, const fs::path& file, const fs::path& folder) {
+qv::Status Commit(const fs::path& temp, const fs::path& file, const fs::path& folder) {
     int error = 0;
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         error = errno;
@@ -157,25 +158,27 @@ fs::path AtomicTemporaryPath(const fs::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".part");
 }
 
-AtomicWriteResult WriteFileAtomically(const fs::path& file, std::string_view bytes) {
+qv::Status WriteFileAtomically(const fs::path& file, std::string_view bytes) {
     const fs::path folder = FolderOf(file);
     std::error_code ec;
-    if (!MakeFolders(folder, ec)) return {false, "cannot create the folder " + folder.string() + ": " + ec.message()};
+    if (!MakeFolders(folder, ec))
+        return qv::Fail("cannot create the folder " + folder.string() + ": " + ec.message());
     const fs::path temp = AtomicTemporaryPath(file);
     if (auto written = WriteTemporary(folder, temp, bytes); !written) return written;
     return Commit(temp, file, folder);
 }
 
-AtomicWriteResult WriteFileKeepingPrevious(const fs::path& file, const fs::path& previous, std::string_view bytes) {
+qv::Status WriteFileKeepingPrevious(const fs::path& file, const fs::path& previous, std::string_view bytes) {
     const fs::path folder = FolderOf(file);
     std::error_code ec;
-    if (!MakeFolders(folder, ec)) return {false, "cannot create the folder " + folder.string() + ": " + ec.message()};
+    if (!MakeFolders(folder, ec))
+        return qv::Fail("cannot create the folder " + folder.string() + ": " + ec.message());
     const fs::path temp = AtomicTemporaryPath(file);
     if (auto written = WriteTemporary(folder, temp, bytes); !written) return written;
     // Only a new file known whole may push the one before it down a generation.
     if (!ReadsBack(temp, bytes)) {
         ::unlink(temp.c_str());
-        return {false, "cannot write " + temp.string() + ": it does not read back as written"};
+        return qv::Fail("cannot write " + temp.string() + ": it does not read back as written");
     }
     if (auto kept = KeepAsPrevious(file, previous); !kept) {
         ::unlink(temp.c_str());

@@ -4,16 +4,11 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 
-namespace platform {
+#include "base/result.hpp"
 
-struct AtomicWriteResult {
-    bool ok = true;
-    std::string error;  // what failed and on which file, when !ok
-    explicit operator bool() const { return ok; }
-};
+namespace platform {
 
 // The hidden file beside `file` that a write goes through before it is renamed over `file`.
 std::filesystem::path AtomicTemporaryPath(const std::filesystem::path& file);
@@ -23,12 +18,12 @@ std::filesystem::path AtomicTemporaryPath(const std::filesystem::path& file);
 // flushes it to disk, renames it over `file` and flushes the folder so the rename itself is durable.
 // On failure the temporary file is removed and `file` is left as it was; the error names the folder
 // when it takes no files at all (so every file kept there fails with the same words), else the file.
-AtomicWriteResult WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+qv::Status WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 // As WriteFileAtomically, keeping two generations: once the new bytes are on disk and read back as
 // written, the file they replace becomes `previous` (in the same folder), and only then is the new one
 // renamed into place. A crash at any moment leaves at least one of the two whole.
-AtomicWriteResult WriteFileKeepingPrevious(const std::filesystem::path& file, const std::filesystem::path& previous,
-                                           std::string_view bytes);
+qv::Status WriteFileKeepingPrevious(const std::filesystem::path& file, const std::filesystem::path& previous,
+                                    std::string_view bytes);
 
 }  // namespace platform

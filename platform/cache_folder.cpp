@@ -25,9 +25,9 @@ CacheFolder CacheFolder::Default(const fs::path& fallback) {
 }
 
 bool CacheFolder::IsOwn() const {
-    const auto foreign = ForeignDataFolder(_folder, _madeBelow);
-    if (foreign) engine::LogWarning("The cache is not used: " + *foreign);
-    return !foreign;
+    const qv::Status own = CheckDataFolderIsOwn(_folder, _madeBelow);
+    if (!own) engine::LogWarning("The cache is not used: " + own.error());
+    return own.ok();
 }
 
 bool CacheFolder::IsUsableName(std::string_view name) {
@@ -68,9 +68,9 @@ std::optional<std::string> CacheFolder::Read(std::string_view name, std::size_t 
 bool CacheFolder::Write(std::string_view name, std::string_view bytes) const {
     auto file = PathOf(name);
     if (!file || !IsOwn()) return false;
-    const AtomicWriteResult written = WriteFileAtomically(*file, bytes);
-    if (!written) engine::LogWarning(written.error);
-    return written.ok;
+    const qv::Status written = WriteFileAtomically(*file, bytes);
+    if (!written) engine::LogWarning(written.error());
+    return written.ok();
 }
 
 bool CacheFolder::Remove(std::string_view name) const {

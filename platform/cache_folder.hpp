@@ -15,7 +15,7 @@ class CacheFolder {
   public:
     static constexpr std::size_t MAX_NAME_LENGTH = 100;
 
-    // `madeBelow`: the folder the game makes its way down from (see ForeignDataFolder); every folder
+    // `madeBelow`: the folder the game makes its way down from (see CheckDataFolderIsOwn); every folder
     // below it is checked to be the runner's own before a file in it is read or written.
     explicit CacheFolder(std::filesystem::path folder, std::filesystem::path madeBelow = {});
     // The per-user cache folder ($XDG_CACHE_HOME, else the home's .cache, then morvane/quorvex); without

@@ -25,16 +25,16 @@ fs::path HomeFolder(const char* home) {
     return ec ? fs::temp_directory_path() : here;
 }
 
-std::optional<std::string> ForeignOne(const fs::path& folder) {
+qv::Status CheckOwnOne(const fs::path& folder) {
     struct stat link {};
-    if (::lstat(folder.c_str(), &link) != 0) return std::nullopt;
+    if (::lstat(folder.c_str(), &link) != 0) return {};
     struct stat target = link;
     if (S_ISLNK(link.st_mode) && ::stat(folder.c_str(), &target) != 0) target = link;
     for (const struct stat* info : {&link, &target})
         if (info->st_uid != ::geteuid())
-            return "the data folder " + folder.string() + " belongs to another user (uid " +
-                   std::to_string(info->st_uid) + "); choose a folder of your own with --data-dir";
-    return std::nullopt;
+            return qv::Fail("the data folder " + folder.string() + " belongs to another user (uid " +
+                            std::to_string(info->st_uid) + "); choose a folder of your own with --data-dir");
+    return {};
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ fs::path DefaultDataFolder(const char* xdgDataHome, const char* home, const std:
     return DefaultDataHome(xdgDataHome, home) / maker / game;
 }
 
-std::optional<std::string> ForeignDataFolder(const fs::path& folder, const fs::path& madeBelow) {
+qv::Status CheckDataFolderIsOwn(const fs::path& folder, const fs::path& madeBelow) {
     std::vector<fs::path> made{folder};
     const fs::path below = madeBelow.lexically_normal();
     const fs::path normal = folder.lexically_normal();
@@ -67,8 +67,8 @@ std::optional<std::string> ForeignDataFolder(const fs::path& folder, const fs::p
             made.push_back(up);
     // From the top down: the first foreign one is the one to name.
     for (auto it = made.rbegin(); it != made.rend(); ++it)
-        if (auto foreign = ForeignOne(*it)) return foreign;
-    return std::nullopt;
+        if (auto own = CheckOwnOne(*it); !own) return own;
+    return {};
 }
 
 }  // namespace platform

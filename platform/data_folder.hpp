@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace platform {
 
 // $XDG_DATA_HOME/<maker>/<game>, else ~/.local/share/<maker>/<game>. As the XDG rules say, a value
@@ -18,12 +20,13 @@ std::filesystem::path DefaultDataFolder(const char* xdgDataHome, const char* hom
 // when neither does (never a folder other users share).
 std::optional<std::filesystem::path> HomeFolderOf(const char* home);
 
-// Why a data folder is refused: it, or one of the folders the game made on the way to it below
-// `madeBelow` (the maker's folder inside the data home), exists and belongs to another user, or is a
-// link another user made. Whoever owns a folder can swap what lies in it, so this program would then
-// write into, or read from, another user's files. Nothing when every one is the runner's own or is not
-// there yet. Without `madeBelow` only the folder itself is looked at (one the player named).
-std::optional<std::string> ForeignDataFolder(const std::filesystem::path& folder,
-                                             const std::filesystem::path& madeBelow = {});
+// Whether a data folder may be used. It fails, saying why, when it, or one of the folders the game made
+// on the way to it below `madeBelow` (the maker's folder inside the data home), exists and belongs to
+// another user, or is a link another user made. Whoever owns a folder can swap what lies in it, so this
+// program would then write into, or read from, another user's files. It succeeds when every one is the
+// runner's own or is not there yet. Without `madeBelow` only the folder itself is looked at (one the player
+// named).
+qv::Status CheckDataFolderIsOwn(const std::filesystem::path& folder,
+                                const std::filesystem::path& madeBelow = {});
 
 }  // namespace platform

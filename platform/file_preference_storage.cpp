@@ -205,9 +205,9 @@ bool FilePreferenceStorage::Save() {
     if (!saved) {
         error = "cannot move the damaged preferences aside in " + _path.parent_path().string();
     } else {
-        const AtomicWriteResult written = WriteFileKeepingPrevious(_path, PreviousPath(_path), Serialize(_entries));
-        saved = written.ok;
-        error = written.error;
+        const qv::Status written = WriteFileKeepingPrevious(_path, PreviousPath(_path), Serialize(_entries));
+        saved = written.ok();
+        error = written.error();
     }
     NoteSaved(saved, error);
     return saved;
@@ -225,15 +225,14 @@ void FilePreferenceStorage::NoteSaved(bool saved, const std::string& error) {
     _saveFault = error;
 }
 
-std::optional<std::string> FilePreferenceStorage::CheckWritable() {
+qv::Status FilePreferenceStorage::CheckWritable() {
     const fs::path probe = _path.parent_path() / WRITE_CHECK;
     const std::string bytes(std::max(MIN_CHECK_BYTES, Serialize(_entries).size()), '\n');
-    const AtomicWriteResult written = WriteFileAtomically(probe, bytes);
+    const qv::Status written = WriteFileAtomically(probe, bytes);
     std::error_code ignored;
     fs::remove(probe, ignored);
-    if (written) return std::nullopt;
-    _saveFault = written.error;
-    return written.error;
+    if (!written) _saveFault = written.error();
+    return written;
 }
 
 bool FilePreferenceStorage::MoveDamagedAside() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/preference_storage.hpp"
 
 namespace platform {
@@ -59,7 +60,7 @@ class FilePreferenceStorage : public PreferenceStorage {
 
     // Whether the folder takes a save: writes and flushes as many bytes as a save would, beside the
     // file, and removes them. A failure counts as a failed save until one succeeds.
-    std::optional<std::string> CheckWritable();
+    qv::Status CheckWritable();
 
     const std::filesystem::path& path() const { return _path; }
     const std::map<std::string, std::string>& entries() const { return _entries; }

@@ -110,7 +110,7 @@ TEST(AtomicFileTest, FoldersItMakesAreTheOwnersAlone) {
     testing_support::TempDir dir;
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     const auto oldMask = ::umask(022);
-    const bool written = WriteFileAtomically(dir.path() / "a" / "b" / "kept.dat", "new").ok;
+    const bool written = WriteFileAtomically(dir.path() / "a" / "b" / "kept.dat", "new").ok();
     ::umask(oldMask);
     ASSERT_TRUE(written);
     for (const fs::path& folder : {dir.path() / "a", dir.path() / "a" / "b"})
@@ -146,8 +146,8 @@ TEST(AtomicFileTest, EveryFailedStepKeepsTheOldFileAndNamesWhatFailed) {
         c.spoil(file);
         const auto before = NamesIn(dir.path());
         const auto result = WriteFileAtomically(file, "new");
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.errorMentions), std::string::npos) << result.error;
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.error().find(c.errorMentions), std::string::npos) << result.error();
         EXPECT_EQ(NamesIn(dir.path()), before) << "nothing added or removed";
         EXPECT_FALSE(fs::exists(dir.path() / "elsewhere")) << "a link is never followed";
         if (fs::is_regular_file(file)) {
@@ -162,16 +162,16 @@ TEST(AtomicFileTest, FolderThatTakesNoFilesIsNamed) {
     testing_support::TempDir dir;
     std::ofstream(dir.path() / "plain") << "a file, not a folder";
     const auto first = WriteFileAtomically(dir.path() / "plain" / "kept.dat", "new");
-    EXPECT_FALSE(first.ok);
-    EXPECT_EQ(first.error,
+    EXPECT_FALSE(first.ok());
+    EXPECT_EQ(first.error(),
               "cannot create the folder " + (dir.path() / "plain").string() + ": Not a directory");
-    EXPECT_EQ(WriteFileAtomically(dir.path() / "plain" / "other.dat", "new").error, first.error);
+    EXPECT_EQ(WriteFileAtomically(dir.path() / "plain" / "other.dat", "new").error(), first.error());
 
     // The kernel's own file system exists but takes no new files.
     const auto kernel = WriteFileAtomically("/proc/kept.dat", "new");
-    EXPECT_FALSE(kernel.ok);
-    EXPECT_TRUE(kernel.error.starts_with("cannot write in the folder /proc: ")) << kernel.error;
-    EXPECT_EQ(WriteFileAtomically("/proc/other.dat", "new").error, kernel.error);
+    EXPECT_FALSE(kernel.ok());
+    EXPECT_TRUE(kernel.error().starts_with("cannot write in the folder /proc: ")) << kernel.error();
+    EXPECT_EQ(WriteFileAtomically("/proc/other.dat", "new").error(), kernel.error());
 }
 
 // A disk that fills up mid-write: a child process whose file size limit is below the new content.
@@ -186,7 +186,7 @@ TEST(AtomicFileTest, ShortWriteKeepsTheOldFileAndRemovesTheTemporary) {
         const rlimit limit{16, 16};
         setrlimit(RLIMIT_FSIZE, &limit);
         const auto result = WriteFileAtomically(file, std::string(4096, 'n'));
-        _exit(!result.ok && result.error.find(".kept.dat.part") != std::string::npos ? 0 : 1);
+        _exit(!result.ok() && result.error().find(".kept.dat.part") != std::string::npos ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -201,7 +201,7 @@ TEST(AtomicFileTest, ShortWriteKeepsTheOldFileAndRemovesTheTemporary) {
 TEST(AtomicFileTest, AFailedFolderFlushFailsTheWrite) {
     struct Case {
         const char* name;
-        std::function<platform::AtomicWriteResult(const fs::path&)> write;
+        std::function<qv::Status(const fs::path&)> write;
     };
     const Case cases[] = {
         {"one file", [](const fs::path& file) { return WriteFileAtomically(file, "new"); }},
@@ -218,10 +218,10 @@ TEST(AtomicFileTest, AFailedFolderFlushFailsTheWrite) {
         failFolderFlush = true;
         const auto result = c.write(file);
         failFolderFlush = false;
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find("cannot flush the folder " + dir.path().string()), std::string::npos)
-            << result.error;
-        EXPECT_TRUE(c.write(file).ok);
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.error().find("cannot flush the folder " + dir.path().string()), std::string::npos)
+            << result.error();
+        EXPECT_TRUE(c.write(file).ok());
     }
 }
 

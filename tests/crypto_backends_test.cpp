@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_preference_storage.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
-#include "platform/crypto/mbedtls_crypto.hpp"
-#include "platform/crypto/openssl_crypto.hpp"
+#include "platform/crypto/libraries.hpp"
 #include "platform/preference_storage.hpp"
+#include "support/scripted_preference_storage.hpp"
 
 namespace {
 
@@ -19,8 +18,8 @@ using platform::Crypto;
 using Bytes = Crypto::Bytes;
 using Direction = Crypto::Direction;
 
-const platform::OpenSslCrypto OPENSSL;
-const platform::MbedTlsCrypto MBEDTLS;
+const Crypto& OPENSSL = platform::OpenSslCrypto();
+const Crypto& MBEDTLS = platform::MbedTlsCrypto();
 const Crypto* const BACKENDS[] = {&OPENSSL, &MBEDTLS};
 
 Bytes FromHex(const std::string& hex) {
@@ -178,9 +177,7 @@ TEST(CryptoBackendsTest, EachOpensWhatTheOtherSealed) {
 
 class StoreAcrossBackendsTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        SecurityPlayerPrefs::SetCrypto(nullptr);
-    }
+    void TearDown() override { SecurityPlayerPrefs::SetCrypto(nullptr); }
 
     static void WriteGame(const Crypto& crypto, platform::PreferenceStorage& store) {
         SecurityPlayerPrefs::SetCrypto(&crypto);

@@ -36,16 +36,16 @@ TEST(DataFolderTest, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath) {
 
 TEST(DataFolderTest, FolderOfAnotherUserIsRefusedByName) {
     testing_support::TempDir dir;
-    EXPECT_FALSE(platform::ForeignDataFolder(dir.path()));
-    EXPECT_FALSE(platform::ForeignDataFolder(dir.path() / "not yet made"));
+    EXPECT_TRUE(platform::CheckDataFolderIsOwn(dir.path()).ok());
+    EXPECT_TRUE(platform::CheckDataFolderIsOwn(dir.path() / "not yet made").ok());
     const fs::path theirs = dir.path() / "theirs";
     fs::create_directory(theirs);
     if (::chown(theirs.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) != 0)
         GTEST_SKIP() << "cannot give a folder to another user here (not root)";
-    const auto refused = platform::ForeignDataFolder(theirs);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find(theirs.string()), std::string::npos) << *refused;
-    EXPECT_NE(refused->find("another user"), std::string::npos) << *refused;
+    const qv::Status refused = platform::CheckDataFolderIsOwn(theirs);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find(theirs.string()), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().find("another user"), std::string::npos) << refused.error();
 }
 
 // The folders the game makes on the way to its data folder count as much as the folder itself: another
@@ -55,20 +55,20 @@ TEST(DataFolderTest, FoldersTheGameMadeOnTheWayAreCheckedToo) {
     const fs::path home = dir.path();
     const fs::path folder = home / "morvane" / "qv";
     fs::create_directories(folder);
-    EXPECT_FALSE(platform::ForeignDataFolder(folder, home));
+    EXPECT_TRUE(platform::CheckDataFolderIsOwn(folder, home).ok());
     if (::chown((home / "morvane").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) != 0)
         GTEST_SKIP() << "cannot give a folder to another user here (not root)";
-    const auto refused = platform::ForeignDataFolder(folder, home);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find((home / "morvane").string()), std::string::npos) << *refused;
+    const qv::Status refused = platform::CheckDataFolderIsOwn(folder, home);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find((home / "morvane").string()), std::string::npos) << refused.error();
     // A folder the player named is theirs to choose, whoever made the folders above it.
-    EXPECT_FALSE(platform::ForeignDataFolder(folder));
+    EXPECT_TRUE(platform::CheckDataFolderIsOwn(folder).ok());
     // A link the other user put in place of the game's folder counts as theirs.
     ASSERT_EQ(::chown((home / "morvane").c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
     fs::remove(folder);
     fs::create_symlink(dir.path(), folder);
     ASSERT_EQ(::lchown(folder.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
-    EXPECT_TRUE(platform::ForeignDataFolder(folder, home));
+    EXPECT_FALSE(platform::CheckDataFolderIsOwn(folder, home).ok());
 }
 
 TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesIt) {

@@ -306,7 +306,7 @@ TEST_F(FilePreferenceStorageTest, LeftoverTemporariesOfAnyKindAreClearedAtStart)
     ASSERT_EQ(::mkfifo(previousPart.c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", folder.path() / ".write-check");
     FilePreferenceStorage storage(File());
-    EXPECT_FALSE(storage.CheckWritable());
+    EXPECT_TRUE(storage.CheckWritable().ok());
     storage.SetString("k", "v");
     ASSERT_TRUE(storage.Save());
     storage.SetString("k", "w");

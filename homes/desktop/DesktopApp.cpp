@@ -81,14 +81,15 @@ DesktopApp::DesktopApp(const Options& options, Driver& driver, platform::DataFol
     const std::filesystem::path madeBelow =
         _options.dataDir.empty() ? platform::DefaultDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                                  : std::filesystem::path();
-    if (auto foreign = platform::ForeignDataFolder(_dataDir, madeBelow)) throw StartupError(*foreign);
+    if (auto own = platform::CheckDataFolderIsOwn(_dataDir, madeBelow); !own) throw StartupError(own.error());
     TakeDataFolder(lockKind);
     _preferences = std::make_unique<platform::FilePreferenceStorage>(_dataDir / "preferences.dat");
     // The check writes and flushes as much as a save, so a full disk is found here too. A window plays
     // on: the game's own notice tells the player, as it does when a save fails later.
-    if (auto fault = _preferences->CheckWritable()) {
-        if (_driver.NeedsKeptProgress()) throw StartupError("the data folder cannot be written: " + *fault);
-        engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + *fault);
+    if (auto writable = _preferences->CheckWritable(); !writable) {
+        const std::string& fault = writable.error();
+        if (_driver.NeedsKeptProgress()) throw StartupError("the data folder cannot be written: " + fault);
+        engine::LogWarning("the data folder cannot be written, so progress will not be kept: " + fault);
         // Every later save fails the same way; the player has been told once, and is told once on
         // the screen.
         std::string folder = _dataDir.string();

@@ -1,13 +1,10 @@
-// The browser's transport, over emscripten_fetch (the page's XMLHttpRequest). The browser verifies
-// certificates and follows redirects itself; the first address is refused unless it is https, and so
-// is an answer whose final address, after the browser's redirects, is not. The size limits are those
-// of the desktop and hold while the body arrives: a transfer is aborted from its progress event as
-// soon as it passes its limit, and the body is copied into the program's memory only once it is
-// whole and within it, so an endless answer never grows that memory. A page has no threads: pictures
-// are decoded at once, in the frame that receives them.
-#include <emscripten.h>
-#include <emscripten/fetch.h>
-
+// The browser's transport, over the page's own transfers (library_transfers.js, the browser's
+// XMLHttpRequest). The browser verifies certificates and follows redirects itself; the first address
+// is refused unless it is https, and so is an answer whose final address, after the browser's
+// redirects, is not. The size limits are those of the desktop and hold while the body arrives: a
+// transfer is aborted from its progress event as soon as it passes its limit, and the body is copied
+// into the program's memory only once it is whole and within it, so an endless answer never grows that
+// memory. A page has no threads: pictures are decoded at once, in the frame that receives them.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -22,60 +19,24 @@
 namespace platform {
 namespace {
 
-// The transfer's XMLHttpRequest, which emscripten_fetch keeps by the transfer's id. Closing a transfer
-// only forgets it, so one in flight is aborted first, its handlers gone: nothing it still receives
-// reaches the closed transfer.
-// clang-format off
-EM_JS(int, qv_can_fetch, (), { return typeof XMLHttpRequest !== "undefined" ? 1 : 0; });
-EM_JS(void, qv_abort_transfer, (unsigned id), {
-    var xhr = Fetch.xhrs[id - 1];
-    if (!xhr) return;
-    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
-    xhr.abort();
-});
-EM_JS(int, qv_final_address_is_https, (unsigned id), {
-    var xhr = Fetch.xhrs[id - 1];
-    return xhr && /^https:/i.test(xhr.responseURL) ? 1 : 0;
-});
-EM_JS(double, qv_body_length, (unsigned id), {
-    var xhr = Fetch.xhrs[id - 1];
-    return xhr && xhr.response ? xhr.response.byteLength : 0;
-});
-EM_JS(void, qv_copy_body, (unsigned id, char* into, double length), {
-    HEAPU8.set(new Uint8Array(Fetch.xhrs[id - 1].response, 0, length), into);
-});
-// clang-format on
+// What library_transfers.js gives the program; a transfer is known by its number.
+extern "C" {
+int qv_transfer_available();
+int qv_transfer_start(const char* url, long timeoutMs, double limit);
+int qv_transfer_state(int id);
+int qv_transfer_status(int id);
+int qv_transfer_final_address_is_https(int id);
+std::size_t qv_transfer_headers_length(int id);
+void qv_transfer_copy_headers(int id, char* into, std::size_t size);
+double qv_transfer_body_length(int id);
+void qv_transfer_copy_body(int id, char* into, double length);
+void qv_transfer_close(int id);
+}
+
+enum TransferState { Running = 0, Ended = 1, OverLimit = 2 };
 
 bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0;
-}
-
-// What the browser's callbacks leave for the next Poll; the transfer's user data.
-struct Transfer {
-    std::size_t limit;
-    bool ended = false;
-    bool overLimit = false;
-};
-
-Transfer& TransferOf(const emscripten_fetch_t* fetch) {
-    return *static_cast<Transfer*>(fetch->userData);
-}
-
-// The browser calls this between frames, on success and on failure alike; the transfer is finished in
-// the next Poll.
-void OnTransferEnded(emscripten_fetch_t* fetch) {
-    TransferOf(fetch).ended = true;
-}
-
-// As the body arrives: how much came (dataOffset) and the length the answer announced (totalBytes, 0
-// when it gave none).
-void OnTransferProgress(emscripten_fetch_t* fetch) {
-    Transfer& transfer = TransferOf(fetch);
-    if (transfer.ended) return;
-    if (fetch->dataOffset + fetch->numBytes > transfer.limit || fetch->totalBytes > transfer.limit) {
-        transfer.ended = transfer.overLimit = true;
-        qv_abort_transfer(fetch->id);
-    }
 }
 
 }  // namespace
@@ -93,12 +54,12 @@ class WebTransport::Home final : public WebTransport {
     std::size_t ActiveCount() const override { return _active.size(); }
 
   private:
-    void Complete(emscripten_fetch_t* fetch);
-    static std::optional<std::string> ContentTypeOf(emscripten_fetch_t* fetch);
-    void Remove(emscripten_fetch_t* fetch);
+    void Complete(int transfer);
+    static std::optional<std::string> ContentTypeOf(int transfer);
+    void Remove(int transfer);
 
     const WebRequests::Options& _options;
-    std::unordered_map<emscripten_fetch_t*, std::shared_ptr<WebRequest>> _active;
+    std::unordered_map<int, std::shared_ptr<WebRequest>> _active;
 };
 
 std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& options) {
@@ -119,37 +80,21 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
         request->Finish(WebResult::ProtocolError, "address refused", "address");
         return;
     }
-    if (!qv_can_fetch()) {
+    if (!qv_transfer_available()) {
         request->Finish(WebResult::ConnectionError, "no network in this environment", "connect");
         return;
     }
-    emscripten_fetch_attr_t attributes;
-    emscripten_fetch_attr_init(&attributes);
-    std::strcpy(attributes.requestMethod, "GET");
-    // Not loaded into memory by the transfer itself: Complete copies a body that is within its limit.
-    attributes.attributes = 0;
-    attributes.timeoutMSecs =
-        static_cast<unsigned long>(WebRequest::TimeoutMs(request->kind(), _options.totalTimeoutMs, _options.textTimeoutMs));
-    attributes.onsuccess = OnTransferEnded;
-    attributes.onerror = OnTransferEnded;
-    attributes.onprogress = OnTransferProgress;
-    attributes.userData = new Transfer{limit};
-    emscripten_fetch_t* fetch = emscripten_fetch(&attributes, url.c_str());
-    if (!fetch) {
-        delete static_cast<Transfer*>(attributes.userData);
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
-        return;
-    }
-    _active.emplace(fetch, request);
+    const long timeoutMs = WebRequest::TimeoutMs(request->kind(), _options.totalTimeoutMs, _options.textTimeoutMs);
+    _active.emplace(qv_transfer_start(url.c_str(), timeoutMs, double(limit)), request);
 }
 
 // The answer's Content-Type as the browser got it ("" when it sent none); the browser caps the
 // headers itself.
-std::optional<std::string> WebTransport::Home::ContentTypeOf(emscripten_fetch_t* fetch) {
-    const std::size_t length = emscripten_fetch_get_response_headers_length(fetch);
+std::optional<std::string> WebTransport::Home::ContentTypeOf(int transfer) {
+    const std::size_t length = qv_transfer_headers_length(transfer);
     if (length == 0) return std::nullopt;
     std::string headers(length + 1, '\0');
-    emscripten_fetch_get_response_headers(fetch, headers.data(), headers.size());
+    qv_transfer_copy_headers(transfer, headers.data(), headers.size());
     headers.resize(length);
     std::istringstream lines(headers);
     for (std::string line; std::getline(lines, line);) {
@@ -167,33 +112,33 @@ std::optional<std::string> WebTransport::Home::ContentTypeOf(emscripten_fetch_t*
 
 void WebTransport::Home::Poll() {
     for (auto it = _active.begin(); it != _active.end();) {
-        emscripten_fetch_t* fetch = it->first;
+        const int transfer = it->first;
         const bool orphan = it->second.use_count() == 1;
-        const bool ended = TransferOf(fetch).ended;
+        const bool ended = qv_transfer_state(transfer) != Running;
         ++it;
         // A request nobody waits for any more (its routine was cancelled) is not worth finishing.
         if (orphan)
-            Remove(fetch);
+            Remove(transfer);
         else if (ended)
-            Complete(fetch);
+            Complete(transfer);
     }
 }
 
-void WebTransport::Home::Complete(emscripten_fetch_t* fetch) {
-    auto it = _active.find(fetch);
+void WebTransport::Home::Complete(int transfer) {
+    auto it = _active.find(transfer);
     if (it == _active.end()) return;
     std::shared_ptr<WebRequest> request = it->second;
-    const long status = fetch->status;
+    const long status = qv_transfer_status(transfer);
     const bool answered = status >= 200 && status < 300;
-    const double length = answered ? qv_body_length(fetch->id) : 0;
-    request->_overLimit = TransferOf(fetch).overLimit || length > double(request->_bodyLimit);
-    const bool refusedAddress = answered && !request->_overLimit && !qv_final_address_is_https(fetch->id);
-    const std::optional<std::string> contentType = ContentTypeOf(fetch);
+    const double length = answered ? qv_transfer_body_length(transfer) : 0;
+    request->_overLimit = qv_transfer_state(transfer) == OverLimit || length > double(request->_bodyLimit);
+    const bool refusedAddress = answered && !request->_overLimit && !qv_transfer_final_address_is_https(transfer);
+    const std::optional<std::string> contentType = ContentTypeOf(transfer);
     if (answered && !request->_overLimit && !refusedAddress && length > 0) {
         request->_body.resize(static_cast<std::size_t>(length));
-        qv_copy_body(fetch->id, request->_body.data(), length);
+        qv_transfer_copy_body(transfer, request->_body.data(), length);
     }
-    Remove(fetch);
+    Remove(transfer);
 
     if (status == 0 && !request->_overLimit)
         request->Finish(WebResult::ConnectionError, "no answer", "connect");
@@ -212,12 +157,9 @@ void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
         request->Finish(WebResult::DataProcessingError, error, "picture refused");
 }
 
-void WebTransport::Home::Remove(emscripten_fetch_t* fetch) {
-    Transfer* transfer = &TransferOf(fetch);
-    qv_abort_transfer(fetch->id);
-    emscripten_fetch_close(fetch);
-    delete transfer;
-    _active.erase(fetch);
+void WebTransport::Home::Remove(int transfer) {
+    qv_transfer_close(transfer);
+    _active.erase(transfer);
 }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
 // Chosen by CMake when the build's crypto backend is mbedtls.
-#include "platform/crypto/mbedtls_crypto.hpp"
+#include "platform/crypto/libraries.hpp"
 
 namespace platform {
 
 const Crypto& Crypto::Default() {
-    static const MbedTlsCrypto crypto;
-    return crypto;
+    return MbedTlsCrypto();
 }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
 // Chosen by CMake when the build's crypto backend is openssl.
-#include "platform/crypto/openssl_crypto.hpp"
+#include "platform/crypto/libraries.hpp"
 
 namespace platform {
 
 const Crypto& Crypto::Default() {
-    static const OpenSslCrypto crypto;
-    return crypto;
+    return OpenSslCrypto();
 }
 
 }  // namespace platform

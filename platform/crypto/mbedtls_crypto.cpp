@@ -1,5 +1,5 @@
-#include "platform/crypto/mbedtls_crypto.hpp"
-
+// The store's primitives from mbedtls's libmbedcrypto (the browser build's library: a fraction of
+// OpenSSL's size once compiled to WebAssembly).
 #include <mbedtls/base64.h>
 #include <mbedtls/cipher.h>
 #include <mbedtls/md.h>
@@ -9,9 +9,14 @@
 
 #include <cstdint>
 
-namespace platform {
+#include "platform/crypto/libraries.hpp"
+#include "platform/crypto/library_crypto.hpp"
 
+namespace platform {
 namespace {
+
+struct MbedTls;
+using MbedTlsLibrary = LibraryCrypto<MbedTls>;
 
 // mbedtls 3 dropped the "_ret" suffix that 2.x uses for the functions that report errors.
 int Md5Of(const unsigned char* input, std::size_t length, unsigned char* output) {
@@ -44,13 +49,20 @@ struct CipherContext {
 
 }  // namespace
 
-std::optional<Crypto::Md5Digest> MbedTlsCrypto::Md5(std::string_view data) const {
+template <>
+const char* MbedTlsLibrary::Name() const {
+    return "mbedtls";
+}
+
+template <>
+std::optional<Crypto::Md5Digest> MbedTlsLibrary::Md5(std::string_view data) const {
     Md5Digest digest{};
     if (Md5Of(AsBytes(data), data.size(), digest.data()) != 0) return std::nullopt;
     return digest;
 }
 
-std::string MbedTlsCrypto::Base64Encode(const Bytes& bytes) const {
+template <>
+std::string MbedTlsLibrary::Base64Encode(const Bytes& bytes) const {
     // mbedtls_base64_encode wants room for a terminating NUL after the text.
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     std::size_t written = 0;
@@ -61,8 +73,9 @@ std::string MbedTlsCrypto::Base64Encode(const Bytes& bytes) const {
     return out;
 }
 
-Crypto::Bytes MbedTlsCrypto::DerivePbkdf2HmacSha1(std::string_view password, const Bytes& salt,
-                                                  unsigned iterations, std::size_t length) const {
+template <>
+Crypto::Bytes MbedTlsLibrary::DerivePbkdf2HmacSha1(std::string_view password, const Bytes& salt,
+                                                   unsigned iterations, std::size_t length) const {
     MdContext md;
     const mbedtls_md_info_t* sha1 = mbedtls_md_info_from_type(MBEDTLS_MD_SHA1);
     if (sha1 == nullptr || mbedtls_md_setup(&md.ctx, sha1, 1) != 0) return {};
@@ -73,8 +86,9 @@ Crypto::Bytes MbedTlsCrypto::DerivePbkdf2HmacSha1(std::string_view password, con
     return out;
 }
 
-std::optional<Crypto::Bytes> MbedTlsCrypto::TransformAes256Cbc(Direction direction, const Bytes& input,
-                                                               const Bytes& key, const Bytes& iv) const {
+template <>
+std::optional<Crypto::Bytes> MbedTlsLibrary::TransformAes256Cbc(Direction direction, const Bytes& input,
+                                                                const Bytes& key, const Bytes& iv) const {
     CipherContext cipher;
     const mbedtls_cipher_info_t* info = mbedtls_cipher_info_from_type(MBEDTLS_CIPHER_AES_256_CBC);
     const mbedtls_operation_t operation = direction == Direction::Encrypt ? MBEDTLS_ENCRYPT : MBEDTLS_DECRYPT;
@@ -91,13 +105,19 @@ std::optional<Crypto::Bytes> MbedTlsCrypto::TransformAes256Cbc(Direction directi
     return out;
 }
 
-std::optional<Crypto::Bytes> MbedTlsCrypto::DecodeCheckedBase64(std::string_view text) const {
+template <>
+std::optional<Crypto::Bytes> MbedTlsLibrary::DecodeCheckedBase64(std::string_view text) const {
     Bytes out(text.size() / 4 * 3);
     std::size_t written = 0;
     if (mbedtls_base64_decode(out.data(), out.size(), &written, AsBytes(text), text.size()) != 0)
         return std::nullopt;
     out.resize(written);
     return out;
+}
+
+const Crypto& MbedTlsCrypto() {
+    static const MbedTlsLibrary crypto;
+    return crypto;
 }
 
 }  // namespace platform

@@ -1,12 +1,26 @@
-#include "platform/crypto/openssl_crypto.hpp"
-
+// The store's primitives from OpenSSL's libcrypto (the desktop build's library).
 #include <openssl/evp.h>
 
 #include <memory>
 
-namespace platform {
+#include "platform/crypto/libraries.hpp"
+#include "platform/crypto/library_crypto.hpp"
 
-std::optional<Crypto::Md5Digest> OpenSslCrypto::Md5(std::string_view data) const {
+namespace platform {
+namespace {
+
+struct OpenSsl;
+using OpenSslLibrary = LibraryCrypto<OpenSsl>;
+
+}  // namespace
+
+template <>
+const char* OpenSslLibrary::Name() const {
+    return "OpenSSL";
+}
+
+template <>
+std::optional<Crypto::Md5Digest> OpenSslLibrary::Md5(std::string_view data) const {
     Md5Digest digest{};
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
@@ -14,7 +28,8 @@ std::optional<Crypto::Md5Digest> OpenSslCrypto::Md5(std::string_view data) const
     return digest;
 }
 
-std::string OpenSslCrypto::Base64Encode(const Bytes& bytes) const {
+template <>
+std::string OpenSslLibrary::Base64Encode(const Bytes& bytes) const {
     // EVP_EncodeBlock writes a terminating NUL after the text.
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
@@ -23,8 +38,9 @@ std::string OpenSslCrypto::Base64Encode(const Bytes& bytes) const {
     return out;
 }
 
-Crypto::Bytes OpenSslCrypto::DerivePbkdf2HmacSha1(std::string_view password, const Bytes& salt,
-                                                  unsigned iterations, std::size_t length) const {
+template <>
+Crypto::Bytes OpenSslLibrary::DerivePbkdf2HmacSha1(std::string_view password, const Bytes& salt,
+                                                   unsigned iterations, std::size_t length) const {
     Bytes out(length);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha1(),
@@ -33,8 +49,9 @@ Crypto::Bytes OpenSslCrypto::DerivePbkdf2HmacSha1(std::string_view password, con
     return out;
 }
 
-std::optional<Crypto::Bytes> OpenSslCrypto::TransformAes256Cbc(Direction direction, const Bytes& input,
-                                                               const Bytes& key, const Bytes& iv) const {
+template <>
+std::optional<Crypto::Bytes> OpenSslLibrary::TransformAes256Cbc(Direction direction, const Bytes& input,
+                                                                const Bytes& key, const Bytes& iv) const {
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                               EVP_CIPHER_CTX_free);
     if (!ctx) return std::nullopt;
@@ -53,7 +70,8 @@ std::optional<Crypto::Bytes> OpenSslCrypto::TransformAes256Cbc(Direction directi
     return out;
 }
 
-std::optional<Crypto::Bytes> OpenSslCrypto::DecodeCheckedBase64(std::string_view text) const {
+template <>
+std::optional<Crypto::Bytes> OpenSslLibrary::DecodeCheckedBase64(std::string_view text) const {
     Bytes out(text.size() / 4 * 3);
     const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
                                   static_cast<int>(text.size()));
@@ -63,6 +81,11 @@ std::optional<Crypto::Bytes> OpenSslCrypto::DecodeCheckedBase64(std::string_view
     while (padding < 2 && text[text.size() - 1 - padding] == '=') ++padding;
     out.resize(static_cast<std::size_t>(n) - padding);
     return out;
+}
+
+const Crypto& OpenSslCrypto() {
+    static const OpenSslLibrary crypto;
+    return crypto;
 }
 
 }  // namespace platform

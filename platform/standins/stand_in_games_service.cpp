@@ -79,8 +79,8 @@ void StandInGamesService::Store() const {
             << '\n';
     // A start that signs in again finds the file saying so already: no write, no flush.
     if (out.str() == _storedText) return;
-    const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
-    if (!written) return engine::LogWarning(written.error);
+    const qv::Status written = WriteFileAtomically(_file, out.str());
+    if (!written) return engine::LogWarning(written.error());
     _storedText = out.str();
 }
 

@@ -143,8 +143,8 @@ void StandInNotificationService::Flush() {
             << '\t' << n.fireTime.Ticks() << '\t' << Escape(e.channelId) << '\t' << Escape(n.title) << '\t'
             << Escape(n.text) << '\t' << Escape(n.smallIcon) << '\t' << Escape(n.largeIcon) << '\n';
     }
-    const AtomicWriteResult written = WriteFileAtomically(_file, out.str());
-    if (!written) engine::LogWarning(written.error);
+    const qv::Status written = WriteFileAtomically(_file, out.str());
+    if (!written) engine::LogWarning(written.error());
 }
 
 void StandInNotificationService::RegisterNotificationChannel(const NotificationChannel& channel) {

@@ -1,14 +1,16 @@
-// The store's primitives from mbedtls's libmbedcrypto (the browser build's library: a fraction of
-// OpenSSL's size once compiled to WebAssembly).
+// The Crypto of one library, declared once for every library. A library's own file (openssl_crypto.cpp,
+// mbedtls_crypto.cpp) names it by a tag of its own, defines each member for that tag and makes the one
+// instance libraries.hpp hands out.
 #pragma once
 
 #include "platform/crypto/crypto.hpp"
 
 namespace platform {
 
-class MbedTlsCrypto final : public Crypto {
+template <class Library>
+class LibraryCrypto final : public Crypto {
   public:
-    const char* Name() const override { return "mbedtls"; }
+    const char* Name() const override;
     std::optional<Md5Digest> Md5(std::string_view data) const override;
     std::string Base64Encode(const Bytes& bytes) const override;
 
