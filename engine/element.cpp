@@ -52,8 +52,17 @@ bool Element::ActiveInHierarchy() const {
     return true;
 }
 
+void Element::SetName(std::string name) {
+    if (name == _name) return;
+    _engine->_impl->Unname(this, _name);
+    _name = std::move(name);
+    _engine->_impl->Name(this, _name);
+    ++_engine->_treeChanges;
+}
+
 void Element::SetActive(bool active) {
     if (_active == active) return;
+    ++_engine->_treeChanges;
     const bool parentActive = !_parent || _parent->ActiveInHierarchy();
     _active = active;
     if (!parentActive || _destroyed) return;
@@ -82,6 +91,7 @@ void Element::SetParent(Element* parent) {
     if (it == from.end()) return;  // already detached: being destroyed
     std::unique_ptr<Element> self = std::move(*it);
     from.erase(it);
+    ++_engine->_treeChanges;
     _parent = parent;
     (parent ? parent->_children : _engine->_roots).push_back(std::move(self));
 }
@@ -90,7 +100,9 @@ void Element::SetAsLastSibling() {
     auto& siblings = _parent ? _parent->_children : _engine->_roots;
     auto it =
         std::find_if(siblings.begin(), siblings.end(), [this](const auto& e) { return e.get() == this; });
-    if (it != siblings.end()) std::rotate(it, it + 1, siblings.end());
+    if (it == siblings.end()) return;
+    std::rotate(it, it + 1, siblings.end());
+    ++_engine->_treeChanges;
 }
 
 int Element::SiblingIndex() const {

@@ -155,7 +155,7 @@ public:
     ElementHandle handle() const;
 
     const std::string& name() const { return _name; }
-    void SetName(std::string name) { _name = std::move(name); }
+    void SetName(std::string name);
 
     // Transform, relative to the parent's centre; design units, y up, rotation in degrees about z.
     Vector2 size{100, 100};

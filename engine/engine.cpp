@@ -62,7 +62,9 @@ Element& Engine::CreateElement(std::string name) {
     }
     auto element = std::make_unique<Element>(*this, std::move(name), slot, impl.slots[slot].generation);
     impl.slots[slot].element = element.get();
+    impl.Name(element.get(), element->name());
     _roots.push_back(std::move(element));
+    ++_treeChanges;
     return *_roots.back();
 }
 
@@ -70,6 +72,15 @@ Element* Engine::Resolve(std::uint32_t slot, std::uint32_t generation) const {
     const auto& slots = _impl->slots;
     if (slot >= slots.size() || slots[slot].generation != generation) return nullptr;
     return slots[slot].element;
+}
+
+std::vector<Element*> Engine::FindAll(const std::string& name) const {
+    std::vector<Element*> found;
+    const auto it = _impl->named.find(name);
+    if (it == _impl->named.end()) return found;
+    for (Element* e : it->second)
+        if (!e->IsDestroyed()) found.push_back(e);
+    return found;
 }
 
 Element* Engine::Find(std::string_view name) const {
@@ -92,11 +103,13 @@ void Engine::Destroy(Element& element) {
         for (const auto& c : e->_components) StopRoutines(*c);
     }
     _impl->pendingDestroy.push_back(element.handle());
+    ++_treeChanges;
 }
 
 void Engine::DestroyImmediate(Element& element) {
     auto& impl = *_impl;
     if (Resolve(element._slot, element._generation) != &element) return;  // already on its way out
+    ++_treeChanges;
     std::vector<Element*> subtree;
     CollectSubtree(element, subtree);
     std::vector<Component*> components;

@@ -83,6 +83,12 @@ public:
     const std::vector<std::unique_ptr<Element>>& roots() const { return _roots; }
     // The first element with this name anywhere in the scene (roots first, then depth first).
     Element* Find(std::string_view name) const;
+    // Every element with this name, in no set order, from an index the engine keeps (no walk of the
+    // tree); shown or hidden, but not those on their way out.
+    std::vector<Element*> FindAll(const std::string& name) const;
+    // Counts the changes to the tree's shape: an element made, renamed, moved, shown, hidden or
+    // destroyed. Whoever reads the tree can read it again only when this moved.
+    std::uint64_t treeChanges() const { return _treeChanges; }
 
     // Destroy: the element, its children and components go at the end of the frame (until then it is
     // still there, marked destroyed, and its routines no longer run). DestroyImmediate: at once.
@@ -159,6 +165,7 @@ private:
     Resources _resources;
     std::unique_ptr<AudioBackend> _audio;
     std::vector<std::unique_ptr<Element>> _roots;
+    std::uint64_t _treeChanges = 0;
 };
 
 }  // namespace engine

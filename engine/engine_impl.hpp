@@ -1,10 +1,12 @@
 // The engine's private state, shared by its own sources (engine.cpp, element.cpp, button.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/element.hpp"
@@ -74,8 +76,21 @@ struct Engine::Impl {
     std::vector<Component*> updateSnapshot;
     std::vector<Button*> buttonSnapshot;
 
+    // Every element under its name, kept as elements are made, renamed and released.
+    std::unordered_map<std::string, std::vector<Element*>> named;
+
+    void Name(Element* element, const std::string& name) { named[name].push_back(element); }
+    void Unname(Element* element, const std::string& name) {
+        const auto it = named.find(name);
+        if (it == named.end()) return;
+        auto& elements = it->second;
+        elements.erase(std::remove(elements.begin(), elements.end(), element), elements.end());
+        if (elements.empty()) named.erase(it);
+    }
+
     void Release(std::uint32_t slot, std::uint32_t generation) {
         if (slot >= slots.size() || slots[slot].generation != generation || !slots[slot].element) return;
+        Unname(slots[slot].element, slots[slot].element->name());
         slots[slot].element = nullptr;
         ++slots[slot].generation;
         freeSlots.push_back(slot);

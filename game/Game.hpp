@@ -286,6 +286,15 @@ class Game : public engine::Component {
 
     // Where popup panels sit: the safe area's centre, raised by half the banner.
     engine::Vector2 PopupCentre() const;
+    // The scale at which a target of `size` design units covers a finger's 44 CSS pixels (the page's,
+    // a phone's density-independent ones) each way; never below 1, and 1 on a screen of no known density.
+    float TouchScale(engine::Vector2 size) const;
+    // A popup panel's scale: 1 on a tall screen; on a wide one, what its smallest target needs, as far
+    // as the room above the banner allows.
+    float PopupScale(engine::Vector2 panelSize, engine::Vector2 smallestTarget) const;
+    // Keeps every button on the panel large enough for a finger, and wholly in the safe area however
+    // much it grew, now and after every screen change.
+    void KeepFingerSized(engine::Element& panel);
     // Places element from the screen metrics now, and again after every screen change while it lives.
     void KeepLaidOut(engine::Element& element, std::function<void(engine::Element&)> place);
 
@@ -297,6 +306,8 @@ class Game : public engine::Component {
     // spins for a chance per spin, "NEVER" for none.
     std::string OddsPercent(long double probability) const;
     std::string OddsOnceIn(long double perSpin) const;
+    // Now, by the clock the game's timers run on.
+    platform::DateTime UtcNow() const;
     // The books as they stand, the spin under way included.
     const Ledger& ledger() const { return _ledger; }
     // The credit as booked: `_credit`, plus the win of a spin under way that the meter has not been
@@ -321,7 +332,17 @@ class Game : public engine::Component {
     // Shrinks the machine, its top kept in place, just enough for its lower edge to clear the banner.
     void FitMachineAboveBanner();
     engine::Routine EaseMachineToFit();
+    // The machine's five buttons: in their row on the cabinet, or on a wide screen in two columns
+    // beside it, each as large as a finger needs.
+    void LayOutMachineButtons();
     engine::ElementHandle _machine;
+    struct MachineButton {
+        engine::ElementHandle element;
+        engine::Vector2 onCabinet;  // its place in the row, in the machine's units
+        int column;                 // on a wide screen: 0 left, 1 right
+        int row;                    // from the bottom
+    };
+    std::vector<MachineButton> _machineButtons;
     // A popup panel's close button in its top-right corner and its title across the top.
     void AddCloseAndTitle(const ui::PopupFrame& frame, const std::string& closeName, const std::string& title);
     // The recall's rows, made anew when a spin it shows under way has stopped.
@@ -381,7 +402,6 @@ class Game : public engine::Component {
                               const std::string& message, platform::DateTime fireTime);
 
     const platform::Culture& culture() const;
-    platform::DateTime UtcNow() const;
     // 64-bit values are read in two steps: as a 32-bit value with the default, which then serves as
     // the default of the 64-bit read.
     static std::int64_t ReadLong(const std::string& key, std::int64_t fallback);

@@ -164,6 +164,7 @@ void Game::ShowAccount(std::function<void()> afterSignIn) {
     });
     parts.takeWords = words("AccountTakeWords", -355, 46);
     ShowAccountWords();
+    KeepFingerSized(popup);
 }
 
 void Game::ShowAccountWords() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Game.hpp"
 #include "game/GamesScreenParts.hpp"
 #include "game/UiHelpers.hpp"
@@ -40,12 +41,16 @@ void Game::ShowAchievements() {
     const PopupFrame frame = BuildPopupFrame(*this, *gameView, "achievements", PANEL);
     parts.achievements = frame.backdrop.handle();
     AddCloseAndTitle(frame, "AchievementsClose", "ACHIEVEMENTS");
+    KeepFingerSized(frame.panel);
     parts.achievementWords = Place(Outlined(CreateLabel(eng, "AchievementsWords", COMMON_FONT, "", 20, WORDS,
                                                         {540, 56}, MIDDLE_CENTER, 0.9f),
                                             OUTLINE),
                                    frame.panel, {0, 320})
                                  .handle();
-    parts.achievementRows = Place(eng.CreateElement("AchievementRows"), frame.panel, {0, 0}).handle();
+    auto& rows = Place(eng.CreateElement("AchievementRows"), frame.panel, {0, 0});
+    // One achievement a row, read as one line: its two lines of labels are for the eye.
+    rows.AddComponent<engine::Readable>(engine::Readable::Role::Table, "Achievements").headRow = false;
+    parts.achievementRows = rows.handle();
 
     AchievementsView& view = _gamesView.achievements;
     view = {};
@@ -129,10 +134,15 @@ void Game::FillAchievementRows() {
                            OUTLINE),
                   row, {at.x, dy});
         };
+        const std::string share = culture().FormatFixed(100 * a.share, 1) + "%";
+        row.AddComponent<engine::Readable>(
+            engine::Readable::Role::Words,
+            a.title + ". " + (a.unlocked ? (a.date.empty() ? "Unlocked" : "Unlocked " + a.date) : "Locked") + ". " +
+                share + " of players.");
         label(a.title, 28, a.unlocked ? WHITE : LOCKED_TEXT, {-60, 420}, 18, MIDDLE_LEFT);
         label(a.unlocked ? (a.date.empty() ? "UNLOCKED" : "UNLOCKED " + a.date) : "LOCKED", 20,
               a.unlocked ? GOLD : LOCKED_TEXT, {-60, 420}, -20, MIDDLE_LEFT);
-        label(culture().FormatFixed(100 * a.share, 1) + "%", 26, a.unlocked ? WHITE : LOCKED_TEXT, {215, 110},
+        label(share, 26, a.unlocked ? WHITE : LOCKED_TEXT, {215, 110},
               18, MIDDLE_RIGHT);
         label("OF PLAYERS", 16, LOCKED_TEXT, {215, 110}, -20, MIDDLE_RIGHT);
         y -= ROW;

@@ -133,7 +133,7 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
         e.localScale = {scale, scale};
     });
 
-    Place(CreateButton(eng, "", "Images/bt_close", NATIVE, close, "", ""), banner,
+    Place(CreateButton(eng, "CrossPromotionClose", "Images/bt_close", NATIVE, close, "", ""), banner,
           {static_cast<float>(w / 2 - 10), static_cast<float>(h / 2 - 10)});
     auto& download = Place(CreateButton(eng, "", "Images/bt_green", {240, 80}, open, "", ""), banner,
                            {0, static_cast<float>(80 - h / 2)});

@@ -11,6 +11,7 @@ using namespace ui;
 namespace {
 
 constexpr engine::Vector2 TEXT_OUTLINE{1, 1};
+constexpr engine::Vector2 ANSWER_SIZE{220, 60};  // a dialog's answer buttons
 
 struct Dialog {
     Game* game;
@@ -38,7 +39,11 @@ engine::Element& BuildDialog(Game& game, engine::Element& view, const std::strin
     game.KeepLaidOut(bg, [&game](engine::Element& e) { e.size = game.WIN_SIZE; });
     record.bg = bg.handle();
     auto& popup = Place(Game::CreateImage(eng, "", "Images/popup", {540, 320}, WHITE, SLICED), bg, {0, 0});
-    game.KeepLaidOut(popup, [&game](engine::Element& e) { e.localPosition = game.PopupCentre(); });
+    game.KeepLaidOut(popup, [&game](engine::Element& e) {
+        e.localPosition = game.PopupCentre();
+        const float scale = game.PopupScale(e.size, ANSWER_SIZE);
+        e.localScale = {scale, scale};
+    });
     Outlined(Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, title, 42, {1, 1, 0.5f, 1}, {500, 100},
                                      MIDDLE_CENTER, 1),
                    popup, {0, 105}),
@@ -58,7 +63,7 @@ void AddButton(engine::Element& popup, const std::shared_ptr<Dialog>& record, An
                const std::string& sprite, engine::Vector2 position, const std::string& caption) {
     Game& game = *record->game;
     auto& button = Place(Game::CreateButton(
-                             game.engine(), "", sprite, {220, 60},
+                             game.engine(), "", sprite, ANSWER_SIZE,
                              [record, answer] {
                                  record->game->PlaySound(record->game->buttonSound, 0, 1);
                                  if (answer == Answer::Accept && record->callback) record->callback();
@@ -87,6 +92,7 @@ void Game::ShowAlert(engine::Element* view, const std::string& title, const std:
     auto record = std::make_shared<Dialog>(Dialog{this, std::move(callback), {}});
     auto& popup = BuildDialog(*this, *view, "alert", title, body, *record);
     AddButton(popup, record, Answer::Accept, "Images/bt_blue", {0, -105}, ok);
+    KeepFingerSized(popup);
 }
 
 void Game::ShowConfirm(engine::Element* view, const std::string& title, const std::string& body,
@@ -96,4 +102,5 @@ void Game::ShowConfirm(engine::Element* view, const std::string& title, const st
     auto& popup = BuildDialog(*this, *view, "confirm", title, body, *record);
     AddButton(popup, record, Answer::Accept, "Images/bt_blue", {120, -105}, ok);
     AddButton(popup, record, Answer::Dismiss, "Images/bt_gray", {-120, -105}, cancel);
+    KeepFingerSized(popup);
 }

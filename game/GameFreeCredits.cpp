@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Blink.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
@@ -84,13 +85,14 @@ void Game::ShowFreeCredits() {
     screen->popup = popup.handle();
 
     Place(CreateButton(
-              eng, "", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""),
+              eng, "FreeCreditsClose", "Images/bt_close", NATIVE, [this, screen] { CloseFreeCredits(screen); }, "", ""),
           popup, {270, 300});
     Place(CreateImage(eng, "", "Images/txt_freecredits", NATIVE, WHITE, SLICED), popup, {0, 240});
 
     auto& box = Place(CreateImage(eng, "", "Images/number_bg", {480, 60}, WHITE, SLICED), popup, {0, 150});
     Place(CreateLabel(eng, "", NUMBER_FONT, "888,888,888", 45, COLOR_FADE, {440, 60}, MIDDLE_RIGHT, 1), box,
-          {0, 3});
+          {0, 3})
+        .AddComponent<engine::Readable>(engine::Readable::Role::Hidden);  // the faint segments, for the eye
     auto& meter =
         Place(Outlined(CreateLabel(eng, "", NUMBER_FONT, "", 45, {1, 0, 0, 1}, {440, 60}, MIDDLE_RIGHT, 1),
                        {150 / 255.0f, 0, 0, 1}),
@@ -121,6 +123,7 @@ void Game::ShowFreeCredits() {
     screen->rewardedAds = &rewarded;
     rewarded.LoadAd();
     video.button()->AddListener([this, screen] { OnVideo(screen); });
+    KeepFingerSized(popup);
 }
 
 void Game::OnFreeCredits() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/Game.hpp"
 #include "game/GamesScreenParts.hpp"
@@ -116,6 +117,7 @@ void Game::ShowLeaderboard(BoardSpan span) {
     parts.boardWords = words.handle();
     // The captions and the rows make one table, a row of labels (rank, name, score) to a player.
     auto& table = Place(eng.CreateElement("LeaderboardTable"), popup, {0, 0});
+    table.AddComponent<engine::Readable>(engine::Readable::Role::Table, "Leaderboard");
     auto caption = [&](const char* text, Column at, int anchor) {
         Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 18, CAPTION, {at.width, 36}, anchor, 0.9f),
                        OUTLINE),
@@ -126,6 +128,7 @@ void Game::ShowLeaderboard(BoardSpan span) {
     caption("TOTAL WINNINGS", SCORE, MIDDLE_RIGHT);
     parts.boardRows = Place(eng.CreateElement("LeaderboardRows"), table, {0, 0}).handle();
     SelectBoardTab(span);
+    KeepFingerSized(popup);
 }
 
 void Game::SelectBoardTab(BoardSpan span) {

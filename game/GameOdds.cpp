@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Game.hpp"
 #include "game/UiHelpers.hpp"
 #include "game/rules/ParSheet.hpp"
@@ -56,21 +57,28 @@ void Game::ShowOdds() {
     auto& popup = frame.panel;
     AddCloseAndTitle(frame, "OddsClose", "THE ODDS");
 
+    // Labels go on the panel, or into the table being filled: each table reads as one.
+    engine::Element* into = &popup;
+    auto table = [&](const std::string& name, const std::string& caption) {
+        into = &Place(eng.CreateElement(name), popup, {0, 0});
+        into->AddComponent<engine::Readable>(engine::Readable::Role::Table, caption);
+    };
     auto label = [&](const std::string& name, const std::string& text, int size, engine::Color color, Column at,
                      float y, int anchor = MIDDLE_CENTER) {
         Place(Outlined(CreateLabel(eng, name, COMMON_FONT, text, size, color, {at.width, ROW}, anchor, 0.9f),
                        OUTLINE),
-              popup, {at.x, y});
+              *into, {at.x, y});
     };
     // Every other row shaded, so that a figure is easily followed across to its line or combination.
     int rowCount = 0;
     auto shade = [&](float y) {
         if (rowCount++ % 2 == 0)
-            Place(CreateImage(eng, "", "", {PANEL.x - 40, ROW - 2}, ROW_SHADE, SLICED), popup, {0, y});
+            Place(CreateImage(eng, "", "", {PANEL.x - 40, ROW - 2}, ROW_SHADE, SLICED), *into, {0, y});
     };
     label("", "Worked out exactly from the reels, the lines and the pay table", 17, NOTE, {0, 540}, 345);
 
     float y = 305;
+    table("OddsByLines", "Return by lines played");
     label("", "LINES", 19, CAPTION, LINES, y);
     label("", "RETURN TO PLAYER", 19, CAPTION, RTP, y);
     label("", "SPINS THAT WIN", 19, CAPTION, HITS, y);
@@ -84,8 +92,10 @@ void Game::ShowOdds() {
     }
 
     y -= ROW * 1.4f;
+    into = &popup;
     label("", "ONE IN ... SPINS", 17, CAPTION, {177, 220}, y);
     y -= ROW * 0.7f;
+    table("OddsByCombination", "How often each combination comes up, one in so many spins");
     label("", "COMBINATION", 19, CAPTION, COMBINATION, y);
     label("", "PAYS", 19, CAPTION, PAYS, y);
     label("", "1 LINE", 19, CAPTION, ONE_LINE, y);
@@ -105,6 +115,8 @@ void Game::ShowOdds() {
         label("OddsOneLine_" + e, OddsOnceIn(one.lineTypeExpected[type]), 21, WHITE, ONE_LINE, y);
         label("OddsFiveLines_" + e, OddsOnceIn(five.lineTypeExpected[type]), 21, WHITE, FIVE_LINES, y);
     }
+    into = &popup;
     label("", "Each wild on a winning line multiplies its pay by 5, except two or three wilds.", 15, NOTE,
           {0, 560}, y - ROW * 1.2f);
+    KeepFingerSized(popup);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Game.hpp"
 #include "game/SpinHistory.hpp"
 #include "game/UiHelpers.hpp"
@@ -53,6 +54,22 @@ std::string TimeText(platform::DateTime local) {
            TwoDigits(local.Minute()) + ":" + TwoDigits(local.Second());
 }
 
+// "top: bar, seven, blank; middle: …; bottom: …", as the window stands.
+std::string WindowWords(const rules::Window& window) {
+    static constexpr const char* ROWS[] = {"bottom", "middle", "top"};
+    std::string words;
+    for (int k = rules::ROW_COUNT - 1; k >= 0; --k) {
+        words += std::string(k == rules::ROW_COUNT - 1 ? "" : "; ") + ROWS[k] + ":";
+        for (int r = 0; r < rules::REEL_COUNT; ++r) {
+            std::string symbol = rules::SymbolName(window[r][k]);
+            for (char& c : symbol)
+                if (c == '-') c = ' ';
+            words += (r ? ", " : " ") + symbol;
+        }
+    }
+    return words;
+}
+
 }  // namespace
 
 void Game::ShowRecall() {
@@ -62,10 +79,13 @@ void Game::ShowRecall() {
     auto& popup = frame.panel;
     AddCloseAndTitle(frame, "RecallClose", "LAST SPINS");
 
+    // The captions and the rows read as one table, a row of labels to a spin.
+    auto& table = Place(eng.CreateElement("RecallTable"), popup, {0, 0});
+    table.AddComponent<engine::Readable>(engine::Readable::Role::Table, "Last spins");
     auto caption = [&](const std::string& text, Column at, int anchor) {
         Place(Outlined(CreateLabel(eng, "", COMMON_FONT, text, 16, CAPTION, {at.width, 40}, anchor, 0.9f),
                        OUTLINE),
-              popup, {at.x, HEADER_ROW});
+              table, {at.x, HEADER_ROW});
     };
     caption("TIME", TIME, MIDDLE_CENTER);
     caption("LINES", LINES, MIDDLE_CENTER);
@@ -88,9 +108,10 @@ void Game::ShowRecall() {
     Place(Outlined(CreateLabel(eng, "", BOLD_FONT, "ODDS", 28, WHITE, {130, 50}, MIDDLE_CENTER, 1), OUTLINE),
           odds, {0, 0});
 
-    auto& rows = Place(eng.CreateElement("RecallRows"), popup, {0, 0});
+    auto& rows = Place(eng.CreateElement("RecallRows"), table, {0, 0});
     _recallRows = rows.handle();
     FillRecallRows();
+    KeepFingerSized(popup);
 }
 
 void Game::AddCloseAndTitle(const PopupFrame& frame, const std::string& closeName, const std::string& title) {
@@ -156,14 +177,17 @@ void Game::AddRecallRow(engine::Element& rows, const SpinRecord& record, float y
     }
     const std::vector<PayingLine> paying = record.PayingLines();
     AddRecallWindow(row, record.Window(), paying);
-    std::string paid;
+    std::string paid, paidWords;
     for (std::size_t i = 0; i < paying.size(); ++i) {
+        paidWords += (i ? ", line " : "line ") + std::to_string(paying[i].line) + " pays " +
+                     culture().FormatGrouped(paying[i].win);
         // Two to a text line once there are more than three, so five still fit the row.
         const char* gap = i == 0 ? "" : (paying.size() > 3 && i % 2 == 1 ? "  " : "\n");
         paid += gap + std::string("L") + std::to_string(paying[i].line) + " " +
                 culture().FormatGrouped(paying[i].win);
     }
     label(row, paid, 15, WIN_TEXT, PAID, MIDDLE_CENTER, "RecallPaid");
+    row.children().back()->AddComponent<engine::Readable>(engine::Readable::Role::Words, paidWords);
     label(row, culture().FormatGrouped(record.win), 24, record.win > 0 ? WIN_TEXT : WHITE, WIN, MIDDLE_RIGHT,
           "RecallWin");
     label(row, culture().FormatGrouped(record.creditAfter), 24, WHITE, CREDIT, MIDDLE_RIGHT, "RecallCredit");
@@ -173,6 +197,7 @@ void Game::AddRecallWindow(engine::Element& row, const rules::Window& window,
                            const std::vector<PayingLine>& paying) {
     auto& eng = engine();
     auto& box = Place(eng.CreateElement("RecallWindow"), row, {WINDOW_X, 0});
+    box.AddComponent<engine::Readable>(engine::Readable::Role::Words, WindowWords(window));
     const WinningCells winning = CellsThatWon(paying);
     for (int r = 0; r < REEL_COUNT; ++r)
         for (int k = 0; k < rules::ROW_COUNT; ++k) {

@@ -37,6 +37,50 @@ void Game::OnScreenChange() {
     FitMachineAboveBanner();
 }
 
+float Game::TouchScale(engine::Vector2 size) const {
+    constexpr float FINGER_CSS_PIXELS = 44;
+    const auto& screen = engine().screen;
+    if (screen.dpi <= 0 || screen.height <= 0 || size.x <= 0 || size.y <= 0) return 1;
+    const float unitsPerPixel = WIN_SIZE.y / static_cast<float>(screen.height);
+    const float finger = FINGER_CSS_PIXELS * screen.dpi / 160.0f * unitsPerPixel;
+    return std::max(1.0f, finger / std::min(size.x, size.y));
+}
+
+float Game::PopupScale(engine::Vector2 panelSize, engine::Vector2 smallestTarget) const {
+    constexpr float CLOSE_ROOM = 80;  // the close button stands out of the panel's top edge
+    if (SAFE_SIZE.x <= SAFE_SIZE.y || panelSize.y <= 0) return 1;
+    const float room = std::min((SAFE_SIZE.y - BANNER_HEIGHT) / (panelSize.y + CLOSE_ROOM), SAFE_SIZE.x / panelSize.x);
+    return std::max(1.0f, std::min(room, TouchScale(smallestTarget)));
+}
+
+namespace {
+
+void CollectButtons(engine::Element& e, std::vector<engine::Element*>& out) {
+    if (e.button()) out.push_back(&e);
+    for (const auto& child : e.children()) CollectButtons(*child, out);
+}
+
+}  // namespace
+
+void Game::KeepFingerSized(engine::Element& panel) {
+    std::vector<engine::Element*> buttons;
+    CollectButtons(panel, buttons);
+    for (engine::Element* button : buttons) {
+        const engine::Vector2 home = button->localPosition;
+        KeepLaidOut(*button, [this, home](engine::Element& e) {
+            const float around = e.parent() ? e.parent()->WorldScale().y : 1.0f;
+            const float scale = std::max(1.0f, TouchScale(e.size * around) );
+            e.localScale = {scale, scale};
+            e.localPosition = home;
+            const engine::Rect box = e.WorldRect();
+            const engine::Vector2 low = SAFE_POSITION - SAFE_SIZE * 0.5f, high = SAFE_POSITION + SAFE_SIZE * 0.5f;
+            const engine::Vector2 shift{std::clamp(0.0f, low.x - box.x, high.x - box.x - box.width),
+                                        std::clamp(0.0f, low.y - box.y, high.y - box.y - box.height)};
+            e.localPosition = home + shift * (1 / around);
+        });
+    }
+}
+
 engine::Vector2 Game::PopupCentre() const {
     return {SAFE_POSITION.x, SAFE_POSITION.y + BANNER_HEIGHT * 0.5f};
 }

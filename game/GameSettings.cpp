@@ -50,7 +50,7 @@ void Game::ShowSettings() {
         if (auto* backdrop = screen->bg.Get()) engine().Destroy(*backdrop);
     };
     Place(CreateButton(
-              eng, "", "Images/bt_close", NATIVE,
+              eng, "SettingsClose", "Images/bt_close", NATIVE,
               [this, screen, afterAd] {
                   PlaySound(buttonSound, 0, 1);
                   if (auto* panel = screen->popup.Get()) engine().Destroy(*panel);
@@ -119,6 +119,7 @@ void Game::ShowSettings() {
             },
             "NOTIFICATIONS");
     }
+    KeepFingerSized(frame.panel);
 }
 
 void Game::ToggleSound(engine::Element* image, engine::Element* text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/engine.hpp"
+#include "engine/readable.hpp"
 #include "game/Blink.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
@@ -38,7 +39,9 @@ void Game::InitGameView() {
                                "", ""),
                            background, {0, 0});
     KeepLaidOut(settings, [this](engine::Element& e) {
-        e.localPosition = SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50};
+        const float scale = TouchScale(e.size);
+        e.localScale = {scale, scale};
+        e.localPosition = SAFE_POSITION + SAFE_SIZE * 0.5f - engine::Vector2{50, 50} * scale;
     });
     // The recall of the last spins, in the corner opposite the options.
     auto& recall =
@@ -46,7 +49,10 @@ void Game::InitGameView() {
                   eng, "RecallButton", "Images/bt_recall", NATIVE, [this] { ShowRecall(); }, "", ""),
               background, {0, 0});
     KeepLaidOut(recall, [this](engine::Element& e) {
-        e.localPosition = SAFE_POSITION + engine::Vector2{-SAFE_SIZE.x * 0.5f + 50, SAFE_SIZE.y * 0.5f - 50};
+        const float scale = TouchScale(e.size);
+        e.localScale = {scale, scale};
+        e.localPosition =
+            SAFE_POSITION + engine::Vector2{-SAFE_SIZE.x * 0.5f + 50 * scale, SAFE_SIZE.y * 0.5f - 50 * scale};
     });
 
     auto& reelArea = Place(eng.CreateElement(), machine, {0, -120});
@@ -96,7 +102,8 @@ void Game::InitGameView() {
                      engine::Vector2 box, int anchor, const std::string& text,
                      const std::string& caption) -> engine::Element& {
         auto& panel = Place(CreateImage(eng, "", "Images/number_bg", panelSize, WHITE, SLICED), machine, at);
-        Place(CreateLabel(eng, "", NUMBER_FONT, ghost, 45, COLOR_FADE, box, anchor, 1), panel, {0, 5});
+        Place(CreateLabel(eng, "", NUMBER_FONT, ghost, 45, COLOR_FADE, box, anchor, 1), panel, {0, 5})
+            .AddComponent<engine::Readable>(engine::Readable::Role::Hidden);  // the faint segments, for the eye
         auto& live =
             Place(CreateLabel(eng, "", NUMBER_FONT, text, 45, METER_RED, box, anchor, 1), panel, {0, 5});
         Outlined(live, METER_OUTLINE);
@@ -125,17 +132,21 @@ void Game::InitGameView() {
     creditWidget.SetNumber(_credit);
     creditWidget.SetAudio([this] { StartRoutine(PlayCreditSound()); });
 
-    auto button = [&](const std::string& sprite, engine::Vector2 at,
+    _machineButtons.clear();
+    auto button = [&](const std::string& sprite, engine::Vector2 at, int column, int row,
                       std::function<void()> action) -> engine::Element& {
-        return Place(CreateButton(eng, "", "Images/" + sprite, NATIVE, std::move(action),
-                                  "Images/" + sprite + "_on", ""),
-                     machine, at);
+        auto& e = Place(CreateButton(eng, "", "Images/" + sprite, NATIVE, std::move(action),
+                                     "Images/" + sprite + "_on", ""),
+                        machine, at);
+        _machineButtons.push_back({e.handle(), at, column, row});
+        return e;
     };
-    button("bt_spin", {240, -400}, [this] { StartSpin(); });
-    button("bt_betmax", {110, -400}, [this] { OnBetMax(); });
-    button("bt_payline", {-10, -400}, [this] { OnBetOne(); });
-    button("bt_leader", {-135, -400}, [this] { OnLeaderBoard(); });
-    auto& free = button("bt_free", {-250, -400}, [this] { OnFreeCredits(); });
+    // Spin and bet max under the right thumb, the rest under the left, when the screen is wide.
+    button("bt_spin", {240, -400}, 1, 0, [this] { StartSpin(); });
+    button("bt_betmax", {110, -400}, 1, 1, [this] { OnBetMax(); });
+    button("bt_payline", {-10, -400}, 0, 0, [this] { OnBetOne(); });
+    button("bt_leader", {-135, -400}, 0, 1, [this] { OnLeaderBoard(); });
+    auto& free = button("bt_free", {-250, -400}, 0, 2, [this] { OnFreeCredits(); });
     auto& blink = free.AddComponent<Blink>();
     freeCreditBlink = &blink;
     blink.isSteady = isReducedMotion;
@@ -151,8 +162,10 @@ void Game::InitGameView() {
 MachineFit Game::MachineFitNow() const {
     const engine::Element* machine = _machine.Get();
     const float height = machine ? machine->size.y : 0.0f;
+    // The banner stands at the bottom of the safe area, above a home indicator's strip.
+    const float safeBottom = SAFE_POSITION.y - SAFE_SIZE.y * 0.5f;
     const std::optional<float> bannerTop =
-        _bannerPixels > 0 ? std::optional<float>(-WIN_SIZE.y * 0.5f + BANNER_HEIGHT) : std::nullopt;
+        _bannerPixels > 0 ? std::optional<float>(safeBottom + BANNER_HEIGHT) : std::nullopt;
     return MachineFit::Above(SAFE_POSITION, height, bannerTop);
 }
 
@@ -162,6 +175,37 @@ void Game::FitMachineAboveBanner() {
     const MachineFit fit = MachineFitNow();
     machine->localScale = {fit.scale, fit.scale};
     machine->localPosition = fit.position;
+    LayOutMachineButtons();
+}
+
+// On a tall screen the row the cabinet's art is drawn for; on a wide one, where the machine leaves
+// room on both sides and its own row would be too small for a finger, two columns beside it, their
+// bottoms level with the row. Placed in world terms and turned into the machine's units, so the
+// buttons keep their size whatever the machine's fit.
+void Game::LayOutMachineButtons() {
+    constexpr float GAP = 30;
+    const engine::Element* machine = _machine.Get();
+    if (!machine) return;
+    const float m = machine->localScale.y > 0 ? machine->localScale.y : 1;
+    float largest = 1;
+    for (const MachineButton& b : _machineButtons)
+        if (const engine::Element* e = b.element.Get()) largest = std::max(largest, TouchScale(e->size));
+    const float columnWidth = 130 * largest;
+    const bool wide = SAFE_SIZE.x >= machine->size.x * m + 2 * (2 * GAP + columnWidth) && largest > 1;
+    for (const MachineButton& b : _machineButtons) {
+        engine::Element* e = b.element.Get();
+        if (!e) continue;
+        if (!wide) {
+            e->localScale = {1, 1};
+            e->localPosition = b.onCabinet;
+            continue;
+        }
+        const float side = b.column == 0 ? -1.0f : 1.0f;
+        const engine::Vector2 world{side * (machine->size.x * 0.5f * m + GAP + columnWidth * 0.5f),
+                                    b.onCabinet.y * m + b.row * (110 * largest + GAP)};
+        e->localScale = {largest / m, largest / m};
+        e->localPosition = world * (1 / m);
+    }
 }
 
 engine::Routine Game::EaseMachineToFit() {
@@ -182,5 +226,6 @@ engine::Routine Game::EaseMachineToFit() {
         const float scale = fromScale + (target.scale - fromScale) * eased;
         machine->localScale = {scale, scale};
         machine->localPosition = from + (target.position - from) * eased;
+        LayOutMachineButtons();
     }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/element.hpp"
+#include "engine/readable.hpp"
 #include "engine/math.hpp"
 #include "game/Game.hpp"
 
@@ -28,6 +29,8 @@ struct Column {
     float width;
 };
 inline constexpr engine::Color OUTLINE{0, 0, 0, 0.7f};
+// The popups' cross in their top-right corner, their smallest target.
+inline constexpr engine::Vector2 CLOSE_SIZE{64, 64};
 
 // The review invitation, on the options popup and in the review prompt.
 inline constexpr const char* REVIEW_TEXT =
@@ -62,13 +65,18 @@ inline PopupFrame BuildPopupFrame(Game& game, engine::Element& view, const std::
     auto& backdrop =
         Place(Game::CreateImage(eng, name, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
     game.KeepLaidOut(backdrop, [&game](engine::Element& e) { e.size = game.WIN_SIZE; });
-    game.KeepLaidOut(Place(Game::CreateLabel(eng, "Loading", Game::COMMON_FONT, "LOADING...", 50,
-                                             {1, 1, 0.5f, 1}, {640, 100}, MIDDLE_CENTER, 1),
-                           backdrop, {0, 0}),
-                     atCentre);
+    auto& loading = Place(Game::CreateLabel(eng, "Loading", Game::COMMON_FONT, "LOADING...", 50, {1, 1, 0.5f, 1},
+                                            {640, 100}, MIDDLE_CENTER, 1),
+                          backdrop, {0, 0});
+    loading.AddComponent<engine::Readable>(engine::Readable::Role::Hidden);  // behind the panel once it is drawn
+    game.KeepLaidOut(loading, atCentre);
     auto& panel =
         Place(Game::CreateImage(eng, "", "Images/popup", panelSize, WHITE, SLICED), backdrop, {0, 0});
-    game.KeepLaidOut(panel, atCentre);
+    game.KeepLaidOut(panel, [&game, panelSize](engine::Element& e) {
+        e.localPosition = game.PopupCentre();
+        const float scale = game.PopupScale(panelSize, CLOSE_SIZE);
+        e.localScale = {scale, scale};
+    });
     return {backdrop, panel};
 }
 

@@ -96,6 +96,45 @@ TEST_F(EngineTree, FindSearchesRootsFirstThenDepthFirst) {
     EXPECT_EQ(engine.Find("target"), &deep);  // marked destroyed at once, so no longer found
 }
 
+// The index behind FindAll follows every way a name comes and goes, and the change count moves with
+// each change to the tree's shape, so a reader that looks only when it moved misses nothing.
+TEST_F(EngineTree, FindAllAndTheChangeCountFollowNamesAsTheyComeAndGo) {
+    auto named = [&](const std::string& name) { return engine.FindAll(name).size(); };
+    std::uint64_t seen = engine.treeChanges();
+    auto moved = [&] {
+        const bool changed = engine.treeChanges() != seen;
+        seen = engine.treeChanges();
+        return changed;
+    };
+    Element& a = engine.CreateElement("popup");
+    Element& b = engine.CreateElement();
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(named("popup"), 1u);
+    b.SetName("popup");
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(named("popup"), 2u);
+    EXPECT_EQ(named("New Element"), 0u);
+    b.SetParent(&a);
+    EXPECT_TRUE(moved());
+    a.SetActive(false);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(named("popup"), 2u);  // hidden, still there
+    a.SetActive(false);
+    a.localPosition = {3, 4};
+    EXPECT_FALSE(moved());  // nothing the tree's shape shows
+    engine.Destroy(b);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(named("popup"), 1u);  // on its way out already
+    driver.Frame();
+    Element& c = engine.CreateElement("popup");  // may take the freed slot
+    EXPECT_EQ(named("popup"), 2u);
+    engine.DestroyImmediate(a);
+    EXPECT_EQ(engine.FindAll("popup"), std::vector<Element*>{&c});
+    c.SetName("other");
+    EXPECT_EQ(named("popup"), 0u);
+    EXPECT_EQ(named("other"), 1u);
+}
+
 TEST_F(EngineTree, StaleHandleToAReusedSlotReadsNull) {
     Element& old = engine.CreateElement("old");
     const engine::ElementHandle stale = old.handle();

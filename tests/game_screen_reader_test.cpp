@@ -52,6 +52,20 @@ TEST(GameScreenReaderTest, OffersTheButtonsAFingerCouldReachNamedInReadingOrder)
     }
 }
 
+// The program's `state` carries the same screen to read that the page turns into text and tables.
+TEST(GameScreenReaderTest, TheStateCarriesTheScreenToRead) {
+    TempFolder work;
+    const auto run = RunScript(work.path, "wait 1\ntap -270 518\nwait 1\nstate -\nquit\n", {"--seed", "7"});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 1u);
+    const std::string& state = run.lines[0];
+    EXPECT_EQ(Value(state, "popup"), "\"recall\"");
+    EXPECT_NE(state.find("{\"table\":\"Last spins\",\"head\":true,\"rows\":[[\"Time\",\"Lines\",\"Bet\",\"Reels\","
+                         "\"Paid\",\"Win\",\"Credit\"],[\"No spins yet\"]]}"),
+              std::string::npos);
+    EXPECT_EQ(Value(state, "status").substr(0, 41), "[\"Credit 300.\",\"Win 0.\",\"5 lines, bet 5.\"");
+}
+
 struct SpinCase {
     const char* seed;
     const char* words;  // said once the reels stand still

@@ -67,6 +67,45 @@ TEST_F(StandInAdsTest, BannerLoadsAfterAShortDelayAndReportsItsHeightInPixels) {
     EXPECT_LT(engine.Find("banner")->localPosition.y, -500.0f) << "at the bottom";
 }
 
+// The strip's bottom edge is the safe area's (above a home indicator), and a phone on its side keeps
+// most of its short height: 412 CSS pixels tall gives a banner of 61, not 90.
+TEST_F(StandInAdsTest, BannerStandsInTheSafeAreaAndTakesLittleOfAShortScreen) {
+    struct Case {
+        const char* what;
+        engine::Screen screen;
+        float bottomInsetPixels;
+        float heightPixels;
+    };
+    const Case cases[] = {
+        {"portrait", {1082, 2402, {0, 0, 1082, 2402}, 420}, 0, 158},
+        {"portrait, home strip", {1082, 2402, {0, 89, 1082, 2313}, 420}, 89, 158},
+        {"landscape, home strip", {2402, 1082, {120, 55, 2162, 1027}, 420}, 55, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Engine own;
+        engine::VirtualDriver frames{own};
+        own.screen = c.screen;
+        own.camera.orthographicSize = 568;
+        platform::StandInOptions options;
+        platform::StandInServices stand(own, clock, dir, options);
+        platform::Services filled;
+        stand.Fill(filled);
+        auto& scene = own.CreateElement("Scene");
+        std::vector<float> reported;
+        scene.AddComponent<GoogleMobileAdsScript>(filled).InitAds([&](float h) { reported.push_back(h); });
+        frames.Advance(2.0);
+        const engine::Element* banner = own.Find("banner");
+        ASSERT_TRUE(banner);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0], c.heightPixels);
+        const engine::Rect box = banner->WorldRect();
+        const float pixelsPerUnit = own.camera.PixelsPerUnit(own.screen);
+        EXPECT_NEAR((box.y + 568) * pixelsPerUnit, c.bottomInsetPixels, 0.5f);
+        EXPECT_NEAR(box.height * pixelsPerUnit, c.heightPixels, 0.5f);
+    }
+}
+
 TEST_F(StandInAdsTest, InterstitialOverlayClosesWithItsButtonAndThenRunsTheCallback) {
     Start();
     driver.Advance(2.0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/core/SpokenText.hpp"
 #include "app/core/StateJson.hpp"
 #include "engine/engine.hpp"
 #include "engine/text_field.hpp"
@@ -22,36 +23,6 @@ constexpr SpriteName SPRITE_NAMES[] = {
     {"Images/bt_recall", "Recall"},    {"Images/bt_close", "Close"},
 };
 
-std::string WithoutTags(std::string_view text) {
-    std::string out;
-    bool inTag = false;
-    for (char c : text) {
-        if (c == '<') inTag = true;
-        else if (c == '>') inTag = false;
-        else if (!inTag) out += c;
-    }
-    return out;
-}
-
-// "★★ MORE GAMES ★★" reads as "More games": decoration and shouting are for the eye.
-std::string Spoken(std::string_view label) {
-    std::string words;
-    for (char c : WithoutTags(label)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) continue;  // stars and other marks drawn for show
-        if (std::isspace(u)) {
-            if (!words.empty() && words.back() != ' ') words += ' ';
-        } else {
-            words += c;
-        }
-    }
-    while (!words.empty() && words.back() == ' ') words.pop_back();
-    const bool shouted = std::none_of(words.begin(), words.end(), [](char c) { return std::islower(c); });
-    if (shouted)
-        for (size_t i = 1; i < words.size(); ++i) words[i] = char(std::tolower(static_cast<unsigned char>(words[i])));
-    return words;
-}
-
 std::string LabelUnder(const engine::Element& e) {
     if (e.text() && !e.text()->text.empty()) return e.text()->text;
     for (const auto& child : e.children()) {
@@ -61,6 +32,10 @@ std::string LabelUnder(const engine::Element& e) {
     return "";
 }
 
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 const engine::TextField* FieldUnder(const engine::Element& e) {
     if (const auto* field = e.GetComponent<engine::TextField>()) return field;
     for (const auto& child : e.children())
@@ -68,17 +43,20 @@ const engine::TextField* FieldUnder(const engine::Element& e) {
     return nullptr;
 }
 
+// A cross drawn as a letter ("X", "×") closes, as the game's own cross does.
 std::string NameOf(const engine::Element& button) {
     // A text field says what it is for and what it holds, never its caret.
     if (const engine::TextField* field = FieldUnder(button))
-        return Spoken(field->placeholder) + (field->value().empty() ? "" : ": " + field->value());
-    if (std::string label = Spoken(LabelUnder(button)); !label.empty()) return label;
+        return SpokenLabel(field->placeholder) + (field->value().empty() ? "" : ": " + field->value());
+    std::string label = SpokenLabel(LabelUnder(button));
+    if (label == "X" || label == "x" || label == "\u00d7" || EndsWith(button.name(), "Close")) return "Close";
+    if (!label.empty()) return label;
     if (button.image() && button.image()->sprite) {
         const std::string& sprite = button.image()->sprite->name();
         for (const auto& [prefix, name] : SPRITE_NAMES)
             if (sprite.rfind(prefix, 0) == 0) return name;
     }
-    return button.name() == "X" ? "Close" : Spoken(button.name());
+    return button.name() == "X" ? "Close" : SpokenLabel(button.name());
 }
 
 const engine::Element* WithButton(const engine::Element* e) {

@@ -1,39 +1,20 @@
 #include "app/core/Announcer.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
-#include "app/core/StateJson.hpp"
+#include "app/core/Popups.hpp"
+#include "app/core/SpokenText.hpp"
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
 #include "platform/culture.hpp"
 
 namespace {
 
-struct PopupWords {
-    const char* name;
-    const char* words;
-};
-constexpr PopupWords POPUP_WORDS[] = {
-    {"settings", "Settings"},          {"freeCredits", "Free credits"},     {"alert", "Message"},
-    {"confirm", "Question"},           {"crossPromotion", "More games"},   {"interstitial", "Advertisement"},
-    {"rewarded", "Rewarded video"},     {"video", "Video"},                  {"consent", "Consent form"},
-    {"privacyOptions", "Privacy options"}, {"leaderboard", "Leaderboard"},
-    {"achievements", "Achievements"},   {"account", "Account"},             {"recall", "Recall"},
-};
-
 std::string Spoken(const char* symbol) {
     std::string words = symbol;
     std::replace(words.begin(), words.end(), '-', ' ');
     return words;
-}
-
-void OpenPopups(const engine::Element& e, std::set<std::string>& out) {
-    if (e.IsDestroyed() || !e.activeSelf()) return;
-    for (const auto& [name, words] : POPUP_WORDS)
-        if (e.name() == name) out.insert(name);
-    for (const auto& child : e.children()) OpenPopups(*child, out);
 }
 
 // A dialog's question or message: its longest label outside its buttons.
@@ -43,12 +24,13 @@ void LongestLabel(const engine::Element& e, std::string& longest) {
     for (const auto& child : e.children()) LongestLabel(*child, longest);
 }
 
-const engine::Element* FindOpen(const engine::Element& e, const std::string& name) {
-    if (e.IsDestroyed() || !e.activeSelf()) return nullptr;
-    if (e.name() == name) return &e;
-    for (const auto& child : e.children())
-        if (const auto* found = FindOpen(*child, name)) return found;
-    return nullptr;
+std::string Opened(const OpenPopup& popup) {
+    const std::string words(popup.kind->words);
+    if (!popup.kind->dialog) return words + " opened.";
+    std::string message;
+    LongestLabel(*popup.element, message);
+    message = SpokenText(message);
+    return message.empty() ? words + " opened." : words + ": " + message;
 }
 
 }  // namespace
@@ -59,30 +41,66 @@ Announcer::Announcer(const engine::Engine& engine, const Game& game, const platf
       _culture(culture) {}
 
 void Announcer::Follow() {
-    // The game sets its credit and counts in its first frame: what stands then is no news.
+    // The game sets its credit and counts in its first frame: what stands then is no news, except a
+    // spin it took up again where the last run left it.
     if (!_started) {
         _started = true;
         _spinCount = _game._spinCount;
         _credit = _game._credit;
+        _lines = _game._payline;
+        _bet = _game._bet;
+        if (Turning()) {
+            _awaitingStop = true;
+            Say("Spin resumed.");
+        }
     }
+    FollowPopups();
     FollowSpin();
+    FollowBet();
     FollowCredit();
     FollowRewards();
-    FollowPopups();
     FollowGamesScreens();
 }
 
 std::vector<std::string> Announcer::TakePending() {
-    return std::exchange(_pending, {});
+    std::vector<std::string> words(std::make_move_iterator(_pending.begin()), std::make_move_iterator(_pending.end()));
+    _pending.clear();
+    return words;
 }
 
+// Held while a dialog is on top, so that its question stays what was said last.
 void Announcer::Say(std::string text) {
+    if (DialogOnTop()) {
+        if (_held.size() == MAX_PENDING) _held.erase(_held.begin());
+        _held.push_back(std::move(text));
+        return;
+    }
+    Speak(std::move(text));
+}
+
+void Announcer::Speak(std::string text) {
     _last = text;
+    if (_pending.size() == MAX_PENDING) _pending.pop_front();
     _pending.push_back(std::move(text));
+}
+
+bool Announcer::DialogOnTop() const {
+    return !_popups.empty() && _popups.back().kind->dialog;
+}
+
+bool Announcer::Turning() const {
+    return std::any_of(_game._reelStatus.begin(), _game._reelStatus.end(), [](int s) { return s != 0; });
 }
 
 std::string Announcer::Credit() const {
     return "Credit " + _culture.FormatGrouped(_game._credit) + ".";
+}
+
+// "1 line, bet 1." or "5 lines, bet 5."
+std::string Announcer::Bet() const {
+    const int lines = _game._payline;
+    return std::to_string(lines) + (lines == 1 ? " line, bet " : " lines, bet ") +
+           _culture.FormatGrouped(std::int64_t{lines} * _game._bet) + ".";
 }
 
 std::string Announcer::Symbols(const std::array<int, rules::REEL_COUNT>& rows) const {
@@ -110,12 +128,17 @@ void Announcer::FollowSpin() {
         _spinCount = _game._spinCount;
         _awaitingStop = true;
     }
-    if (!_awaitingStop) return;
-    const bool turning = std::any_of(_game._reelStatus.begin(), _game._reelStatus.end(), [](int s) { return s != 0; });
-    if (turning) return;
+    if (!_awaitingStop || Turning()) return;
     _awaitingStop = false;
     _credit = _game._credit;
     Say(SpinResult());
+}
+
+void Announcer::FollowBet() {
+    if (_game._payline == _lines && _game._bet == _bet) return;
+    _lines = _game._payline;
+    _bet = _game._bet;
+    Say(Bet());
 }
 
 // Credit that comes other than from a spin: a reward collected.
@@ -133,21 +156,30 @@ void Announcer::FollowRewards() {
     _daily = _game.isDaily;
 }
 
+// Opened and closed, read from the tree only when its shape changed since the last look.
 void Announcer::FollowPopups() {
-    std::set<std::string> open;
-    for (const auto& root : _engine.roots()) OpenPopups(*root, open);
-    for (const auto& [name, words] : POPUP_WORDS) {
-        if (!open.count(name) || _popups.count(name)) continue;
-        std::string text = std::string(words) + " opened.";
-        if (std::string_view(name) == "alert" || std::string_view(name) == "confirm") {
-            std::string message;
-            for (const auto& root : _engine.roots())
-                if (const auto* popup = FindOpen(*root, name)) LongestLabel(*popup, message);
-            if (!message.empty()) text = std::string(words) + ": " + message;
-        }
-        Say(std::move(text));
-    }
-    _popups = std::move(open);
+    if (_engine.treeChanges() == _treeSeen) return;
+    _treeSeen = _engine.treeChanges();
+    const std::vector<OpenPopup> open = OpenPopups(_engine);
+    auto isOpen = [&](const Popup& p) {
+        return std::any_of(open.begin(), open.end(), [&](const OpenPopup& o) { return o.element->handle() == p.element; });
+    };
+    auto wasOpen = [&](const OpenPopup& o) {
+        return std::any_of(_popups.begin(), _popups.end(), [&](const Popup& p) { return p.element == o.element->handle(); });
+    };
+    std::vector<std::string> closed;
+    for (const Popup& p : _popups)
+        if (!isOpen(p)) closed.push_back(std::string(p.kind->words) + " closed.");
+    std::vector<std::string> opened;
+    for (const OpenPopup& o : open)
+        if (!wasOpen(o)) opened.push_back(Opened(o));
+    const bool dialogWasOnTop = DialogOnTop();
+    _popups.clear();
+    for (const OpenPopup& o : open) _popups.push_back({o.kind, o.element->handle()});
+    for (std::string& words : closed) Speak(std::move(words));
+    if (dialogWasOnTop && !DialogOnTop())
+        for (std::string& words : std::exchange(_held, {})) Say(std::move(words));
+    for (std::string& words : opened) Speak(std::move(words));
 }
 
 // The games screens' states and answers as they come: a board loaded, offline or not verified, a name

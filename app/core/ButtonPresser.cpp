@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/core/StateJson.hpp"
+#include "app/core/Popups.hpp"
 #include "engine/engine.hpp"
 
 namespace {
@@ -23,9 +23,7 @@ bool ShowsSprite(const engine::Element& e, std::string_view sprite) {
 }
 
 bool IsPopup(const engine::Element& e) {
-    for (const char* name : POPUP_NAMES)
-        if (e.name() == name) return true;
-    return false;
+    return PopupKindOf(e) != nullptr;
 }
 
 // The popup drawn last: the scene draws depth first, a later element over an earlier one.

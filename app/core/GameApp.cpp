@@ -93,7 +93,7 @@ void GameApp::BuildScene(const Setup& setup) {
     scene.reducedMotion = setup.reducedMotion;
     _game = &main.AddComponent<Game>(services, std::move(scene));
     if (!setup.crossUrl.empty()) _game->crossUrl = setup.crossUrl;
-    _announcer = std::make_unique<Announcer>(eng, *_game, services.culture ? *services.culture : platform::Culture::EnUs());
+    _announcer = std::make_unique<Announcer>(eng, *_game, culture());
 }
 
 void GameApp::Frame(float dt) {
@@ -162,6 +162,10 @@ void GameApp::SettleNetwork(int timeoutMs) {
     while (web->ActiveCount() > 0 && std::chrono::steady_clock::now() < end) web->PollWaiting(20);
 }
 
+const platform::Culture& GameApp::culture() const {
+    return _home.services.culture ? *_home.services.culture : platform::Culture::EnUs();
+}
+
 std::string GameApp::State() const {
-    return StateJson(*_engine, _game, _announcer.get());
+    return StateJson(*_engine, _game, _announcer.get(), &culture());
 }

@@ -95,6 +95,8 @@ class GameApp {
     engine::Engine& engine() { return *_engine; }
     Game* game() { return _game; }
     Announcer& announcer() { return *_announcer; }
+    // The player's culture, for numbers and dates said or shown outside the game's own screens.
+    const platform::Culture& culture() const;
     const platform::Services& services() const { return _home.services; }
 
   private:

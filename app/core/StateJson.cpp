@@ -6,11 +6,14 @@
 
 #include "app/core/AccessibleButtons.hpp"
 #include "app/core/Announcer.hpp"
+#include "app/core/Popups.hpp"
+#include "app/core/ReadableScreen.hpp"
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
 #include "platform/games_service.hpp"
 #include "platform/network_games_service.hpp"
 #include "platform/services.hpp"
+#include "platform/culture.hpp"
 
 std::string JsonText(std::string_view text) {
     std::string out;
@@ -59,13 +62,6 @@ const char* Bool(bool value) {
 
 std::string Vec(engine::Vector2 v) {
     return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]";
-}
-
-void CollectPopups(const engine::Element& element, std::vector<std::string>& out) {
-    if (element.IsDestroyed() || !element.activeSelf()) return;
-    for (const char* name : POPUP_NAMES)
-        if (element.name() == name) out.push_back(name);
-    for (const auto& child : element.children()) CollectPopups(*child, out);
 }
 
 const char* ConnectionName(platform::GamesConnection connection) {
@@ -151,7 +147,8 @@ std::string GamesJson(const GamesScreensView& view, const platform::GamesService
 
 }  // namespace
 
-std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer) {
+std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer,
+                      const platform::Culture* culture) {
     std::ostringstream j;
     j << "{";
     if (game) {
@@ -174,8 +171,7 @@ std::string StateJson(const engine::Engine& engine, const Game* game, const Anno
           << ",\"credit\":" << g.BookedCredit() << "},";
         j << "\"games\":" << GamesJson(g.gamesScreens(), g.services().games) << ",";
     }
-    std::vector<std::string> popups;
-    for (const auto& root : engine.roots()) CollectPopups(*root, popups);
+    const std::vector<OpenPopup> popups = OpenPopups(engine);
     j << "\"containers\":[";
     bool first = true;
     for (const auto& root : engine.roots()) {
@@ -183,11 +179,14 @@ std::string StateJson(const engine::Engine& engine, const Game* game, const Anno
         first = false;
     }
     j << "],\"popups\":[";
-    for (size_t i = 0; i < popups.size(); ++i) j << (i ? "," : "") << "\"" << popups[i] << "\"";
+    for (size_t i = 0; i < popups.size(); ++i) j << (i ? "," : "") << "\"" << popups[i].kind->name << "\"";
     j << "]";
-    if (announcer)
-        j << ",\"buttons\":" << AccessibleButtonsJson(AccessibleButtons(engine)) << ",\"announcement\":\""
-          << JsonText(announcer->last()) << "\"";
+    if (announcer) {
+        const std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
+        j << ",\"buttons\":" << AccessibleButtonsJson(buttons) << ",\"readable\":"
+          << ReadableScreenJson(ReadScreen(engine, game, buttons, culture ? *culture : platform::Culture::EnUs()))
+          << ",\"announcement\":\"" << JsonText(announcer->last()) << "\"";
+    }
     j << "}";
     return j.str();
 }

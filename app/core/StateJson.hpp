@@ -9,14 +9,14 @@ class Game;
 namespace engine {
 class Engine;
 }
+namespace platform {
+class Culture;
+}
 
-// Names of elements that count as open popups when present in the scene.
-inline constexpr const char* POPUP_NAMES[] = {"settings", "freeCredits", "alert",  "confirm", "crossPromotion",
-                                              "interstitial", "rewarded", "video", "consent", "privacyOptions",
-                                              "leaderboard", "achievements", "account", "recall", "odds"};
-
-// With an announcer, also what a screen reader offers and last said: "buttons" and "announcement".
-std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer = nullptr);
+// With an announcer, also what a screen reader offers and last said: "buttons", "readable" (the screen
+// to read, in the culture's numbers) and "announcement".
+std::string StateJson(const engine::Engine& engine, const Game* game, const Announcer* announcer = nullptr,
+                      const platform::Culture* culture = nullptr);
 
 // The text as the inside of a JSON string: quotes, backslashes and control characters escaped.
 std::string JsonText(std::string_view text);

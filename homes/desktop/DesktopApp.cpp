@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/Locale.hpp"
 #include "app/core/SharedServices.hpp"
 #include "app/core/StartupError.hpp"
 #include "homes/desktop/ComeForward.hpp"
@@ -45,20 +46,7 @@ std::string SystemLanguage() {
     const char* lang = std::getenv("LC_ALL");
     if (!lang || !*lang) lang = std::getenv("LC_MESSAGES");
     if (!lang || !*lang) lang = std::getenv("LANG");
-    const std::string code = lang ? lang : "";
-    struct Entry {
-        const char* prefix;
-        const char* language;
-    };
-    static constexpr Entry LANGUAGES[] = {
-        {"zh_TW", "ChineseTraditional"}, {"zh_HK", "ChineseTraditional"}, {"zh", "ChineseSimplified"},
-        {"ar", "Arabic"},     {"fr", "French"},     {"de", "German"},   {"id", "Indonesian"}, {"it", "Italian"},
-        {"ja", "Japanese"},   {"ko", "Korean"},     {"pt", "Portuguese"}, {"ru", "Russian"},  {"es", "Spanish"},
-        {"th", "Thai"},       {"tr", "Turkish"},    {"vi", "Vietnamese"}, {"nl", "Dutch"},    {"pl", "Polish"},
-    };
-    for (const auto& entry : LANGUAGES)
-        if (code.rfind(entry.prefix, 0) == 0) return entry.language;
-    return "English";
+    return LanguageOfLocale(lang ? lang : "");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "app/core/AccessibleButtons.hpp"
+#include "app/core/Locale.hpp"
+#include "app/core/ReadableScreen.hpp"
 #include "app/core/SharedServices.hpp"
 #include "build_settings.hpp"
 #include "engine/renderer.hpp"
@@ -32,7 +34,9 @@ struct PageMetrics {
 };
 
 // The safe area is read back from a hidden probe whose padding is the page's env(safe-area-inset-*);
-// the size is the layout viewport's, which the full-page canvas fills (the page turns pinch zoom off).
+// the size is the layout viewport's, which the full-page canvas fills. A player zoomed in with two
+// fingers still plays the same screen: while zoomed, the last metrics stand (some browsers report the
+// zoomed view as the window's size).
 // clang-format off
 EM_JS(void, qv_page_metrics, (double* out), {
     var probe = document.getElementById("qv-safe-area");
@@ -45,12 +49,18 @@ EM_JS(void, qv_page_metrics, (double* out), {
             "env(safe-area-inset-bottom) env(safe-area-inset-left)";
         document.body.appendChild(probe);
     }
+    var zoomed = window.visualViewport && window.visualViewport.scale > 1.01;
+    if (zoomed && Module["qvPageMetrics"]) {
+        for (var k = 0; k < 7; ++k) HEAPF64[(out >> 3) + k] = Module["qvPageMetrics"][k];
+        return;
+    }
     var style = getComputedStyle(probe);
     var values = [
         window.innerWidth, window.innerHeight, window.devicePixelRatio || 1,
         parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0,
         parseFloat(style.paddingBottom) || 0, parseFloat(style.paddingLeft) || 0
     ];
+    Module["qvPageMetrics"] = values;
     for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
 });
 // clang-format on
@@ -72,6 +82,14 @@ EM_JS(void, qv_unlock_audio, (), {
 // clang-format on
 
 // clang-format off
+EM_JS(void, qv_resume_audio_after_a_gesture, (), {
+    var sdl = Module["SDL2"];
+    var active = navigator.userActivation && navigator.userActivation.hasBeenActive;
+    if (active && sdl && sdl.audioContext && sdl.audioContext.state === "suspended") sdl.audioContext.resume();
+});
+// clang-format on
+
+// clang-format off
 EM_JS(void, qv_announce_ready, (), {
     if (Module["quorvex"]) Module["quorvex"].ready = true;
     if (typeof window !== "undefined") window.dispatchEvent(new Event("quorvex-ready"));
@@ -89,6 +107,20 @@ EM_JS(void, qv_page_keyboard, (int shown), {
     if (Module["qvScreenReader"]) Module["qvScreenReader"].keyboard(!!shown);
 });
 // clang-format on
+
+// The player's language as the browser gives it first ("de-DE"), for the game's language and culture.
+// clang-format off
+EM_JS(void, qv_browser_locale, (char* out, int size), {
+    var wanted = (navigator.languages && navigator.languages[0]) || navigator.language || "";
+    stringToUTF8(String(wanted), out, size);
+});
+// clang-format on
+
+std::string BrowserLocale() {
+    char locale[64] = {};
+    qv_browser_locale(locale, sizeof locale);
+    return locale;
+}
 
 PageMetrics ReadPage() {
     double values[7] = {};
@@ -136,13 +168,14 @@ Options WithPageGamesUrl(Options options) {
 
 static_assert(Home<WebApp>);
 
-WebApp::WebApp(const Options& options) : _options(WithPageGamesUrl(options)) {
+WebApp::WebApp(const Options& options) : _options(WithPageGamesUrl(options)), _locale(BrowserLocale()) {
     _app = MakeGameApp(*this);
 }
 
 GameApp::Setup WebApp::Setup() const {
     const Options& options = _options;
     GameApp::Setup setup;
+    setup.systemLanguage = LanguageOfLocale(_locale);
     setup.resourceRoot = RESOURCE_ROOT;
     // The page's own screen, unless its arguments name one (tests at a fixed size).
     setup.screen = options.sizeGiven ? GameApp::ScreenOf(options) : ScreenOf(ReadPage());
@@ -181,9 +214,11 @@ HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock)
         engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
         [this](const platform::WebRequests::Options& web) { return MakeTransport(web); },
         SharedServices::GamesHome{_preferences.get(), [] { platform::WebPreferenceStorage::SyncDataFolder(); }});
-    return _shared->ForHome(
+    HomeServices home = _shared->ForHome(
         *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
         [this] { _preferences->SaveOnQuit(); });
+    home.services.culture = &CultureOfLocale(_locale);
+    return home;
 }
 
 WebApp::~WebApp() {
@@ -240,6 +275,9 @@ void WebApp::Tick() {
     _renderer->Render(_app->engine());
     _app->FrameShown();
     if (++_frames == 1) qv_announce_ready();
+    // The device opens after the first frame, maybe after the player's first gesture (a slow link):
+    // a browser that remembers the gesture lets it run at once rather than at the next one.
+    if (_frames == 2) qv_resume_audio_after_a_gesture();
 }
 
 void WebApp::Pointer(bool down, double cssX, double cssY) {
@@ -295,18 +333,21 @@ void WebApp::TapScreen(double x, double y) {
     ShareWithScreenReader();
 }
 
-// The buttons only when they changed; every word the game said since the last frame.
+// The screen to read only when it changed; every word the game said since the last frame.
 void WebApp::ShareWithScreenReader() {
     FollowTyping();
     auto& engine = _app->engine();
     std::vector<AccessibleButton> buttons = AccessibleButtons(engine);
+    std::string readable = ReadableScreenJson(ReadScreen(engine, _app->game(), buttons, _app->culture()));
     const bool screenChanged = engine.screen.width != _screenReaderSize.x || engine.screen.height != _screenReaderSize.y;
-    if (buttons != _screenReaderButtons || screenChanged) {
+    if (buttons != _screenReaderButtons || readable != _screenReaderText || screenChanged) {
         _screenReaderButtons = std::move(buttons);
+        _screenReaderText = std::move(readable);
         _screenReaderSize = {float(engine.screen.width), float(engine.screen.height)};
         const std::string json = "{\"screen\":[" + std::to_string(engine.screen.width) + "," +
                                  std::to_string(engine.screen.height) +
-                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) + "}";
+                                 "],\"buttons\":" + AccessibleButtonsJson(_screenReaderButtons) +
+                                 ",\"readable\":" + _screenReaderText + "}";
         qv_screen_reader_buttons(json.c_str());
     }
     for (const std::string& words : _app->announcer().TakePending()) qv_screen_reader_say(words.c_str());
@@ -318,8 +359,10 @@ int WebApp::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {
     return 1;
 }
 
-// One finger plays; taken here, the touch makes no mouse events of its own.
+// One finger plays; taken here, the touch makes no mouse events of its own. Two or more are the
+// browser's: a pinch zooms the page.
 int WebApp::OnTouch(int type, const EmscriptenTouchEvent* event, void* self) {
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && event->numTouches > 1) return 0;
     for (int i = 0; i < event->numTouches; ++i) {
         const EmscriptenTouchPoint& touch = event->touches[i];
         if (!touch.isChanged) continue;

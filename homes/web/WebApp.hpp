@@ -89,6 +89,7 @@ class WebApp {
     static int OnSdlEvent(void* self, SDL_Event* event);
 
     Options _options;
+    std::string _locale;  // the browser's first language ("de-DE")
     PageDriver _driver{*this};
     // The services, made once by MakeServices; they outlive the app and its scene.
     std::unique_ptr<platform::FilePreferenceStorage> _file;
@@ -103,6 +104,7 @@ class WebApp {
     bool _hidden = false;
     long _frames = 0;
     std::vector<AccessibleButton> _screenReaderButtons;  // as the page's buttons last showed them
+    std::string _screenReaderText;  // the screen to read as the page last showed it
     engine::Vector2 _screenReaderSize;
     bool _keyboardShown = false;
 };

@@ -1,12 +1,23 @@
-// The game's buttons and words for a screen reader and the keyboard (given to the linker as --pre-js):
-// the game sends the buttons a finger could tap now and what it has to say; each becomes a real
-// button over its picture, and activating one taps the screen at its centre, as a finger would.
+// The game's screen for a screen reader and the keyboard (given to the linker as --pre-js): the game
+// sends what a sighted player can read now (the popup on top with its texts, tables and buttons in
+// reading order, and the machine's status) and what it has to say. Texts and tables become real
+// ones, unseen; each button a real button over its picture, and activating one taps the screen at its
+// centre, as a finger would.
 Module["qvScreenReader"] = (function () {
-  var shown = [];  // [{element, centre}] in the game's reading order
+  var buttons = [];  // [{element, centre}] by the game's index
   var screen = [1, 1];
-  var sayAgain = false;
+  var popup = "";    // the popup on top, "" over the machine
+  var laidOut = "";  // the structure last laid out, to lay it out again only when it changed
+  var openers = [];  // [{under, name}]: the popup beneath and the button that opened the one above
 
   function layer() { return document.getElementById("qv-buttons"); }
+
+  function made(tag, className, text) {
+    var element = document.createElement(tag);
+    if (className) element.className = className;
+    if (text !== undefined) element.textContent = text;
+    return element;
+  }
 
   // Screen pixels to the page's CSS pixels over the canvas.
   function place(element, b) {
@@ -24,64 +35,163 @@ Module["qvScreenReader"] = (function () {
   }
 
   function buttonFor(index) {
-    if (shown[index]) return shown[index];
-    var element = document.createElement("button");
+    if (buttons[index]) return buttons[index];
+    var element = made("button");
     element.type = "button";
     var entry = {element: element, centre: [0, 0]};
     element.addEventListener("click", function () { tap(entry); });
-    layer().appendChild(element);
-    shown[index] = entry;
+    buttons[index] = entry;
     return entry;
   }
 
-  // Updates the buttons in place, so that the one with focus keeps it while it stays.
-  function buttons(json) {
-    var update = JSON.parse(json);
-    screen = update.screen;
+  function dropButtons() {
+    buttons.forEach(function (e) { e.element.remove(); });
+    buttons = [];
+  }
+
+  // The machine's credit, win, bet and timers: a list that is always there, read whenever asked.
+  function showStatus(lines) {
+    var list = document.getElementById("qv-status");
+    if (!list) {
+      list = made("ul", "qv-unseen");
+      list.id = "qv-status";
+      list.setAttribute("aria-label", "Machine");
+      layer().insertBefore(list, layer().firstChild);
+    }
+    while (list.children.length > lines.length) list.lastChild.remove();
+    lines.forEach(function (line, i) {
+      var item = list.children[i] || list.appendChild(made("li"));
+      if (item.textContent !== line) item.textContent = line;
+    });
+  }
+
+  // Rows shorter than the heads (a spin under way, "No spins yet") stretch their last cell.
+  function table(item) {
+    var t = made("table", "qv-unseen");
+    if (item.table) t.appendChild(made("caption", "", item.table));
+    var rows = item.rows.slice();
+    var columns = rows.reduce(function (n, r) { return Math.max(n, r.length); }, 0);
+    var row = function (cells, tag) {
+      var tr = made("tr");
+      cells.forEach(function (text, i) {
+        var cell = tr.appendChild(made(tag, "", text));
+        if (tag === "th") cell.scope = "col";
+        if (i === cells.length - 1 && cells.length < columns) cell.colSpan = columns - cells.length + 1;
+      });
+      return tr;
+    };
+    if (item.head && rows.length) t.appendChild(made("thead")).appendChild(row(rows.shift(), "th"));
+    var body = t.appendChild(made("tbody"));
+    rows.forEach(function (r) { body.appendChild(row(r, "td")); });
+    return t;
+  }
+
+  // The popup as a dialog named by its title, or the machine; its texts, tables and buttons in order.
+  function showScreen(readable) {
+    var box = document.getElementById("qv-screen");
+    if (!box) {
+      box = made("div");
+      box.id = "qv-screen";
+      layer().appendChild(box);
+    }
+    box.textContent = "";
+    if (readable.popup) {
+      box.setAttribute("role", readable.dialog ? "alertdialog" : "dialog");
+      box.setAttribute("aria-label", readable.title);
+    } else {
+      box.setAttribute("role", "group");
+      box.setAttribute("aria-label", "Machine");
+    }
+    readable.items.forEach(function (item) {
+      if (item.button !== undefined && buttons[item.button]) box.appendChild(buttons[item.button].element);
+      else if (item.rows) box.appendChild(table(item));
+      else if (item.text !== undefined) box.appendChild(made("p", "qv-unseen", item.text));
+    });
+  }
+
+  function named(name) {
+    return buttons.filter(function (e) { return e.element.getAttribute("aria-label") === name; })[0];
+  }
+
+  // Focus that was on a button follows the player: into a popup that opens (its first button), back
+  // to the button that opened it when it closes, and onto the same name (or the first) otherwise.
+  function followFocus(before, hadFocus, focusedName) {
+    if (!hadFocus || buttons.length === 0) return;
+    var target = null;
+    if (popup !== before) {
+      var back = -1;
+      for (var i = openers.length - 1; i >= 0; --i)
+        if (openers[i].under === popup) { back = i; break; }
+      if (back >= 0) {
+        target = named(openers[back].name);
+        openers.length = back;
+      } else {
+        openers.push({under: before, name: focusedName});
+      }
+    } else {
+      target = named(focusedName);
+    }
+    target = (target || buttons[0]).element;
+    if (document.activeElement !== target) target.focus();
+  }
+
+  // One update from the game: the screen's size, its buttons and what to read.
+  function update(json) {
+    var u = JSON.parse(json);
+    screen = u.screen;
     var focused = document.activeElement;
-    var hadFocus = shown.some(function (e) { return e.element === focused; });
+    var hadFocus = buttons.some(function (e) { return e.element === focused; });
     var focusedName = hadFocus ? focused.getAttribute("aria-label") : null;
-    update.buttons.forEach(function (b, i) {
+    var before = popup;
+    popup = u.readable.popup;
+    // A new popup gets new buttons, so a screen reader hears focus land on one.
+    if (popup !== before) dropButtons();
+    u.buttons.forEach(function (b, i) {
       var entry = buttonFor(i);
       entry.centre = [b.x + b.width / 2, b.y + b.height / 2];
-      entry.element.setAttribute("aria-label", b.name);
-      entry.element.textContent = b.name;
+      if (entry.element.getAttribute("aria-label") !== b.name) {
+        entry.element.setAttribute("aria-label", b.name);
+        entry.element.textContent = b.name;
+      }
       if (b.enabled) entry.element.removeAttribute("aria-disabled");
       else entry.element.setAttribute("aria-disabled", "true");
       place(entry.element, b);
     });
-    while (shown.length > update.buttons.length) shown.pop().element.remove();
-    if (!hadFocus || shown.length === 0) return;
-    // Focus on a button gone or renamed (a popup opened or closed) moves to the same name, or the first.
-    var same = shown.filter(function (e) { return e.element.getAttribute("aria-label") === focusedName; })[0];
-    var target = (same || shown[0]).element;
-    if (document.activeElement !== target) target.focus();
+    while (buttons.length > u.buttons.length) buttons.pop().element.remove();
+    showStatus(u.readable.status);
+    var structure = JSON.stringify([u.readable.popup, u.readable.title, u.readable.items,
+                                    u.buttons.map(function (b) { return b.name; })]);
+    if (structure !== laidOut) {
+      laidOut = structure;
+      showScreen(u.readable);
+    }
+    followFocus(before, hadFocus, focusedName);
   }
 
-  // A polite word; the same words said twice in a row are said again, not swallowed.
+  // Polite words, each a line of its own added to the region, so that two said in one frame are both
+  // heard and the same words said twice are said again. The last few stay.
   function say(text) {
     var live = document.getElementById("qv-live");
     if (!live) return;
-    if (live.textContent === text) {
-      live.textContent = "";
-      sayAgain = true;
-      setTimeout(function () { if (sayAgain) live.textContent = text; sayAgain = false; }, 50);
-      return;
-    }
-    live.textContent = text;
+    live.appendChild(made("p", "", text));
+    while (live.children.length > 4) live.firstChild.remove();
   }
 
   // Tab moves through the buttons, and Space or Enter on one presses it, before the game's own keys
-  // see them: the game takes Space for SPIN, and its key handling would keep Tab from moving focus.
+  // see them: the game takes Space for SPIN, and its key handling would keep Tab from moving focus
+  // and keep Enter's keypress from pressing the button.
+  function onButton() {
+    return buttons.some(function (e) { return e.element === document.activeElement; });
+  }
   window.addEventListener("keydown", function (event) {
-    var onButton = shown.some(function (e) { return e.element === document.activeElement; });
-    if (event.key === "Tab" || (onButton && (event.key === " " || event.key === "Enter")))
+    if (event.key === "Tab" || (onButton() && (event.key === " " || event.key === "Enter")))
       event.stopPropagation();
   }, true);
-  window.addEventListener("keyup", function (event) {
-    var onButton = shown.some(function (e) { return e.element === document.activeElement; });
-    if (onButton && (event.key === " " || event.key === "Enter")) event.stopPropagation();
-  }, true);
+  ["keypress", "keyup"].forEach(function (type) {
+    window.addEventListener(type, function (event) {
+      if (onButton() && (event.key === " " || event.key === "Enter")) event.stopPropagation();
+    }, true);
+  });
 
   // A text field of the game has the focus: a real input takes the keyboard (a phone shows its own
   // only for one), and what is typed there goes to the game, never to the game's keys as well. The
@@ -129,5 +239,5 @@ Module["qvScreenReader"] = (function () {
     }
   }
 
-  return {buttons: buttons, say: say, keyboard: keyboard};
+  return {buttons: update, say: say, keyboard: keyboard};
 })();

@@ -18,8 +18,9 @@ void Raise(const F& f, A&&... args) {
     if (copy) copy(std::forward<A>(args)...);
 }
 
-// The strip stays along the bottom at the full width whatever the screen becomes, as tall as a
-// banner made for the new width would be (an app reloads its adaptive banner when the phone turns).
+// The strip stays along the bottom of the safe area at the full width whatever the screen becomes, as
+// tall as a banner made for the new width would be (an app reloads its adaptive banner when the phone
+// turns).
 class BannerStrip : public engine::Component {
   public:
     explicit BannerStrip(const StandInAdsService& ads) : _ads(ads) {}
@@ -31,7 +32,9 @@ class BannerStrip : public engine::Component {
             2.0f * eng.camera.orthographicSize / float(std::max(1, eng.screen.height));
         auto& strip = element();
         strip.size = {eng.screen.width * unitsPerPixel, _ads.BannerHeightPixels() * unitsPerPixel};
-        strip.localPosition = {0, -eng.camera.orthographicSize + strip.size.y / 2};
+        // Above the bottom inset (a home indicator, a rounded corner), as a phone's anchored banner is.
+        const float inset = std::max(0.0f, eng.screen.safeArea.y) * unitsPerPixel;
+        strip.localPosition = {0, -eng.camera.orthographicSize + inset + strip.size.y / 2};
         for (auto& label : strip.children()) {
             label->size = strip.size;
             if (auto* text = label->text())
@@ -173,8 +176,11 @@ float StandInAdsService::Density() const {
 }
 
 AdSize StandInAdsService::AdaptiveBannerSize() const {
+    // By width, but never more than 15 % of the screen's height (nor less than 50): a phone on its side
+    // keeps most of its short height for the game.
     const int width = static_cast<int>(std::lround(_engine.screen.width / Density()));
-    return AdSize{width, width < 400 ? 50 : width < 720 ? 60 : 90};
+    const int tallest = std::max(50, static_cast<int>(0.15f * _engine.screen.height / Density()));
+    return AdSize{width, std::min(width < 400 ? 50 : width < 720 ? 60 : 90, tallest)};
 }
 
 AdSize StandInAdsService::GetPortraitAnchoredAdaptiveBannerSizeAtFullWidth() {

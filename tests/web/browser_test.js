@@ -22,6 +22,7 @@ const {findChromium, launch} = require("./chromium.js");
 const {decodePng, comparePictures} = require("./png.js");
 const {measureWinFrameRate} = require("./frame_rate_checks.js");
 const {accessibilityChecks} = require("./accessibility_checks.js");
+const {blindPlayerChecks} = require("./blind_player_checks.js");
 const {typingChecks} = require("./typing_checks.js");
 const {runHostChecks, startNginx, gameFiles, hostDir} = require("./host_checks.js");
 const {measureLinks} = require("./link_checks.js");
@@ -371,7 +372,7 @@ async function main() {
     const server = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
     stoppers.push(server.stop);
     const promo = startServer(o.promoServer, ["--cert", path.join(certs, "server.pem"), "--key", path.join(certs, "server.key"),
-                                              "--port", "0", "--timeout", "120"]);
+                                              "--port", "0", "--timeout", "600"]);
     stoppers.push(promo.stop);
     const browser = launch({executable: chromium, trustCert: path.join(certs, "server.pem")});
     stoppers.push(() => browser.close());
@@ -381,6 +382,7 @@ async function main() {
     const served = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
     stoppers.push(served.stop);
     await accessibilityChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
+    await blindPlayerChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, check, until});
     await typingChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
     await runHostChecks({o, cdp, promo, work, certs, site, check, runChecks, gamesPort});
     if (o.measure) {
