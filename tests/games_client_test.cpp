@@ -230,7 +230,7 @@ TEST_F(GamesClientTest, APlayerWhoMovesByTransferCodeGoesOnFromTheirProgress) {
         ASSERT_TRUE(achievements.ok()) << achievements.error();
         for (const auto& a : *achievements)
             if (a.unlocked) earned.push_back(a.id);
-        ASSERT_FALSE(earned.empty()) << "the seed should win at least one achievement in ten spins";
+        ASSERT_FALSE(earned.empty()) << "this run's seed should win at least one achievement in ten spins";
 
         auto code = client.TransferCode();
         ASSERT_TRUE(code.ok()) << code.error();
