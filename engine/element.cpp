@@ -170,7 +170,8 @@ Outline& Element::AddOutline() {
 }
 
 void Element::SetNativeSize() {
-    if (_image && _image->sprite)
+    _nativeSizeAwaited = _image && _image->sprite && _image->sprite->awaiting();
+    if (_image && _image->sprite && !_nativeSizeAwaited)
         size = {static_cast<float>(_image->sprite->width()), static_cast<float>(_image->sprite->height())};
 }
 

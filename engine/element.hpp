@@ -195,7 +195,8 @@ public:
     // A rectangular mask: children draw and take taps only inside this element's box.
     bool mask = false;
 
-    // Sizes the element to its image's sprite (no change without a sprite).
+    // Sizes the element to its image's sprite (no change without a sprite). A sprite still waiting
+    // for its file sizes the element once the file arrives (Engine::LaterFilesArrived).
     void SetNativeSize();
 
     // Components. The component's Awake runs inside AddComponent, Start before its first update.
@@ -225,6 +226,7 @@ private:
     std::uint32_t _generation;
     bool _active = true;
     bool _destroyed = false;  // Destroy was called; gone at the end of the frame
+    bool _nativeSizeAwaited = false;  // SetNativeSize met a sprite still waiting for its file
     Element* _parent = nullptr;
     std::vector<std::unique_ptr<Element>> _children;
     std::unique_ptr<Image> _image;

@@ -502,6 +502,24 @@ void Engine::Resume() {
     ForEachComponent("OnApplicationPause", [](Component& c) { c.OnApplicationPause(false); });
 }
 
+int Engine::LaterFilesArrived() {
+    const int arrived = _resources.LookForLaterFiles();
+    if (arrived > 0)
+        for (auto& root : _roots) ApplyArrivedSizes(*root);
+    return arrived;
+}
+
+// Only an element still at the empty size its waiting sprite gave: one sized since keeps its size.
+void Engine::ApplyArrivedSizes(Element& e) {
+    if (e._nativeSizeAwaited) {
+        if (e.size == Vector2{0, 0})
+            e.SetNativeSize();
+        else
+            e._nativeSizeAwaited = false;
+    }
+    for (auto& child : e._children) ApplyArrivedSizes(*child);
+}
+
 void Engine::ChangeScreen(const Screen& changed) {
     if (changed == screen) return;
     screen = changed;

@@ -133,6 +133,10 @@ public:
     Vector2 gravity{0, -9.81f};
 
     Resources& resources() { return _resources; }
+    // The files expected later have landed (a page's second package): the sprites, fonts and clips
+    // asked for before they were there take their files, elements sized to such a sprite take its
+    // size, and whatever was drawn without them is drawn again. Returns how many files arrived.
+    int LaterFilesArrived();
     AudioBackend& audio() { return *_audio; }
 
     // Called by the scheduler internals and components; not for game code.
@@ -160,6 +164,7 @@ private:
     void CollectComponents(bool startedOnly);
     static void CollectActive(Element& e, std::vector<Component*>& out, bool startedOnly);
     static void CollectButtons(Element& e, std::vector<Button*>& out);
+    static void ApplyArrivedSizes(Element& e);
     void ForEachComponent(const char* what, const std::function<void(Component&)>& call);
     std::unique_ptr<Impl> _impl;
     Resources _resources;

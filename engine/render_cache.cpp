@@ -100,15 +100,17 @@ struct PieceCache::LabelEntry {
     float lineSpacing = 0;
     Vector2 box;
     float pixelScale = 0;
-    Piece* piece = nullptr;  // nullptr: nothing to draw
+    std::uint64_t arrivals = 0;  // the resources' arrivals it was laid out after
+    Piece* piece = nullptr;      // nullptr: nothing to draw
     SDL_Point offset{};
     std::uint64_t lastUsed = 0;
 
-    bool Matches(const Element& e, const Text& t, float scale, SDL_FPoint outlinePixels) const {
-        return owner == e.handle() && text == t.text && font == t.font.get() && fontSize == t.fontSize &&
-               minSize == t.minSize && maxSize == t.maxSize && alignment == static_cast<int>(t.alignment) &&
-               bestFit == t.bestFit && richText == t.richText && color == t.color &&
-               lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale &&
+    bool Matches(const Element& e, const Text& t, float scale, SDL_FPoint outlinePixels,
+                 std::uint64_t arrived) const {
+        return arrivals == arrived && owner == e.handle() && text == t.text && font == t.font.get() &&
+               fontSize == t.fontSize && minSize == t.minSize && maxSize == t.maxSize &&
+               alignment == static_cast<int>(t.alignment) && bestFit == t.bestFit && richText == t.richText &&
+               color == t.color && lineSpacing == t.lineSpacing && box == e.size && pixelScale == scale &&
                outlined == (e.outline() != nullptr) &&
                (!outlined || (outlineColor == e.outline()->color && outline.x == outlinePixels.x &&
                               outline.y == outlinePixels.y));
@@ -301,7 +303,8 @@ LabelPlacement PieceCache::Label(const Element& e, const Text& text, float pixel
     auto& slot = _labels[&e];
     if (!slot) slot = std::make_unique<LabelEntry>();
     LabelEntry& label = *slot;
-    if (!label.Matches(e, text, pixelScale, outline)) Compose(label, e, text, pixelScale, outline, resources);
+    if (!label.Matches(e, text, pixelScale, outline, resources.arrivals()))
+        Compose(label, e, text, pixelScale, outline, resources);
     label.lastUsed = _frame;
     if (label.piece) label.piece->lastUsed = _frame;
     return {label.piece, label.offset};
@@ -317,6 +320,7 @@ void PieceCache::Compose(LabelEntry& label, const Element& e, const Text& text, 
         label.piece = nullptr;
     }
     label.owner = e.handle();
+    label.arrivals = resources.arrivals();
     label.text = text.text;
     label.font = text.font.get();
     label.fontSize = text.fontSize;

@@ -142,6 +142,7 @@ void DisplayListBuilder::AddImage(const Element& e, const Image& image, const Pl
     }
     const Rgba colour = ToRgba(color);
     if (colour.a == 0 || box.w <= 0 || box.h <= 0) return;
+    if (sprite && sprite->awaiting()) return;  // drawn once its file arrives, never as a blank box
     DrawCommand c = Command(p, clip);
     if (!sprite || !sprite->surface()) {
         AddFill(c, colour, box);

@@ -103,6 +103,35 @@ std::shared_ptr<Sprite> Sprite::FromPngFile(std::string file, std::string name) 
     return sprite;
 }
 
+std::shared_ptr<Sprite> Sprite::Awaiting(std::string fileBase, std::string name) {
+    auto sprite = std::shared_ptr<Sprite>(new Sprite(nullptr, std::move(name)));
+    sprite->_awaitedBase = std::move(fileBase);
+    return sprite;
+}
+
+bool Sprite::LookAgain() {
+    if (_awaitedBase.empty()) return false;
+    const std::string file = FirstExisting(_awaitedBase, {".png"});
+    if (file.empty()) return false;
+    _awaitedBase.clear();
+    if (ReadPngSize(file, _width, _height)) {
+        _file = file;
+        return true;
+    }
+    // Not a PNG header we can read: decoded now, as any picture.
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) LogError("Sprite " + _name + ": " + IMG_GetError());
+    SDL_Surface* argb = loaded;
+    if (loaded && loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    _surface = argb;
+    _width = argb ? argb->w : 0;
+    _height = argb ? argb->h : 0;
+    return true;
+}
+
 SDL_Surface* Sprite::surface() const {
     if (_surface || _file.empty()) return _surface;
     if (const std::string error = Decode(); !error.empty()) LogError("Sprite " + _name + ": " + error);
@@ -187,7 +216,22 @@ Font::~Font() {
     TTF_Quit();
 }
 
+std::shared_ptr<Font> Font::Awaiting(std::string fileBase, std::string name) {
+    auto font = std::make_shared<Font>(std::string(), std::move(name));
+    font->_awaitedBase = std::move(fileBase);
+    return font;
+}
+
+bool Font::LookAgain() {
+    if (_awaitedBase.empty()) return false;
+    _file = FirstExisting(_awaitedBase, {".ttf", ".otf"});
+    if (_file.empty()) return false;
+    _awaitedBase.clear();
+    return true;
+}
+
 TTF_Font* Font::AtSize(int points) {
+    if (awaiting()) return nullptr;  // nothing to open yet, and nothing to remember
     if (points < 1) points = 1;
     auto found = _sizes.find(points);
     if (found != _sizes.end()) return found->second;
@@ -251,6 +295,20 @@ bool Resources::MayArriveLater(const std::string& path) const {
     return false;
 }
 
+int Resources::LookForLaterFiles() {
+    int arrived = 0;
+    for (auto& [path, sprite] : _sprites)
+        if (sprite && sprite->LookAgain()) {
+            ApplyBorder(*sprite);
+            ++arrived;
+        }
+    for (auto& [path, font] : _fonts)
+        if (font && font->LookAgain()) ++arrived;
+    if (!_fallback && FallbackFont()) ++arrived;
+    _arrivals += static_cast<std::uint64_t>(arrived);
+    return arrived;
+}
+
 void Resources::LoadSlices() {
     _slicesLoaded = true;
     std::ifstream in(_root + "Images/slices.list");
@@ -271,7 +329,13 @@ void Resources::LoadSlices() {
 }
 
 std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
-    if (auto found = _sprites.find(path); found != _sprites.end()) return found->second;
+    if (auto found = _sprites.find(path); found != _sprites.end()) {
+        if (found->second && found->second->LookAgain()) {
+            ApplyBorder(*found->second);
+            ++_arrivals;
+        }
+        return found->second;
+    }
     std::shared_ptr<Sprite> sprite;
     if (IsSafeRelative(path)) {
         const std::string file = FirstExisting(_root + path, {".png"});
@@ -282,26 +346,36 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
                 if (!surface) LogError("Sprite " + path + ": " + IMG_GetError());
                 sprite = Sprite::FromSurface(surface, path);
             }
+            if (sprite) ApplyBorder(*sprite);
+        } else if (MayArriveLater(path)) {
+            sprite = Sprite::Awaiting(_root + path, path);
         }
     }
-    if (sprite) {
-        if (!_slicesLoaded) LoadSlices();
-        std::string key = path;
-        if (key.rfind("Images/", 0) == 0) key.erase(0, 7);
-        if (auto border = _slices.find(key); border != _slices.end()) sprite->border = border->second;
-    }
-    if (sprite || !MayArriveLater(path)) _sprites.emplace(path, sprite);
+    _sprites.emplace(path, sprite);
     return sprite;
 }
 
+void Resources::ApplyBorder(Sprite& sprite) {
+    if (!_slicesLoaded) LoadSlices();
+    std::string key = sprite.name();
+    if (key.rfind("Images/", 0) == 0) key.erase(0, 7);
+    if (auto border = _slices.find(key); border != _slices.end()) sprite.border = border->second;
+}
+
 std::shared_ptr<Font> Resources::LoadFont(const std::string& path) {
-    if (auto found = _fonts.find(path); found != _fonts.end()) return found->second;
+    if (auto found = _fonts.find(path); found != _fonts.end()) {
+        if (found->second && found->second->LookAgain()) ++_arrivals;
+        return found->second;
+    }
     std::shared_ptr<Font> font;
     if (IsSafeRelative(path)) {
         const std::string file = FirstExisting(_root + path, {".ttf", ".otf"});
-        if (!file.empty()) font = std::make_shared<Font>(file, path);
+        if (!file.empty())
+            font = std::make_shared<Font>(file, path);
+        else if (MayArriveLater(path))
+            font = Font::Awaiting(_root + path, path);
     }
-    if (font || !MayArriveLater(path)) _fonts.emplace(path, font);
+    _fonts.emplace(path, font);
     return font;
 }
 

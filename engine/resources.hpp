@@ -35,6 +35,13 @@ class Sprite {
     // A PNG file's picture, decoded on its first surface() call: a scene builds far more sprites than its
     // first frame shows. The size comes from the file's header. nullptr when the header is unreadable.
     static std::shared_ptr<Sprite> FromPngFile(std::string file, std::string name);
+    // The sprite of a picture that is not there yet (FILE_BASE plus ".png", once it arrives): no
+    // picture and no size until LookAgain finds the file. It draws nothing meanwhile.
+    static std::shared_ptr<Sprite> Awaiting(std::string fileBase, std::string name);
+    bool awaiting() const { return !_awaitedBase.empty(); }
+    // Looks for the awaited file; true when it has just arrived (the sprite then has its size and
+    // decodes as any other).
+    bool LookAgain();
 
     SDL_Surface* surface() const;
     bool decoded() const { return _file.empty(); }
@@ -54,6 +61,7 @@ class Sprite {
     std::string Decode() const;
     mutable SDL_Surface* _surface = nullptr;
     mutable std::string _file;  // still to decode
+    std::string _awaitedBase;   // the file to look for while there is none
     int _width = 0, _height = 0;
     std::string _name;
     std::uint64_t _id = 0;
@@ -63,6 +71,12 @@ class Sprite {
 class Font {
   public:
     explicit Font(std::string file, std::string name);
+    // The font of a file that is not there yet (FILE_BASE plus ".ttf" or ".otf", once it arrives): it
+    // has no size to give until LookAgain finds the file.
+    static std::shared_ptr<Font> Awaiting(std::string fileBase, std::string name);
+    bool awaiting() const { return !_awaitedBase.empty(); }
+    // Looks for the awaited file; true when it has just arrived.
+    bool LookAgain();
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -75,6 +89,7 @@ class Font {
   private:
     std::string _file;
     std::string _name;
+    std::string _awaitedBase;
     std::unordered_map<int, _TTF_Font*> _sizes;
 };
 
@@ -124,9 +139,16 @@ class Resources {
     std::shared_ptr<AudioClip> LoadClip(const std::string& path);
 
     // Files under FOLDER ("Sounds/") may arrive after the start (a page fetches a second package
-    // after its first frame): a missing one is looked for again on the next load instead of being
-    // remembered as missing, and a missing clip is handed out as one that waits for its file.
+    // after its first frame): a missing sprite, font or clip there is handed out as one that waits for
+    // its file, so that whoever holds it has the file once it lands. A later load of the same path
+    // looks for the file again.
     void ExpectLater(std::string folder);
+    // Files expected later may have arrived: every sprite and font still waiting looks for its file
+    // (clips look on each play). Returns how many arrived; each arrival moves arrivals().
+    int LookForLaterFiles();
+    // Counts the sprites and fonts that arrived after they were first asked for: what was drawn
+    // with them missing (a label laid out without its font) is out of date once this moved.
+    std::uint64_t arrivals() const { return _arrivals; }
 
     // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold, under the
     // resource root as "Fonts/DejaVuSans-Bold", else the first fallback font file that exists.
@@ -134,9 +156,11 @@ class Resources {
 
   private:
     void LoadSlices();
+    void ApplyBorder(Sprite& sprite);
     bool MayArriveLater(const std::string& path) const;
     std::string _root;
     std::vector<std::string> _laterFolders;
+    std::uint64_t _arrivals = 0;
     bool _slicesLoaded = false;
     std::unordered_map<std::string, SpriteBorder> _slices;
     std::unordered_map<std::string, std::shared_ptr<Sprite>> _sprites;

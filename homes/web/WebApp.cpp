@@ -323,6 +323,10 @@ void WebApp::EditText(KeyAction action) {
     ShareWithScreenReader();
 }
 
+void WebApp::LaterFilesArrived() {
+    if (_app->engine().LaterFilesArrived() > 0 && _renderer) _renderer->Invalidate();
+}
+
 // A button pressed through the screen reader or the keyboard: a finger's tap at its centre.
 void WebApp::TapScreen(double x, double y) {
     const engine::Vector2 pixel{float(x), float(y)};

@@ -55,6 +55,9 @@ class WebApp {
     // What the page's own text input (a phone's keyboard) types: a character, Backspace, Enter.
     void TypeCodePoint(int codePoint);
     void EditText(KeyAction action);
+    // The page's second package is in the file system: what was asked for before it takes its files
+    // and is drawn again.
+    void LaterFilesArrived();
 
   private:
     bool Start();

@@ -13,7 +13,8 @@ WebApp* page = nullptr;
 std::string state;
 }  // namespace
 
-// The automation hooks of the page (Module.quorvex.state() and .frames()).
+// The page's hooks: the automation's (Module.quorvex.state() and .frames()) and the second
+// package's arrival.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* qv_state() {
     state = page ? page->State() : std::string("{}");
@@ -33,6 +34,9 @@ EMSCRIPTEN_KEEPALIVE void qv_erase_text() {
 }
 EMSCRIPTEN_KEEPALIVE void qv_submit_text() {
     if (page) page->EditText(KeyAction::SubmitText);
+}
+EMSCRIPTEN_KEEPALIVE void qv_later_files_arrived() {
+    if (page) page->LaterFilesArrived();
 }
 }
 

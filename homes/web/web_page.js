@@ -34,4 +34,11 @@ Module["quorvex"] = {
   ready: false,
   state: function () { return JSON.parse(UTF8ToString(Module["_qv_state"]())); },
   frames: function () { return Module["_qv_frames"](); },
+  // The page calls it once the second package's files are in place; the game then draws what it
+  // asked for before they were there. laterLanded says whether it was called.
+  laterLanded: false,
+  laterFilesArrived: function () {
+    Module["quorvex"].laterLanded = true;
+    if (Module["_qv_later_files_arrived"]) Module["_qv_later_files_arrived"]();
+  },
 };
