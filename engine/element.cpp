@@ -170,8 +170,10 @@ Outline& Element::AddOutline() {
 }
 
 void Element::SetNativeSize() {
-    _nativeSizeAwaited = _image && _image->sprite && _image->sprite->awaiting();
-    if (_image && _image->sprite && !_nativeSizeAwaited)
+    // A sprite whose size is still to come gives no size: the element waits empty for it.
+    _nativeSizeAwaited =
+        _image && _image->sprite && _image->sprite->awaiting() && _image->sprite->width() == 0;
+    if (_image && _image->sprite)
         size = {static_cast<float>(_image->sprite->width()), static_cast<float>(_image->sprite->height())};
 }
 

@@ -103,9 +103,11 @@ std::shared_ptr<Sprite> Sprite::FromPngFile(std::string file, std::string name) 
     return sprite;
 }
 
-std::shared_ptr<Sprite> Sprite::Awaiting(std::string fileBase, std::string name) {
+std::shared_ptr<Sprite> Sprite::Awaiting(std::string fileBase, std::string name, int width, int height) {
     auto sprite = std::shared_ptr<Sprite>(new Sprite(nullptr, std::move(name)));
     sprite->_awaitedBase = std::move(fileBase);
+    sprite->_width = std::max(0, width);
+    sprite->_height = std::max(0, height);
     return sprite;
 }
 
@@ -348,11 +350,35 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
             }
             if (sprite) ApplyBorder(*sprite);
         } else if (MayArriveLater(path)) {
-            sprite = Sprite::Awaiting(_root + path, path);
+            sprite = AwaitedSprite(path);
         }
     }
     _sprites.emplace(path, sprite);
     return sprite;
+}
+
+// A sprite whose picture is still to come, with its size when the list of later pictures has it.
+std::shared_ptr<Sprite> Resources::AwaitedSprite(const std::string& path) {
+    if (!_laterSizesLoaded) {
+        _laterSizesLoaded = true;
+        std::ifstream in(_root + "Images/later-sizes.list");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+            std::istringstream fields(line);
+            std::string name;
+            int width = 0, height = 0;
+            if (fields >> name >> width >> height && width > 0 && height > 0 && width <= 16384 &&
+                height <= 16384)
+                _laterSizes[name] = {width, height};
+        }
+    }
+    std::string key = path;
+    if (key.rfind("Images/", 0) == 0) key.erase(0, 7);
+    const auto size = _laterSizes.find(key);
+    return size == _laterSizes.end()
+               ? Sprite::Awaiting(_root + path, path)
+               : Sprite::Awaiting(_root + path, path, size->second.first, size->second.second);
 }
 
 void Resources::ApplyBorder(Sprite& sprite) {

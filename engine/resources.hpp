@@ -37,7 +37,10 @@ class Sprite {
     static std::shared_ptr<Sprite> FromPngFile(std::string file, std::string name);
     // The sprite of a picture that is not there yet (FILE_BASE plus ".png", once it arrives): no
     // picture and no size until LookAgain finds the file. It draws nothing meanwhile.
-    static std::shared_ptr<Sprite> Awaiting(std::string fileBase, std::string name);
+    // A size known beforehand (the page's list of its later pictures) lets whatever is laid out
+    // meanwhile take the picture's size at once.
+    static std::shared_ptr<Sprite> Awaiting(std::string fileBase, std::string name, int width = 0,
+                                            int height = 0);
     bool awaiting() const { return !_awaitedBase.empty(); }
     // Looks for the awaited file; true when it has just arrived (the sprite then has its size and
     // decodes as any other).
@@ -123,7 +126,9 @@ class AudioClip {
 
 // Loads and caches resources below one root folder:
 //   Images/NAME.png   sprites; Images/slices.list holds nine-slice borders, one line per sprite:
-//                     "NAME LEFT BOTTOM RIGHT TOP" (sprite pixels; '#' starts a comment)
+//                     "NAME LEFT BOTTOM RIGHT TOP" (sprite pixels; '#' starts a comment), and
+//                     Images/later-sizes.list, where pictures come later, their sizes:
+//                     "NAME WIDTH HEIGHT"
 //   Fonts/NAME.ttf or Fonts/NAME.otf
 //   Sounds/NAME.wav or Sounds/NAME.ogg
 class Resources {
@@ -157,12 +162,15 @@ class Resources {
   private:
     void LoadSlices();
     void ApplyBorder(Sprite& sprite);
+    std::shared_ptr<Sprite> AwaitedSprite(const std::string& path);
     bool MayArriveLater(const std::string& path) const;
     std::string _root;
     std::vector<std::string> _laterFolders;
     std::uint64_t _arrivals = 0;
     bool _slicesLoaded = false;
     std::unordered_map<std::string, SpriteBorder> _slices;
+    bool _laterSizesLoaded = false;
+    std::unordered_map<std::string, std::pair<int, int>> _laterSizes;
     std::unordered_map<std::string, std::shared_ptr<Sprite>> _sprites;
     std::unordered_map<std::string, std::shared_ptr<Font>> _fonts;
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> _clips;

@@ -129,9 +129,10 @@ TEST(ResourcesLaterFiles, AClipMadeBeforeItsFileArrivesPlaysOnceTheFileIsThere) 
 }
 
 // A popup's face sized to its picture and a label in its own font, on a grey screen: what a page
-// opens while its second package is still on the way.
+// opens while its second package is still on the way. When the first package lists the later
+// pictures' sizes, a badge is also placed from the face's size as it is built, as game code does.
 struct LatePopup {
-    explicit LatePopup(const fs::path& root)
+    LatePopup(const fs::path& root, bool sizesListed)
         : engine(engine::EngineOptions{root.string(), 0, nullptr, {}, {"Images/", "Fonts/"}}),
           renderer(engine::Renderer::Headless(WIDTH, HEIGHT)) {
         engine.screen = {WIDTH, HEIGHT, {0, 0, WIDTH, HEIGHT}, 96};
@@ -144,6 +145,13 @@ struct LatePopup {
         face.SetNativeSize();
         face.localPosition = {-30, 10};
         face.SetParent(&screen);
+        if (sizesListed) {
+            engine::Element& badge = engine.CreateElement("badge");
+            badge.AddImage().sprite = engine.resources().LoadSprite("Images/frame");
+            badge.SetNativeSize();
+            badge.localPosition = face.localPosition + engine::Vector2{face.size.x + 1, 0};
+            badge.SetParent(&screen);
+        }
         engine::Element& label = engine.CreateElement("label");
         label.size = {100, 30};
         label.localPosition = {0, -20};
@@ -166,6 +174,11 @@ struct LatePopup {
     std::unique_ptr<engine::Renderer> renderer;
 };
 
+void ListLaterSizes(const fs::path& root) {
+    fs::create_directories(root / "Images");
+    std::ofstream(root / "Images/later-sizes.list") << "# NAME WIDTH HEIGHT\nframe 12 7\n";
+}
+
 void DeliverLaterFiles(const fs::path& root) {
     WritePng(root / "Images/frame.png");
     fs::create_directories(root / "Fonts");
@@ -173,22 +186,27 @@ void DeliverLaterFiles(const fs::path& root) {
 }
 
 TEST(ResourcesLaterFiles, AScreenOpenedBeforeItsFilesShowsThemOnceTheEngineIsTold) {
-    testing_support::TempDir early, late;
-    LatePopup opened(early.path());
-    const std::vector<std::uint32_t> blank = opened.Frame();
-    EXPECT_TRUE(std::all_of(blank.begin(), blank.end(), [&](std::uint32_t p) { return p == blank.front(); }))
-        << "nothing but the grey screen while its files are missing: no blank box in their place";
+    for (const bool sizesListed : {false, true}) {
+        SCOPED_TRACE(sizesListed ? "the later pictures' sizes listed" : "no list of sizes");
+        testing_support::TempDir early, late;
+        if (sizesListed) ListLaterSizes(early.path()), ListLaterSizes(late.path());
+        LatePopup opened(early.path(), sizesListed);
+        const std::vector<std::uint32_t> blank = opened.Frame();
+        EXPECT_TRUE(std::all_of(blank.begin(), blank.end(), [&](std::uint32_t p) {
+            return p == blank.front();
+        })) << "nothing but the grey screen while its files are missing: no blank box in their place";
 
-    DeliverLaterFiles(early.path());
-    DeliverLaterFiles(late.path());
-    EXPECT_EQ(opened.Frame(), blank) << "the files are not taken until the engine is told";
-    EXPECT_EQ(opened.engine.LaterFilesArrived(), 2);
-    const std::vector<std::uint32_t> mended = opened.Frame();
+        DeliverLaterFiles(early.path());
+        DeliverLaterFiles(late.path());
+        EXPECT_EQ(opened.Frame(), blank) << "the files are not taken until the engine is told";
+        EXPECT_EQ(opened.engine.LaterFilesArrived(), 2);
+        const std::vector<std::uint32_t> mended = opened.Frame();
 
-    LatePopup afterwards(late.path());
-    EXPECT_EQ(mended, afterwards.Frame()) << "the popup opened early looks as one opened after its files";
-    EXPECT_NE(mended, blank);
-    EXPECT_EQ(opened.engine.LaterFilesArrived(), 0);
+        LatePopup afterwards(late.path(), sizesListed);
+        EXPECT_EQ(mended, afterwards.Frame()) << "the popup opened early looks as one opened after its files";
+        EXPECT_NE(mended, blank);
+        EXPECT_EQ(opened.engine.LaterFilesArrived(), 0);
+    }
 }
 
 }  // namespace
