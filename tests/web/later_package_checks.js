@@ -78,10 +78,8 @@ async function tapFreeAndLook(page) {
   return screenshot(page);
 }
 
-let shotCount = 0;
 async function screenshot(page) {
   const {data} = await page.send("Page.captureScreenshot", {format: "png"});
-  if (process.env.QV_LATE_DEBUG_DIR) fs.writeFileSync(path.join(process.env.QV_LATE_DEBUG_DIR, `shot${++shotCount}.png`), Buffer.from(data, "base64"));
   return decodePng(Buffer.from(data, "base64"));
 }
 
