@@ -5,6 +5,13 @@ set(QV_APPLE_ID "1480123456" CACHE STRING "Numeric store id on the other platfor
 # Empty by default: a build without a promotion server makes no request and shows no popup. Whoever
 # releases the game sets it, e.g. -DQV_CROSS_URL='https://promo.example/cross/?title=morvane.qv'.
 set(QV_CROSS_URL "" CACHE STRING "Cross-promotion endpoint up to its title (https); empty: no cross-promotion")
+# The page's games server: an address starting with "/" is on the page's own origin (nginx publishes the
+# games server there, scripts/serve-web passes it on to ./run --games-server's); an https address names
+# another host; empty: the games service keeps to the player's browser. The desktop takes --games-url.
+set(QV_WEB_GAMES_URL "/games/" CACHE STRING "Games server of the page: /PATH/ on its own origin, an https address, or empty")
+if(NOT "${QV_WEB_GAMES_URL}" STREQUAL "" AND NOT "${QV_WEB_GAMES_URL}" MATCHES "^(/|https://)[^ ]*$")
+  message(FATAL_ERROR "QV_WEB_GAMES_URL must start with / or https://, or be empty")
+endif()
 # Store pages that a desktop or a browser can open (https), in place of the phones' store addresses;
 # empty: the button tells the player there is nothing to open.
 set(QV_WEB_REVIEW_URL "https://play.google.com/store/apps/details?id=${QV_APP_ID}" CACHE STRING

@@ -215,6 +215,7 @@ platform::DateTime Game::ReadDateTime(const std::string& key, platform::DateTime
 
 void Game::Update(float) {
     if (_saveNotice) _saveNotice->Update();
+    TellIfAccountMoved();
     if (!isHourly && !isDaily && freeCreditBlink) freeCreditBlink->PauseBlink();
 }
 

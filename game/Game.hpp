@@ -49,6 +49,7 @@ struct PopupFrame;
 namespace platform {
 struct Services;
 class Culture;
+struct PlayEvent;
 enum class NotificationStatus;
 }  // namespace platform
 
@@ -417,7 +418,17 @@ class Game : public engine::Component {
     void LoadPendingSpin();
     // ...and, once the screen stands, presents it as its end would have.
     void FinishRecoveredSpin();
-    void BookReward(int credits);
+    // A reward's credits, booked with its source ("hourly", "daily", "video") for the games service.
+    void BookReward(int credits, const char* source);
+    // A booked spin or reward, told to the games service at its booking so that its outbox record goes
+    // into the same save.
+    void RecordPlay(const platform::PlayEvent& event);
+    std::int64_t UnixMillisecondsNow() const;
+    // The store was replaced by the progress of an account taken from another device: the machine
+    // goes on from it.
+    void ReloadProgress();
+    // Says once, in the game's own alert, that the games account was taken to another device.
+    void TellIfAccountMoved();
 
     platform::Services& _services;
     bool _activated = false;
@@ -425,4 +436,5 @@ class Game : public engine::Component {
     std::optional<SpinRecord> _bookedSpin;  // booked at its start, not yet marked complete
     std::unique_ptr<SaveNotice> _saveNotice;  // from the start on
     bool _recoveredCounting = false;        // a spin finished at start is counting its win in
+    bool _toldAccountMoved = false;
 };

@@ -171,7 +171,7 @@ void Game::CollectReward(const std::shared_ptr<FreeCreditsScreen>& screen, const
     const platform::DateTime now = UtcNow();
     this->*reward.next = now.AddHours(reward.hours);
     SecurityPlayerPrefs::SetString(reward.key, culture().FormatDateTime(this->*reward.next));
-    BookReward(reward.credits);
+    BookReward(reward.credits, reward.key);
     ShowCreditAtOnce();
     if (creditNumber_free) creditNumber_free->SetNumberWithAnimation(_credit, [this] { AfterRewardCount(); });
     this->*reward.ready = false;
@@ -206,7 +206,7 @@ void Game::OnVideo(const std::shared_ptr<FreeCreditsScreen>& screen) {
 void Game::OnVideoReward(bool completed) {
     if (!completed) return;
     PlaySound(creditSound, 0.1f, 1);
-    BookReward(AD_REWARD);
+    BookReward(AD_REWARD, "video");
     isAdShown = true;
     ShowAlert(freeView, "FREE CREDITS EARNED", "You've earned " + std::to_string(AD_REWARD) + " credits!",
               "COLLECT", [this] {

@@ -9,6 +9,7 @@
 #include "game/Saturating.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "game/SpinHistory.hpp"
+#include "platform/games_service.hpp"
 
 namespace {
 
@@ -46,6 +47,16 @@ void Game::BookSpinAtStart() {
     history.Add(record);
     history.Store();
     _ledger.Store();
+    platform::PlayEvent event;
+    event.kind = platform::PlayEvent::Kind::Spin;
+    event.number = record.number;
+    event.lines = record.lines;
+    event.bet = record.bet;
+    event.stops = record.stops;
+    event.win = record.win;
+    event.creditAfter = record.creditAfter;
+    event.timeMs = UnixMillisecondsNow();
+    RecordPlay(event);
     SecurityPlayerPrefs::Save();
 }
 
@@ -69,12 +80,20 @@ void Game::BookResultAtEnd() {
     SecurityPlayerPrefs::SetString("Reel", ReelText(_reelIndex));
 }
 
-void Game::BookReward(int credits) {
+void Game::BookReward(int credits, const char* source) {
     _credit = SaturatingAdd(_credit, static_cast<std::int64_t>(credits));
     _ledger.AddReward(credits);
     // A reward collected while a booked spin turns keep that spin's win in the stored credit.
     SecurityPlayerPrefs::SetLong("Credit", BookedCredit());
     _ledger.Store();
+    platform::PlayEvent event;
+    event.kind = platform::PlayEvent::Kind::Reward;
+    event.number = _spinCount;
+    event.rewardSource = source;
+    event.amount = credits;
+    event.creditAfter = BookedCredit();
+    event.timeMs = UnixMillisecondsNow();
+    RecordPlay(event);
     // Kept at once, with whatever the reward changed beside it (the next reward's time): a kill before
     // the next spin must neither lose it nor let it be collected again.
     SecurityPlayerPrefs::Save();

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
 #include "game/GPGSIds.hpp"
 #include "game/Game.hpp"
+#include "game/Number.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/clock.hpp"
 #include "platform/games_service.hpp"
@@ -75,6 +77,7 @@ std::optional<platform::DateTime> ParseDate(const std::string& text) {
 
 void Game::SignIn() {
     if (!_services.games) return;
+    _services.games->OnProgressReplaced([this] { ReloadProgress(); });
     _services.games->Authenticate([this](platform::SignInStatus status) {
         OnSignIn(status == platform::SignInStatus::Success ? 0 : 1);
     });
@@ -114,6 +117,38 @@ void Game::ReportWin(std::int64_t totalWinnings) {
     games->ReportScore(totalWinnings, GPGSIds::leaderboard_total_winnings, [](bool) {});
     for (int type : _winType)
         if (type >= 1 && type <= 7) games->ReportProgress(achievementID[type - 1], 100.0, [](bool) {});
+}
+
+void Game::RecordPlay(const platform::PlayEvent& event) {
+    if (_services.games) _services.games->RecordPlay(event);
+}
+
+std::int64_t Game::UnixMillisecondsNow() const {
+    constexpr std::int64_t UNIX_EPOCH_TICKS = 621355968000000000LL;
+    return (UtcNow().Ticks() - UNIX_EPOCH_TICKS) / 10000;
+}
+
+void Game::ReloadProgress() {
+    engine::Log("Going on from the progress of the account taken from another device");
+    // The store holds the account's spins whole (a spin it shows under way is completed at the next
+    // start, as after a crash); this device's own booked spin is not in it any more.
+    _bookedSpin.reset();
+    LoadState();
+    if (creditNumber_main) creditNumber_main->SetNumber(_credit);
+    if (creditNumber_free) creditNumber_free->SetNumber(_credit);
+    if (winNumber) winNumber->SetNumber(0);
+    if (betNumber) betNumber->text = std::to_string(_payline);
+    FillRecallRows();
+}
+
+void Game::TellIfAccountMoved() {
+    auto* games = _services.games;
+    if (_toldAccountMoved || !games || games->Connection() != platform::GamesConnection::MovedAway) return;
+    _toldAccountMoved = true;
+    ShowAlert(gameView, "ACCOUNT MOVED",
+              "Your games account now plays on another device. Your progress here stays on this device; "
+              "its spins no longer count on the leaderboard.",
+              "OK", nullptr);
 }
 
 // --- Notifications ---------------------------------------------------------------------------------

@@ -213,6 +213,26 @@ bool FilePreferenceStorage::Save() {
     return saved;
 }
 
+std::optional<std::string> FilePreferenceStorage::NewestGeneration() const {
+    std::ifstream file(_path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!Parse(bytes.str())) return std::nullopt;
+    return bytes.str();
+}
+
+bool FilePreferenceStorage::TakeGeneration(const std::string& bytes) {
+    auto entries = Parse(bytes);
+    if (!entries) return false;
+    std::map<std::string, std::string> before = std::move(_entries);
+    _entries = std::move(*entries);
+    _dirty = true;
+    if (Save()) return true;
+    _entries = std::move(before);
+    return false;
+}
+
 void FilePreferenceStorage::NoteSaved(bool saved, const std::string& error) {
     if (saved) {
         if (_saveFault) engine::Log("Progress is kept again in " + _path.string());

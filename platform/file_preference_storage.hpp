@@ -53,6 +53,8 @@ class FilePreferenceStorage : public PreferenceStorage {
     const std::map<std::string, std::string>* OtherGeneration() const override {
         return _otherGeneration ? &*_otherGeneration : nullptr;
     }
+    std::optional<std::string> NewestGeneration() const override;
+    bool TakeGeneration(const std::string& bytes) override;
 
     // The application calls these when it is paused and when it quits.
     bool SaveOnPause() { return Save(); }

@@ -102,6 +102,9 @@ class GamesService {
     }
     // A booked spin or reward, in the order booked; a service that verifies play queues and sends it.
     virtual void RecordPlay(const PlayEvent& event) { (void)event; }
+    // The game reads its state again when the service has replaced the store with the account's
+    // progress (an account taken from another device by its transfer code).
+    virtual void OnProgressReplaced(std::function<void()> reload) { (void)reload; }
 };
 
 }  // namespace platform

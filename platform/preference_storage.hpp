@@ -33,6 +33,16 @@ public:
     // When the newest save did not verify: the records of the save that was not loaded (the older
     // one, or what survived of the newest), for what they prove about the progress that was loaded.
     virtual const std::map<std::string, std::string>* OtherGeneration() const { return nullptr; }
+
+    // The newest save as its bytes, when it is whole: what the games service keeps of the player's
+    // progress for another device. Nothing where the storage keeps no file.
+    virtual std::optional<std::string> NewestGeneration() const { return std::nullopt; }
+    // Replaces every entry with those of a save's bytes (another device's newest generation) and saves;
+    // false, with nothing changed, when the bytes are not a whole save or saving fails.
+    virtual bool TakeGeneration(const std::string& bytes) {
+        (void)bytes;
+        return false;
+    }
 };
 
 // Kept in memory only: the protected store's stand-in before a home binds its own, and the base of the

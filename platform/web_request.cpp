@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 #include "platform/web_transport.hpp"
 
@@ -27,6 +28,16 @@ const char* WebResultName(WebResult result) {
             return "DataProcessingError";
     }
     return "?";
+}
+
+bool IsLoopbackHttpAddress(const std::string& url) {
+    for (const char* origin : {"http://127.0.0.1", "http://[::1]", "http://localhost"}) {
+        const std::string prefix = origin;
+        if (url.compare(0, prefix.size(), prefix) != 0) continue;
+        const char next = url.size() > prefix.size() ? url[prefix.size()] : '/';
+        if (next == '/' || next == ':') return true;
+    }
+    return false;
 }
 
 // ---- WebRequest
@@ -68,7 +79,7 @@ bool WebRequest::CountHeader(std::size_t size, std::size_t limit) {
 }
 
 long WebRequest::TimeoutMs(Kind kind, long totalTimeoutMs, long textTimeoutMs) {
-    return kind == Kind::Text ? std::min(totalTimeoutMs, textTimeoutMs) : totalTimeoutMs;
+    return kind == Kind::Picture ? totalTimeoutMs : std::min(totalTimeoutMs, textTimeoutMs);
 }
 
 namespace {
@@ -142,6 +153,13 @@ std::shared_ptr<WebRequest> WebRequests::GetPicture(const std::string& url) {
     return Start(url, WebRequest::Kind::Picture);
 }
 
+std::shared_ptr<WebRequest> WebRequests::Send(WebCall call) {
+    auto request = std::make_shared<WebRequest>(call.url, WebRequest::Kind::Call, _options.maxTextBytes);
+    request->_call = std::move(call);
+    _transport->Start(request, _options.maxTextBytes);
+    return request;
+}
+
 std::shared_ptr<WebRequest> WebRequests::DecodePicture(std::string bytes, const std::string& name) {
     auto request = std::make_shared<WebRequest>(name, WebRequest::Kind::Picture, _options.maxPictureBytes);
     request->_body = std::move(bytes);
@@ -163,10 +181,33 @@ void WebRequests::StartDecode(const std::shared_ptr<WebRequest>& request) {
 
 void WebRequests::Poll() {
     _transport->Poll();
+    TellListeners();
 }
 
 void WebRequests::PollWaiting(int timeoutMs) {
     _transport->PollWaiting(timeoutMs);
+    TellListeners();
+}
+
+int WebRequests::AddPollListener(std::function<void()> listener) {
+    _listeners.emplace_back(_nextListener, std::move(listener));
+    return _nextListener++;
+}
+
+void WebRequests::RemovePollListener(int id) {
+    std::erase_if(_listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+void WebRequests::TellListeners() {
+    // A listener may add or remove listeners while it runs.
+    std::vector<int> ids;
+    for (const auto& entry : _listeners) ids.push_back(entry.first);
+    for (int id : ids) {
+        auto it = std::find_if(_listeners.begin(), _listeners.end(), [id](const auto& e) { return e.first == id; });
+        if (it == _listeners.end()) continue;
+        auto listener = it->second;
+        listener();
+    }
 }
 
 std::size_t WebRequests::ActiveCount() const {

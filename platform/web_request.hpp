@@ -23,12 +23,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/resources.hpp"
 #include "engine/routine.hpp"
 #include "platform/picture_worker.hpp"
 
 namespace platform {
+
+// A call to a service's interface: a method, header lines and a body, answered with text. A call follows
+// no redirect (its answer must come from the address it asked), and its answer keeps its body whatever
+// its status, within the text limit, so that the service's reason for a refusal can be read.
+struct WebCall {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::string> headers;  // "Name: value", each
+    std::string body;
+    // Plain http is taken too when the address is this machine's own loopback (127.0.0.1, [::1],
+    // localhost): a development server, or a page served from this machine, whose traffic never leaves it.
+    bool allowLoopbackHttp = false;
+};
+
+// Whether the address is plain http to this machine's loopback.
+bool IsLoopbackHttpAddress(const std::string& url);
 
 enum class WebResult {
     InProgress,
@@ -42,7 +59,7 @@ const char* WebResultName(WebResult result);
 
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
   public:
-    enum class Kind { Text, Picture };
+    enum class Kind { Text, Picture, Call };
 
     WebRequest(std::string url, Kind kind, std::size_t bodyLimit);
     ~WebRequest();
@@ -51,6 +68,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
     const std::string& url() const { return _url; }
     Kind kind() const { return _kind; }
+    // What a call sends; empty for the plain GETs of texts and pictures.
+    const WebCall& call() const { return _call; }
     bool IsDone() const { return _result != WebResult::InProgress; }
     WebResult result() const { return _result; }
     // The HTTP status of the last answer, 0 when none came.
@@ -94,6 +113,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
     std::string _url;
     Kind _kind;
+    WebCall _call;
     std::size_t _bodyLimit;
     bool _overLimit = false;
     std::size_t _headerBytes = 0;
@@ -151,6 +171,8 @@ class WebRequests {
     std::shared_ptr<WebRequest> GetText(const std::string& url);
     // The body is decoded as a PNG or JPEG picture.
     std::shared_ptr<WebRequest> GetPicture(const std::string& url);
+    // A call to a service (see WebCall); its answer is text within maxTextBytes.
+    std::shared_ptr<WebRequest> Send(WebCall call);
     // A picture received earlier (from the cache folder) decoded the same way, off the main thread;
     // name stands for the address in logs.
     std::shared_ptr<WebRequest> DecodePicture(std::string bytes, const std::string& name);
@@ -163,12 +185,21 @@ class WebRequests {
     // Transfers and decodes not finished yet.
     std::size_t ActiveCount() const;
 
+    // Runs after every poll, on the main thread: a service that keeps requests of its own looks at
+    // them here. The id removes it again.
+    int AddPollListener(std::function<void()> listener);
+    void RemovePollListener(int id);
+
   private:
     std::shared_ptr<WebRequest> Start(const std::string& url, WebRequest::Kind kind);
     void StartDecode(const std::shared_ptr<WebRequest>& request);
 
+    void TellListeners();
+
     Options _options;
     std::unique_ptr<WebTransport> _transport;
+    std::vector<std::pair<int, std::function<void()>>> _listeners;
+    int _nextListener = 1;
 };
 
 }  // namespace platform

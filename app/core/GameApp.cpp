@@ -1,5 +1,7 @@
 #include "app/core/GameApp.hpp"
 
+#include <chrono>
+
 #include "app/core/ButtonPresser.hpp"
 #include "app/core/StateJson.hpp"
 #include "engine/late_audio.hpp"
@@ -150,6 +152,14 @@ void GameApp::Resume() {
 // next frame draws at the new size.
 void GameApp::ChangeScreen(const engine::Screen& screen) {
     _engine->ChangeScreen(screen);
+}
+
+void GameApp::SettleNetwork(int timeoutMs) {
+    auto* web = _home.services.webRequests;
+    if (!web) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    web->Poll();
+    while (web->ActiveCount() > 0 && std::chrono::steady_clock::now() < end) web->PollWaiting(20);
 }
 
 const platform::Culture& GameApp::culture() const {

@@ -84,6 +84,10 @@ class GameApp {
     // The screen's size, safe area or density changed (a window or page resized, a phone turned).
     void ChangeScreen(const engine::Screen& screen);
 
+    // Waits, in real time and at most timeoutMs, until the requests under way have ended (those their
+    // answers start included), without running a frame: the automation's `settle`.
+    void SettleNetwork(int timeoutMs);
+
     // The `state` JSON: play state and open popups.
     std::string State() const;
     void MoveClockForward(double seconds) { _clock->MoveForward(seconds); }

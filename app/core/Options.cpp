@@ -11,6 +11,7 @@
 
 #include "cli/command_line.hpp"
 #include "platform/standins/stand_in_options.hpp"
+#include "platform/web_request.hpp"
 
 namespace {
 
@@ -25,6 +26,12 @@ void ReadSize(const std::string& text, Options& o) {
 void SetCrossUrl(Options& o, const std::string& v) {
     if (v.rfind("https://", 0) != 0) throw cli::BadValue("takes an https address");
     o.crossUrl = v;
+}
+
+void SetGamesUrl(Options& o, const std::string& v) {
+    if (v.rfind("https://", 0) != 0 && !platform::IsLoopbackHttpAddress(v))
+        throw cli::BadValue("takes an https address (or http on this machine's loopback)");
+    o.gamesUrl = v;
 }
 
 void AddStandIn(Options& o, const std::string& v) {
@@ -66,6 +73,11 @@ const std::vector<ProgramOption> OPTIONS = {
      "cross-promotion address up to its title (an https address), for a development server such as "
      "qv-promo-server; default: the build's QV_CROSS_URL setting (empty unless set: no request, no popup)",
      SetCrossUrl},
+    {"--games-url", 0, "URL",
+     "games server up to its /games/ (an https address, or http on 127.0.0.1 or localhost), for a server "
+     "such as qv-games-server: shared leaderboards, achievements and progress that follows the player; "
+     "default: none, the games service keeps to this device (see Stand-in settings)",
+     SetGamesUrl},
     {"--stand-in", 0, "KEY=VALUE",
      "behaviour of the desktop service stand-ins, repeatable (see Stand-in settings)", AddStandIn},
     {"--print-notifications", 0, "",

@@ -23,6 +23,7 @@ struct Options {
     std::string script;                // automation script file; "-" reads standard input
     std::string caFile;                // extra certificate authority for development servers
     std::string crossUrl;              // cross-promotion server for development; empty: the build setting
+    std::string gamesUrl;              // games server; empty: the stand-in (the page: its build setting)
     std::vector<std::string> standIn;  // --ads=..., --consent=... settings of the service stand-ins
     bool printNotifications = false;
     bool reducedMotion = false;        // a win shown still: no coins, lamp chase or long counts

@@ -1,13 +1,16 @@
 #include "app/core/SharedServices.hpp"
 
+#include "app/core/ProtectedStoreRecords.hpp"
+#include "engine/log.hpp"
 #include "platform/culture.hpp"
+#include "platform/network_games_service.hpp"
 #include "platform/standins/stand_in_services.hpp"
 #include "platform/web_request.hpp"
 #include "platform/web_transport.hpp"
 
 SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& clock, const Options& options,
                                const std::filesystem::path& dataDir, platform::CacheFolder cache,
-                               const MakeTransport& makeTransport)
+                               const MakeTransport& makeTransport, GamesHome games)
     : _clock(clock), _cacheFolder(std::move(cache)) {
     platform::WebRequests::Options web;
     web.caFile = options.caFile;
@@ -15,6 +18,20 @@ SharedServices::SharedServices(engine::Engine& engine, const platform::Clock& cl
     platform::StandInOptions standIn;
     for (const auto& setting : options.standIn) standIn.Set(setting);
     _standIns = std::make_unique<platform::StandInServices>(engine, clock, dataDir, standIn);
+    if (options.gamesUrl.empty()) return;
+    const auto address = platform::NetworkGamesService::UsableAddress(options.gamesUrl);
+    if (!address) {
+        engine::LogWarning("The games address is neither https nor this machine's loopback; the games service "
+                           "stays on this device");
+        return;
+    }
+    platform::NetworkGamesService::Setup setup;
+    setup.address = *address;
+    setup.accountFile = dataDir / "games-account.txt";
+    setup.afterFileKept = std::move(games.afterFileKept);
+    _gamesRecords = std::make_unique<ProtectedStoreRecords>();
+    _games = std::make_unique<platform::NetworkGamesService>(*_webRequests, clock, games.preferences, *_gamesRecords,
+                                                             std::move(setup));
 }
 
 SharedServices::~SharedServices() = default;
@@ -37,5 +54,6 @@ platform::Services SharedServices::Record() {
     services.webRequests = _webRequests.get();
     services.cacheFolder = &_cacheFolder;
     _standIns->Fill(services);
+    if (_games) services.games = _games.get();
     return services;
 }

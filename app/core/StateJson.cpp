@@ -10,6 +10,9 @@
 #include "app/core/ReadableScreen.hpp"
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
+#include "platform/games_service.hpp"
+#include "platform/network_games_service.hpp"
+#include "platform/services.hpp"
 #include "platform/culture.hpp"
 
 std::string JsonText(std::string_view text) {
@@ -61,6 +64,33 @@ std::string Vec(engine::Vector2 v) {
     return "[" + JsonNumber(v.x) + "," + JsonNumber(v.y) + "]";
 }
 
+const char* ConnectionName(platform::GamesConnection connection) {
+    switch (connection) {
+        case platform::GamesConnection::Local:
+            return "local";
+        case platform::GamesConnection::Online:
+            return "online";
+        case platform::GamesConnection::Offline:
+            return "offline";
+        case platform::GamesConnection::SignedOut:
+            return "signed-out";
+        case platform::GamesConnection::MovedAway:
+            return "moved-away";
+    }
+    return "?";
+}
+
+// How the games service stands: its connection and the player's name; with our server, the booked
+// play it has not taken yet and whether it found all of it consistent.
+std::string GamesServiceJson(const platform::GamesService& games) {
+    std::ostringstream j;
+    j << "{\"connection\":\"" << ConnectionName(games.Connection()) << "\",\"name\":\"" << JsonText(games.DisplayName())
+      << "\"";
+    if (const auto* network = dynamic_cast<const platform::NetworkGamesService*>(&games))
+        j << ",\"waiting\":" << network->WaitingEvents() << ",\"verified\":" << Bool(network->Verified());
+    return j.str() + "}";
+}
+
 std::string Quoted(std::string_view text) {
     return "\"" + JsonText(text) + "\"";
 }
@@ -74,8 +104,8 @@ std::string RowsJson(const std::vector<platform::BoardRow>& rows) {
     return out + "]";
 }
 
-// What the games-service screens show, each null while closed.
-std::string GamesJson(const GamesScreensView& view) {
+// How the games service stands, and what its screens show, each null while closed.
+std::string GamesJson(const GamesScreensView& view, const platform::GamesService* games) {
     std::ostringstream j;
     const LeaderboardView& board = view.leaderboard;
     j << "{\"leaderboard\":";
@@ -110,6 +140,7 @@ std::string GamesJson(const GamesScreensView& view) {
           << ",\"takeWords\":" << Quoted(account.takeWords) << "}";
     else
         j << "null";
+    j << ",\"service\":" << (games ? GamesServiceJson(*games) : "null");
     j << "}";
     return j.str();
 }
@@ -138,7 +169,7 @@ std::string StateJson(const engine::Engine& engine, const Game* game, const Anno
         j << "\"ledger\":{\"start\":" << ledger.start << ",\"bets\":" << ledger.bets
           << ",\"wins\":" << ledger.wins << ",\"rewards\":" << ledger.rewards
           << ",\"credit\":" << g.BookedCredit() << "},";
-        j << "\"games\":" << GamesJson(g.gamesScreens()) << ",";
+        j << "\"games\":" << GamesJson(g.gamesScreens(), g.services().games) << ",";
     }
     const std::vector<OpenPopup> popups = OpenPopups(engine);
     j << "\"containers\":[";

@@ -123,7 +123,8 @@ HomeServices DesktopApp::MakeServices(engine::Engine& engine, const AppClock& cl
         engine, clock, _options, _dataDir,
         _options.dataDir.empty() ? platform::CacheFolder::Default(_dataDir / "cache")
                                  : platform::CacheFolder(_dataDir / "cache"),
-        [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
+        [this](const platform::WebRequests::Options& web) { return MakeTransport(web); },
+        SharedServices::GamesHome{_preferences.get(), {}});
     return _shared->ForHome(
         *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
         [this] { _preferences->SaveOnQuit(); });

@@ -76,7 +76,8 @@ std::vector<Section> Sections() {
         {{"~/.local/share/morvane/qv/",
           "the data folder: the player's saved state (preferences.dat), the notification schedule "
           "(notifications.tsv), the local games service's sign-in, name, scores and achievements "
-          "(games.txt) and the window's size (window.txt); $XDG_DATA_HOME/morvane/qv/ when "
+          "(games.txt), the account on the --games-url server (games-account.txt, its secret readable "
+          "by the owner alone) and the window's size (window.txt); $XDG_DATA_HOME/morvane/qv/ when "
           "XDG_DATA_HOME is set, DIR with --data-dir DIR"},
          {"~/.cache/morvane/quorvex/",
           "the cache folder: the cross-promotion's pictures; $XDG_CACHE_HOME/morvane/quorvex/ when "

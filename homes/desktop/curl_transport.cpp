@@ -106,9 +106,12 @@ class WebTransport::Home final : public WebTransport {
         std::shared_ptr<WebRequest> request;
         std::array<char, CURL_ERROR_SIZE> error{};
         HeaderCount headers{};
+        curl_slist* callHeaders = nullptr;  // a call's header lines, freed with the transfer
+        ~Transfer() { curl_slist_free_all(callHeaders); }
     };
 
     bool Configure(CURL* curl, Transfer& transfer, std::size_t limit) const;
+    static bool ConfigureCall(CURL* curl, Transfer& transfer);
     void Complete(CURL* easy, CURLcode code);
     void Remove(CURL* easy);
     void FinishDecodes();
@@ -171,16 +174,18 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
 
 bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t limit) const {
     const WebRequest& request = *transfer.request;
+    const bool call = request.kind() == WebRequest::Kind::Call;
+    const bool loopbackHttp = call && request.call().allowLoopbackHttp && IsLoopbackHttpAddress(request.url());
     // The safety settings must all take, or the request is not made.
     bool safe = curl_easy_setopt(curl, CURLOPT_URL, request.url().c_str()) == CURLE_OK &&
-                curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, loopbackHttp ? "http" : "https") == CURLE_OK &&
                 curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
                 curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
                 curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
                 (_options.caFile.empty() ||
                  curl_easy_setopt(curl, CURLOPT_CAINFO, _options.caFile.c_str()) == CURLE_OK);
-    if (!safe) return false;
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    if (!safe || (call && !ConfigureCall(curl, transfer))) return false;
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, call ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(_options.maxRedirects));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, _options.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
@@ -198,6 +203,22 @@ bool WebTransport::Home::Configure(CURL* curl, Transfer& transfer, std::size_t l
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer.headers);
     return true;
+}
+
+bool WebTransport::Home::ConfigureCall(CURL* curl, Transfer& transfer) {
+    const WebCall& call = transfer.request->call();
+    for (const std::string& line : call.headers) {
+        curl_slist* grown = curl_slist_append(transfer.callHeaders, line.c_str());
+        if (!grown) return false;
+        transfer.callHeaders = grown;
+    }
+    if (call.method == "GET") return curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+                                      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.callHeaders) == CURLE_OK;
+    return curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size())) ==
+               CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, call.body.c_str()) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.callHeaders) == CURLE_OK;
 }
 
 void WebTransport::Home::Poll() {

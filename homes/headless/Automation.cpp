@@ -82,6 +82,8 @@ bool Automation::Perform(const std::vector<std::string>& words,
         _hooks.frame();
     } else if (command == "wait") {
         Wait(cli::ReadReal(words[1], 0, MAX_WAIT_SECONDS));
+    } else if (command == "settle") {
+        if (_hooks.settle) _hooks.settle();
     } else if (command == "clock") {
         if (words[1][0] != '+') return fail("clock takes +SECONDS");
         const double seconds = cli::ReadReal(words[1].substr(1), 0, MAX_CLOCK_MOVE_SECONDS);

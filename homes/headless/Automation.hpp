@@ -18,6 +18,7 @@ struct AutomationHooks {
     std::function<void(double seconds)> moveClock;  // `clock +SECONDS`
     std::function<std::string()> state;             // `state`
     std::function<void()> frame;                    // one 1/60 s frame of the whole program
+    std::function<void()> settle;                   // `settle`: the requests under way end
     // `type`: text for the focused text field; false when no field has the focus.
     std::function<bool(const std::string& text)> type;
     // `key`: a key by SDL's name, as the keyboard presses it; an error when there is no such key.

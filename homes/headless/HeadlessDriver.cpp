@@ -14,6 +14,7 @@
 
 namespace {
 constexpr double FRAME = 1.0 / 60.0;
+constexpr int SETTLE_MILLISECONDS = 10000;
 }
 
 HeadlessDriver::HeadlessDriver(std::string script, int width, int height)
@@ -34,6 +35,7 @@ int HeadlessDriver::Run(GameApp& app) {
     hooks.moveClock = [&app](double seconds) { app.MoveClockForward(seconds); };
     hooks.state = [&app] { return app.State(); };
     hooks.frame = [&app] { app.Frame(static_cast<float>(FRAME)); };
+    hooks.settle = [&app] { app.SettleNetwork(SETTLE_MILLISECONDS); };
     hooks.type = [&app](const std::string& text) {
         if (!app.Typing()) return false;
         app.TypeText(text);

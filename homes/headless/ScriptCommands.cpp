@@ -4,6 +4,9 @@ const std::vector<ScriptCommand>& ScriptCommands() {
     static const std::vector<ScriptCommand> COMMANDS = {
         {"tap", 2, "X Y", "tap at design coordinates from the screen centre (y up)"},
         {"wait", 1, "SECONDS", "advance virtual time at 60 frames a second (at most 3600 a line)"},
+        {"settle", 0, "",
+         "wait in real time (at most 10 seconds) until the network requests under way have ended, "
+         "answers to answers included; no game time passes"},
         {"clock", 1, "+SECONDS", "move the UTC and local clock forward (at most 100 years in all)"},
         {"pause", 0, "", "send the game to the background"},
         {"resume", 0, "", "bring the game back from the background"},

@@ -12,6 +12,7 @@
 #include "app/core/Locale.hpp"
 #include "app/core/ReadableScreen.hpp"
 #include "app/core/SharedServices.hpp"
+#include "build_settings.hpp"
 #include "engine/renderer.hpp"
 #include "engine/text_layout.hpp"
 #include "game/BackingStoreBinding.hpp"
@@ -61,6 +62,13 @@ EM_JS(void, qv_page_metrics, (double* out), {
     ];
     Module["qvPageMetrics"] = values;
     for (var i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, qv_page_origin, (char* out, int size), {
+    var origin = typeof location !== "undefined" ? location.origin : "";
+    stringToUTF8(origin && origin !== "null" ? origin : "", out, size);
 });
 // clang-format on
 
@@ -140,11 +148,27 @@ engine::Screen ScreenOf(const PageMetrics& page) {
     return screen;
 }
 
+// The build's games address; one that starts with "/" is on the page's own origin (the games server
+// published beside the page, as nginx and scripts/serve-web do), and an empty one keeps the stand-in.
+std::string PageGamesUrl() {
+    const std::string setting = settings::WEB_GAMES_URL;
+    if (setting.empty() || setting.front() != '/') return setting;
+    char origin[512] = {};
+    qv_page_origin(origin, sizeof origin);
+    return origin[0] ? std::string(origin) + setting : std::string();
+}
+
+// The command line's games address, else the build's for the page.
+Options WithPageGamesUrl(Options options) {
+    if (options.gamesUrl.empty()) options.gamesUrl = PageGamesUrl();
+    return options;
+}
+
 }  // namespace
 
 static_assert(Home<WebApp>);
 
-WebApp::WebApp(const Options& options) : _options(options), _locale(BrowserLocale()) {
+WebApp::WebApp(const Options& options) : _options(WithPageGamesUrl(options)), _locale(BrowserLocale()) {
     _app = MakeGameApp(*this);
 }
 
@@ -188,7 +212,8 @@ HomeServices WebApp::MakeServices(engine::Engine& engine, const AppClock& clock)
     _addressOpener = _driver.MakeAddressOpener();
     _shared = std::make_unique<SharedServices>(
         engine, clock, _options, dataDir, platform::CacheFolder(dataDir / "cache"),
-        [this](const platform::WebRequests::Options& web) { return MakeTransport(web); });
+        [this](const platform::WebRequests::Options& web) { return MakeTransport(web); },
+        SharedServices::GamesHome{_preferences.get(), [] { platform::WebPreferenceStorage::SyncDataFolder(); }});
     HomeServices home = _shared->ForHome(
         *_preferences, *_addressOpener, [this] { _preferences->SaveOnPause(); },
         [this] { _preferences->SaveOnQuit(); });

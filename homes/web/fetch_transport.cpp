@@ -22,10 +22,12 @@ namespace {
 // What library_transfers.js gives the program; a transfer is known by its number.
 extern "C" {
 int qv_transfer_available();
-int qv_transfer_start(const char* url, long timeoutMs, double limit);
+int qv_transfer_start(const char* url, const char* method, const char* headers, const char* body, double bodyLength,
+                      long timeoutMs, double limit);
 int qv_transfer_state(int id);
 int qv_transfer_status(int id);
 int qv_transfer_final_address_is_https(int id);
+int qv_transfer_final_origin_is(int id, const char* asked);
 std::size_t qv_transfer_headers_length(int id);
 void qv_transfer_copy_headers(int id, char* into, std::size_t size);
 double qv_transfer_body_length(int id);
@@ -76,7 +78,9 @@ WebTransport::Home::~Home() {
 
 void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::size_t limit) {
     const std::string& url = request->url();
-    if (!IsHttps(url)) {
+    const bool call = request->kind() == WebRequest::Kind::Call;
+    const bool loopbackHttp = call && request->call().allowLoopbackHttp && IsLoopbackHttpAddress(url);
+    if (!IsHttps(url) && !loopbackHttp) {
         request->Finish(WebResult::ProtocolError, "address refused", "address");
         return;
     }
@@ -85,7 +89,16 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
         return;
     }
     const long timeoutMs = WebRequest::TimeoutMs(request->kind(), _options.totalTimeoutMs, _options.textTimeoutMs);
-    _active.emplace(qv_transfer_start(url.c_str(), timeoutMs, double(limit)), request);
+    // A call's method, header lines ("Name: value", one a line) and body; a plain GET has none.
+    std::string method = "GET", headers, body;
+    if (call) {
+        method = request->call().method;
+        for (const std::string& line : request->call().headers) headers += line + "\n";
+        if (method != "GET") body = request->call().body;
+    }
+    _active.emplace(qv_transfer_start(url.c_str(), method.c_str(), headers.c_str(), body.data(), double(body.size()),
+                                      timeoutMs, double(limit)),
+                    request);
 }
 
 // The answer's Content-Type as the browser got it ("" when it sent none); the browser caps the
@@ -129,10 +142,15 @@ void WebTransport::Home::Complete(int transfer) {
     if (it == _active.end()) return;
     std::shared_ptr<WebRequest> request = it->second;
     const long status = qv_transfer_status(transfer);
-    const bool answered = status >= 200 && status < 300;
+    const bool call = request->kind() == WebRequest::Kind::Call;
+    // A call's refusal says why in its body, so a call keeps the body of any answer.
+    const bool answered = call ? status > 0 : status >= 200 && status < 300;
     const double length = answered ? qv_transfer_body_length(transfer) : 0;
     request->_overLimit = qv_transfer_state(transfer) == OverLimit || length > double(request->_bodyLimit);
-    const bool refusedAddress = answered && !request->_overLimit && !qv_transfer_final_address_is_https(transfer);
+    // A call is followed by no redirect of the browser's: its answer must come from the origin it asked.
+    const bool finalAddressTaken = call ? qv_transfer_final_origin_is(transfer, request->url().c_str())
+                                        : qv_transfer_final_address_is_https(transfer);
+    const bool refusedAddress = answered && !request->_overLimit && !finalAddressTaken;
     const std::optional<std::string> contentType = ContentTypeOf(transfer);
     if (answered && !request->_overLimit && !refusedAddress && length > 0) {
         request->_body.resize(static_cast<std::size_t>(length));

@@ -9,9 +9,11 @@ mergeInto(LibraryManager.library, {
     return typeof XMLHttpRequest !== "undefined" ? 1 : 0;
   },
 
-  // Starts a GET of the address, the body an ArrayBuffer; returns the transfer's number.
+  // Starts a request of the address with the method, the header lines ("Name: value", one a line)
+  // and the body (bodyLength bytes at body; none for a GET), the answer an ArrayBuffer; returns the
+  // transfer's number.
   qv_transfer_start__deps: ["$qvTransfers", "qv_transfer_abort"],
-  qv_transfer_start: function(url, timeoutMs, limit) {
+  qv_transfer_start: function(url, method, headers, body, bodyLength, timeoutMs, limit) {
     var id = qvTransfers.next++;
     var xhr = new XMLHttpRequest();
     // The status is kept as the answer arrives: a transfer stopped for its size keeps the one it had.
@@ -21,7 +23,11 @@ mergeInto(LibraryManager.library, {
       transfer.status = xhr.status;
       transfer.ended = true;
     };
-    xhr.open("GET", UTF8ToString(url));
+    xhr.open(UTF8ToString(method), UTF8ToString(url));
+    UTF8ToString(headers).split("\n").forEach(function(line) {
+      var colon = line.indexOf(":");
+      if (colon > 0) xhr.setRequestHeader(line.slice(0, colon), line.slice(colon + 1).trim());
+    });
     xhr.responseType = "arraybuffer";
     xhr.timeout = timeoutMs;
     xhr.onload = xhr.onerror = xhr.ontimeout = end;
@@ -33,7 +39,7 @@ mergeInto(LibraryManager.library, {
       _qv_transfer_abort(id);
     };
     try {
-      xhr.send();
+      xhr.send(bodyLength > 0 ? HEAPU8.slice(body, body + bodyLength) : null);
     } catch (e) {
       transfer.ended = true;
     }
@@ -58,6 +64,17 @@ mergeInto(LibraryManager.library, {
   qv_transfer_final_address_is_https: function(id) {
     var transfer = qvTransfers.byId[id];
     return transfer && /^https:/i.test(transfer.xhr.responseURL) ? 1 : 0;
+  },
+
+  // Whether the answer came from the origin asked (a call follows no redirect elsewhere).
+  qv_transfer_final_origin_is__deps: ["$qvTransfers"],
+  qv_transfer_final_origin_is: function(id, asked) {
+    var transfer = qvTransfers.byId[id];
+    try {
+      return transfer && new URL(transfer.xhr.responseURL).origin === new URL(UTF8ToString(asked)).origin ? 1 : 0;
+    } catch (e) {
+      return 0;
+    }
   },
 
   // The answer's header lines as the browser gives them ("" when there was no answer); the browser

@@ -62,6 +62,16 @@ const std::map<std::string, std::string>* WebPreferenceStorage::OtherGeneration(
     return _file.OtherGeneration();
 }
 
+std::optional<std::string> WebPreferenceStorage::NewestGeneration() const {
+    return _file.NewestGeneration();
+}
+
+bool WebPreferenceStorage::TakeGeneration(const std::string& bytes) {
+    const bool taken = _file.TakeGeneration(bytes);
+    if (taken) SyncDataFolder();
+    return taken;
+}
+
 void WebPreferenceStorage::SaveOnPause() {
     _file.SaveOnPause();
     SyncDataFolder();

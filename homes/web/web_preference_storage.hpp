@@ -24,6 +24,8 @@ class WebPreferenceStorage : public PreferenceStorage {
     bool NothingCouldBeRead() const override;
     std::vector<std::string> DamagedCopies() const override;
     const std::map<std::string, std::string>* OtherGeneration() const override;
+    std::optional<std::string> NewestGeneration() const override;
+    bool TakeGeneration(const std::string& bytes) override;
 
     // Writes the file and copies the data folder out, as when the page is hidden.
     void SaveOnPause();

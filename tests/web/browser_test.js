@@ -1,10 +1,11 @@
 // The game's web page in headless Chromium, over the DevTools protocol:
 //   node --experimental-websocket tests/web/browser_test.js --site DIR --quorvex NATIVE_PROGRAM
-//        --promo-server PROGRAM [--measure] [--pictures DIR]
+//        --promo-server PROGRAM [--games-server PROGRAM] [--measure] [--pictures DIR]
 // Checks: the page is ready (first frame) within 10 s with no page errors; its first frame matches the
 // native program's within a tolerance; a touch on SPIN spins (state read through Module.quorvex);
 // credits survive going to the background and a reload; a reload with the server stopped is served by
-// the service worker; the page reads the promotion server's answer across origins; a screen reader and
+// the service worker; the page reads the promotion server's answer across origins; with --games-server,
+// the page signs in to that server through its own origin's /games/ and sends its spins; a screen reader and
 // the keyboard reach the game's buttons, and reduced motion stills a win (accessibility_checks.js); what is typed
 // into the page's own input for a text field of the game reaches it once (typing_checks.js). Every request the
 // browser makes goes to 127.0.0.1. --measure also prints sizes, the load time on an emulated fast 4G
@@ -83,6 +84,34 @@ function startServer(program, args, env = process.env) {
   };
 }
 
+// The games server on a free loopback port with a throw-away data folder; resolves with its port once
+// it says "listening ADDRESS:PORT".
+function startGamesServer(program, work) {
+  const data = fs.mkdtempSync(path.join(work, "games-"));
+  const child = spawn(program, ["--listen", "127.0.0.1:0", "--data-dir", data], {stdio: ["ignore", "pipe", "pipe"]});
+  let stderr = "";
+  child.stderr.on("data", (d) => { stderr += d; });
+  const port = new Promise((resolve, reject) => {
+    let out = "";
+    const timer = setTimeout(() => reject(new Error(`the games server did not start: ${stderr}`)), 10000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const match = /listening \S+:(\d+)/.exec(out);
+      if (match) { clearTimeout(timer); resolve(Number(match[1])); }
+    });
+    child.on("exit", (code) => { clearTimeout(timer); reject(new Error(`the games server exited (${code}): ${stderr}`)); });
+  });
+  return {
+    port,
+    stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+      const exited = new Promise((resolve) => child.on("exit", resolve));
+      child.kill("SIGTERM");
+      return exited;
+    },
+  };
+}
+
 // A closed port on 127.0.0.1: a promotion request there is refused at once.
 function closedPort() {
   return 9;
@@ -113,8 +142,11 @@ class GamePage {
         this.errors.push("console: " + p.args.map((a) => a.value !== undefined ? a.value : a.description).join(" "));
     });
     page.on("Log.entryAdded", (p) => {
-      // A refused promotion request is the game's own expected outcome, not a page error.
-      if (p.entry.level === "error" && !/127\.0\.0\.1:9\//.test(p.entry.url || p.entry.text))
+      // A refused promotion request is the game's own expected outcome, not a page error; so is a games
+      // call refused while the test has stopped the page's server (the game plays offline then).
+      const where = p.entry.url || p.entry.text;
+      const offlineGames = /\/games\//.test(where) && /ERR_CONNECTION_REFUSED/.test(p.entry.text);
+      if (p.entry.level === "error" && !/127\.0\.0\.1:9\//.test(where) && !offlineGames)
         this.errors.push(`${p.entry.source}: ${p.entry.text}`);
     });
     page.on("Network.requestWillBeSent", (p) => this.requests.push(p.request.url));
@@ -233,6 +265,16 @@ async function runChecks(o, cdp, site, promo, work) {
   const reloaded = await game.state();
   check("credits survive the background and a reload", reloaded._credit === after._credit &&
         reloaded._spinCount === after._spinCount, `credits ${reloaded._credit}, spins ${reloaded._spinCount}`);
+  if (o.gamesServer) {
+    // The page's games address is its own origin's /games/, which the host passes on to the server.
+    const games = await until("games sign-in", 10000, async () => {
+      const s = await game.state();
+      const service = s.games && s.games.service;
+      return service && service.connection === "online" && service.waiting === 0 ? service : null;
+    }).catch(() => null);
+    check("the page signs in to the games server on its own origin and sends its spins",
+          games !== null && /^Player \d+$/.test(games.name), JSON.stringify(games || (await game.state()).games.service));
+  }
 
   const corsOk = await game.page.evaluate(`fetch("https://127.0.0.1:${await promo.port}/cross/?title=morvane.qv&platform=web&lang=en")
       .then((r) => r.text()).then((t) => t.includes("|"), () => false)`);
@@ -320,7 +362,14 @@ async function main() {
   execFileSync(path.join(ROOT, "tools", "promo-server", "make-dev-certs"), [certs], {stdio: "ignore"});
   const stoppers = [];
   try {
-    const server = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
+    let gamesPort = 0;
+    if (o.gamesServer) {
+      const games = startGamesServer(o.gamesServer, work);
+      stoppers.push(games.stop);
+      gamesPort = await games.port;
+    }
+    const webArgs = ["--no-build", "--quiet", "--port", "0", "--site", site, ...(gamesPort ? ["--games", String(gamesPort)] : [])];
+    const server = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
     stoppers.push(server.stop);
     const promo = startServer(o.promoServer, ["--cert", path.join(certs, "server.pem"), "--key", path.join(certs, "server.key"),
                                               "--port", "0", "--timeout", "600"]);
@@ -330,17 +379,17 @@ async function main() {
     const cdp = await Cdp.connect(await browser.endpoint);
     stoppers.push(async () => cdp.close());
     await runChecks(o, cdp, server, promo, work);
-    const served = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
+    const served = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
     stoppers.push(served.stop);
     await accessibilityChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
     await blindPlayerChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, check, until});
     await typingChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
-    await runHostChecks({o, cdp, promo, work, certs, site, check, runChecks});
+    await runHostChecks({o, cdp, promo, work, certs, site, check, runChecks, gamesPort});
     if (o.measure) {
-      const again = startServer(path.join(ROOT, "scripts", "serve-web"), ["--no-build", "--quiet", "--port", "0", "--site", site]);
+      const again = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
       stoppers.push(again.stop);
       await measure(o, cdp, site, await again.port);
-      const plain = await startNginx({site, host: hostDir(o, site), certs, work, brotli: false});
+      const plain = await startNginx({site, host: hostDir(o, site), certs, work, brotli: false, gamesPort});
       stoppers.push(plain.stop);
       await measureLinks({cdp, base: plain.base, check});
     }

@@ -78,7 +78,14 @@ function publish(site, root, base) {
   return answer;
 }
 
-function nginxConfig({dir, root, port, certs, host, brotli}) {
+// The games server behind the page's own origin, as production publishes it; a host configuration that
+// has a /games/ location of its own keeps it.
+function gamesLocation(host, gamesPort) {
+  if (!gamesPort || /location\s+\^?~?\s*\/games\//.test(fs.readFileSync(path.join(host, "quorvex.conf"), "utf8"))) return "";
+  return `    location /games/ { proxy_pass http://127.0.0.1:${gamesPort}; client_max_body_size 300k; }`;
+}
+
+function nginxConfig({dir, root, port, certs, host, brotli, gamesPort}) {
   const temp = (name) => `${name}_temp_path ${path.join(dir, name)};`;
   return [
     brotli ? `load_module ${BROTLI_MODULE};` : "",
@@ -99,20 +106,21 @@ function nginxConfig({dir, root, port, certs, host, brotli}) {
     `    root ${root};`,
     `    include ${path.join(host, "quorvex.conf")};`,
     brotli ? `    include ${path.join(host, "quorvex-brotli.conf")};` : "",
+    gamesLocation(host, gamesPort),
     "  }",
     "}",
   ].join("\n") + "\n";
 }
 
 // nginx serving the site; resolves once it answers. brotli false: a plain host with gzip only.
-async function startNginx({site, host, certs, work, brotli = true}) {
+async function startNginx({site, host, certs, work, brotli = true, gamesPort = 0}) {
   const dir = fs.mkdtempSync(path.join(work, "nginx-"));
   const port = await freePort();
   const base = `https://127.0.0.1:${port}/`;
   const root = path.join(dir, "root");
   const answer = publish(site, root, base);
   const conf = path.join(dir, "nginx.conf");
-  fs.writeFileSync(conf, nginxConfig({dir, root, port, certs, host, brotli}));
+  fs.writeFileSync(conf, nginxConfig({dir, root, port, certs, host, brotli, gamesPort}));
   const child = spawn(NGINX, ["-p", dir, "-e", path.join(dir, "error.log"), "-c", conf],
                       {stdio: ["ignore", "ignore", "pipe"]});
   let stderr = "";
@@ -259,12 +267,12 @@ async function checkPublisherFiles(host, check) {
 }
 
 // The headers, the promotion answers, and the same browser checks as against the test server.
-async function runHostChecks({o, cdp, promo, work, certs, site, check, runChecks}) {
+async function runHostChecks({o, cdp, promo, work, certs, site, check, runChecks, gamesPort = 0}) {
   if (!nginxUsable()) {
     check("nginx serves the site (scripts/install-deps installs it)", false, `${NGINX} missing`);
     return;
   }
-  const host = await startNginx({site, host: hostDir(o, site), certs, work});
+  const host = await startNginx({site, host: hostDir(o, site), certs, work, gamesPort});
   try {
     await checkHeaders(host, site, check);
     await checkPromotionAnswers(host, check);

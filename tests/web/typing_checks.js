@@ -40,6 +40,8 @@ async function typingChecks({cdp, base, GamePage, check, until}) {
     await account();
     await tap("Tap to type a name");
     check("a text field tapped gives the page's input the focus", await focusedInput());
+    // Signed in to a games server, the field starts with the account's name: it goes first.
+    for (let left = (await account()).name.length; left > 0; --left) await key("Backspace", "Backspace", 8);
 
     await page.send("Input.insertText", {text: "Ann Lee!"});
     const typed = await until("the name typed", 5000, async () => {

@@ -1,7 +1,7 @@
 // Keeps the game's own files so it starts and plays offline after the first visit. Every file is
 // served from the cache first; the build names the cache after the files' hash, so a new build
 // installs a new cache and the old one is dropped. Requests to other origins (the promotion server,
-// the links a player opens) are left to the network.
+// the links a player opens) and the games server's calls under /games/ are left to the network.
 "use strict";
 const CACHE = "quorvex-" + "@VERSION@";
 // The game's files carry their content's hash in their names (filled in by the build).
@@ -21,7 +21,8 @@ self.addEventListener("activate", (event) => {
 
 self.addEventListener("fetch", (event) => {
   const request = event.request;
-  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  const url = new URL(request.url);
+  if (request.method !== "GET" || url.origin !== self.location.origin || url.pathname.startsWith("/games/")) return;
   event.respondWith(caches.open(CACHE).then(async (cache) => {
     // A page address may carry a query (a seed); the page itself is the same file.
     const hit = await cache.match(request, {ignoreSearch: request.mode === "navigate"});
