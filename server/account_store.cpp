@@ -97,11 +97,13 @@ std::optional<Account> AccountStore::AuthenticateIfGiven(DatabaseSession& sessio
 
 void AccountStore::CheckName(const std::string& name) {
     const bool allowed = std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.';
+        return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-' || c == '_' || c == '.' ||
+               c == '\'';
     });
     const bool blank = name.find_first_not_of(' ') == std::string::npos;
     if (name.size() < 3 || name.size() > 20 || !allowed || blank)
-        throw Refusal(400, "bad-name", "a name is 3 to 20 letters, digits, spaces, '-', '_' or '.'");
+        throw Refusal(400, "bad-name",
+                      "a name is 3 to 20 letters, digits, spaces, '-', '_', '.' or an apostrophe");
 }
 
 void AccountStore::Rename(DatabaseSession& session, const std::string& id, const std::string& name) {

@@ -67,6 +67,7 @@ TEST_P(AccountsTest, NamesKeepToTheirRules) {
     const std::pair<std::string, int> names[] = {
         {"Ada", 200},
         {"Lucky_Seven-7.x", 200},
+        {"O'Neil", 200},
         {"Twenty characters 20", 200},
         {"ab", 400},
         {"Twenty-one characters", 400},
