@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float HEADER_BAND = 60;   // children this near the top are the title, the close button and their like
-constexpr float TITLE_ROOM = 100;   // what the title takes off the top of a page
+constexpr float HEADER_BAND = 80;   // children this near the top are the title, the close button and their like
+constexpr float TITLE_ROOM = 100;   // the least the title takes off the top of a page
 constexpr float CONTROLS_ROOM = 80; // the PREV and NEXT row at the bottom of a paged panel
 constexpr engine::Vector2 TURN_SIZE{150, 58};
 constexpr float SLACK = 0.5f;
@@ -151,6 +151,14 @@ float PopupPages::HeaderOverhang(float panelScale) const {
     return overhang;
 }
 
+float PopupPages::HeaderBottom() const {
+    float bottom = _portrait.y / 2;
+    for (const Child& c : _children)
+        if (const engine::Element* e = c.element.Get(); e && c.header && e->ActiveInHierarchy())
+            bottom = std::min(bottom, c.home.y - e->size.y * e->localScale.y * 0.5f);
+    return bottom;
+}
+
 void PopupPages::Place(engine::Element& panel) {
     engine::Element* controls = _controls.Get();
     if (!controls) return;
@@ -175,8 +183,11 @@ void PopupPages::Place(engine::Element& panel) {
     std::vector<Span> spans;
     for (engine::Element* e : pieces) spans.push_back(SpanIn(*e, panel));
 
-    const float windowTop = _shownHeight / 2 - TITLE_ROOM;
-    const float windowBottom = -_shownHeight / 2 + CONTROLS_ROOM;
+    // PREV and NEXT grow with the finger-sized buttons on a panel drawn small.
+    const float grown = std::max(1.0f, _game.TouchScale(TURN_SIZE * panel.localScale.y));
+    const float controlsRoom = std::max(CONTROLS_ROOM, TURN_SIZE.y * grown + 20);
+    const float windowTop = std::min(_shownHeight / 2 - TITLE_ROOM, HeaderBottom() + headerShift);
+    const float windowBottom = -_shownHeight / 2 + controlsRoom;
     const float window = windowTop - windowBottom;
     std::vector<float> tops;
     float top = -std::numeric_limits<float>::infinity();
@@ -200,8 +211,8 @@ void PopupPages::Place(engine::Element& panel) {
 
     if (tops.size() < 2) return;
     controls->SetActive(true);
-    const float row = -_shownHeight / 2 + CONTROLS_ROOM / 2;
-    const float side = _portrait.x / 2 - TURN_SIZE.x / 2 - 20;
+    const float row = -_shownHeight / 2 + controlsRoom / 2;
+    const float side = _portrait.x / 2 - TURN_SIZE.x * grown / 2 - 20;
     if (auto* previous = _previous.Get()) {
         previous->localPosition = {-side, row};
         previous->SetActive(_page > 0);

@@ -37,6 +37,8 @@ class PopupPages : public std::enable_shared_from_this<PopupPages> {
     void MeetNewChildren(engine::Element& panel);
     // How far the title and close button stand out of the panel's top edge, in the panel's units.
     float HeaderOverhang(float panelScale) const;
+    // The lowest edge of the title and the close button, in the panel's units as built.
+    float HeaderBottom() const;
     void Fit(engine::Element& panel);
     void Place(engine::Element& panel);
     void Turn(int by);
