@@ -89,7 +89,12 @@ async function phoneSound(cdp, url, {check, until, GamePage, PHONE, SPIN}) {
   await game.touch(SPIN);
   await until("spin starts", 3000, async () => (await game.state()).isSpinning);
   await probe("takePeak()");
-  const states = await probe("states()");
+  // resume() settles once the browser's audio thread runs, a moment after the touch; a loaded machine
+  // makes that moment longer, so the check waits for it (bounded) instead of reading it at once.
+  const states = await until("the AudioContext runs", 3000, async () => {
+    const now = await probe("states()");
+    return now.length > 0 && now.every((s) => s === "running") ? now : null;
+  }).catch(() => probe("states()"));
   const spun = await spinToItsEnd(game, until);
   const peak = await probe("takePeak()");
   check("after a touch the page's AudioContext runs and a spin is heard",
