@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr float HEADER_BAND = 80;   // children this near the top are the title, the close button and their like
-constexpr float TITLE_ROOM = 100;   // the least the title takes off the top of a page
-constexpr float CONTROLS_ROOM = 80; // the PREV and NEXT row at the bottom of a paged panel
+constexpr float HEADER_BAND =
+    80;  // children this near the top are the title, the close button and their like
+constexpr float TITLE_ROOM = 100;    // the least the title takes off the top of a page
+constexpr float CONTROLS_ROOM = 80;  // the PREV and NEXT row at the bottom of a paged panel
 constexpr engine::Vector2 TURN_SIZE{150, 58};
 constexpr float SLACK = 0.5f;
 
@@ -55,9 +56,11 @@ void PopupPages::MeetNewChildren(engine::Element& panel) {
     for (const auto& child : panel.children()) {
         const engine::ElementHandle handle = child->handle();
         if (handle == _controls) continue;
-        if (std::any_of(_children.begin(), _children.end(), [&](const Child& c) { return c.element == handle; }))
+        if (std::any_of(_children.begin(), _children.end(),
+                        [&](const Child& c) { return c.element == handle; }))
             continue;
-        _children.push_back({handle, child->localPosition, child->localPosition.y >= _portrait.y / 2 - HEADER_BAND});
+        _children.push_back(
+            {handle, child->localPosition, child->localPosition.y >= _portrait.y / 2 - HEADER_BAND});
     }
 }
 
@@ -107,8 +110,9 @@ float PopupPages::SmallestTextSize(engine::Element& root, const engine::Element*
         if (!text || !text->enabled || text->text.empty() || !e.ActiveInHierarchy()) return;
         for (const engine::Element* up = &e; up; up = up->parent())
             if (up == except) return;
-        const float size = static_cast<float>(engine::ResolveFontSize(*text, e.size, e.engine().resources())) *
-                           e.WorldScale().y / root.WorldScale().y;
+        const float size =
+            static_cast<float>(engine::ResolveFontSize(*text, e.size, e.engine().resources())) *
+            e.WorldScale().y / root.WorldScale().y;
         if (smallest == 0 || size < smallest) smallest = size;
     });
     return smallest;
@@ -145,7 +149,8 @@ float PopupPages::HeaderOverhang(float panelScale) const {
     for (const Child& c : _children)
         if (const engine::Element* e = c.element.Get(); e && c.header) {
             // A button there grows, as the finger-sized ones do, once the panel has its scale.
-            const float grown = e->button() ? std::max(1.0f, _game.TouchScale(e->size * panelScale)) : e->localScale.y;
+            const float grown =
+                e->button() ? std::max(1.0f, _game.TouchScale(e->size * panelScale)) : e->localScale.y;
             overhang = std::max(overhang, c.home.y + e->size.y * grown * 0.5f - _portrait.y / 2);
         }
     return overhang;

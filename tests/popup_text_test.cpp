@@ -114,8 +114,9 @@ class PopupTextTest : public ::testing::TestWithParam<std::tuple<Shape, Popup>> 
             }
             const engine::Text* text = e.text();
             if (!text || !text->enabled || text->text.empty()) return;
-            const float css = static_cast<float>(engine::ResolveFontSize(*text, e.size, f.engine->resources())) *
-                              e.WorldScale().y * CssPixelsPerUnit();
+            const float css =
+                static_cast<float>(engine::ResolveFontSize(*text, e.size, f.engine->resources())) *
+                e.WorldScale().y * CssPixelsPerUnit();
             smallest = std::min(smallest, css);
             EXPECT_GE(css, PopupPages::SMALLEST_TEXT_CSS_PIXELS - 0.01f) << '"' << text->text << '"';
             seen.insert(text->text);
@@ -161,9 +162,11 @@ TEST_P(PopupTextTest, EveryPageIsReadableAndOnTheScreen) {
     std::printf("%s: smallest text %.1f CSS px\n", std::get<1>(GetParam()).name, smallest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Popups, PopupTextTest, ::testing::Combine(::testing::ValuesIn(SHAPES), ::testing::ValuesIn(POPUPS)),
+INSTANTIATE_TEST_SUITE_P(Popups, PopupTextTest,
+                         ::testing::Combine(::testing::ValuesIn(SHAPES), ::testing::ValuesIn(POPUPS)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 }  // namespace
