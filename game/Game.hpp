@@ -293,8 +293,11 @@ class Game : public engine::Component {
     // as the room above the banner allows.
     float PopupScale(engine::Vector2 panelSize, engine::Vector2 smallestTarget) const;
     // Keeps every button on the panel large enough for a finger, and wholly in the safe area however
-    // much it grew, now and after every screen change.
+    // much it grew, now and after every screen change; on a landscape screen the panel is paged so that
+    // its text stays readable (PopupPages).
     void KeepFingerSized(engine::Element& panel);
+    // Every element kept laid out placed again at the screen as it is, as after a page is turned.
+    void LayOutAgain();
     // Places element from the screen metrics now, and again after every screen change while it lives.
     void KeepLaidOut(engine::Element& element, std::function<void(engine::Element&)> place);
 

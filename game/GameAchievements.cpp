@@ -41,7 +41,6 @@ void Game::ShowAchievements() {
     const PopupFrame frame = BuildPopupFrame(*this, *gameView, "achievements", PANEL);
     parts.achievements = frame.backdrop.handle();
     AddCloseAndTitle(frame, "AchievementsClose", "ACHIEVEMENTS");
-    KeepFingerSized(frame.panel);
     parts.achievementWords = Place(Outlined(CreateLabel(eng, "AchievementsWords", COMMON_FONT, "", 20, WORDS,
                                                         {540, 56}, MIDDLE_CENTER, 0.9f),
                                             OUTLINE),
@@ -51,6 +50,7 @@ void Game::ShowAchievements() {
     // One achievement a row, read as one line: its two lines of labels are for the eye.
     rows.AddComponent<engine::Readable>(engine::Readable::Role::Table, "Achievements").headRow = false;
     parts.achievementRows = rows.handle();
+    KeepFingerSized(frame.panel);
 
     AchievementsView& view = _gamesView.achievements;
     view = {};
@@ -147,4 +147,5 @@ void Game::FillAchievementRows() {
         label("OF PLAYERS", 16, LOCKED_TEXT, {215, 110}, -20, MIDDLE_RIGHT);
         y -= ROW;
     }
+    LayOutAgain();  // new rows, on a landscape screen, go to their pages
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr engine::Vector2 TEXT_OUTLINE{1, 1};
 constexpr engine::Vector2 ANSWER_SIZE{220, 60};  // a dialog's answer buttons
+constexpr engine::Vector2 PANEL{540, 320};
 
 struct Dialog {
     Game* game;
@@ -38,10 +39,10 @@ engine::Element& BuildDialog(Game& game, engine::Element& view, const std::strin
         Place(Game::CreateImage(eng, popupName, "", game.WIN_SIZE, {0, 0, 0, 0.5f}, SLICED), view, {0, 0});
     game.KeepLaidOut(bg, [&game](engine::Element& e) { e.size = game.WIN_SIZE; });
     record.bg = bg.handle();
-    auto& popup = Place(Game::CreateImage(eng, "", "Images/popup", {540, 320}, WHITE, SLICED), bg, {0, 0});
+    auto& popup = Place(Game::CreateImage(eng, "", "Images/popup", PANEL, WHITE, SLICED), bg, {0, 0});
     game.KeepLaidOut(popup, [&game](engine::Element& e) {
         e.localPosition = game.PopupCentre();
-        const float scale = game.PopupScale(e.size, ANSWER_SIZE);
+        const float scale = game.PopupScale(PANEL, ANSWER_SIZE);
         e.localScale = {scale, scale};
     });
     Outlined(Place(Game::CreateLabel(eng, "", Game::BOLD_FONT, title, 42, {1, 1, 0.5f, 1}, {500, 100},

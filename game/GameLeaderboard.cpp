@@ -208,16 +208,18 @@ void Game::FillBoardRows() {
         AddBoardRow(*rows, row, y);
         y -= ROW;
     }
-    if (view.around.empty()) return;
-    Place(Outlined(CreateLabel(engine(), "LeaderboardGap", COMMON_FONT, "...", 22, WHITE, {200, ROW - 4},
-                               MIDDLE_CENTER, 1),
-                   OUTLINE),
-          *rows, {0, y});
-    y -= ROW;
-    for (const auto& row : view.around) {
-        AddBoardRow(*rows, row, y);
+    if (!view.around.empty()) {
+        Place(Outlined(CreateLabel(engine(), "LeaderboardGap", COMMON_FONT, "...", 22, WHITE, {200, ROW - 4},
+                                   MIDDLE_CENTER, 1),
+                       OUTLINE),
+              *rows, {0, y});
         y -= ROW;
+        for (const auto& row : view.around) {
+            AddBoardRow(*rows, row, y);
+            y -= ROW;
+        }
     }
+    LayOutAgain();  // new rows, on a landscape screen, go to their pages
 }
 
 void Game::AddBoardRow(engine::Element& rows, const platform::BoardRow& row, float y) {

@@ -145,13 +145,14 @@ void Game::FillRecallRows() {
                                    MIDDLE_CENTER, 0.9f),
                        OUTLINE),
               *rows, {0, 0});
-        return;
+    } else {
+        float y = FIRST_ROW;
+        for (const SpinRecord& record : history.records()) {
+            AddRecallRow(*rows, record, y);
+            y -= ROW_HEIGHT;
+        }
     }
-    float y = FIRST_ROW;
-    for (const SpinRecord& record : history.records()) {
-        AddRecallRow(*rows, record, y);
-        y -= ROW_HEIGHT;
-    }
+    LayOutAgain();  // new rows, on a landscape screen, go to their pages
 }
 
 void Game::AddRecallRow(engine::Element& rows, const SpinRecord& record, float y) {

@@ -6,6 +6,7 @@
 #include "engine/engine.hpp"
 #include "game/Game.hpp"
 #include "game/GoogleMobileAdsScript.hpp"
+#include "game/PopupPages.hpp"
 #include "platform/ads_service.hpp"
 
 namespace {
@@ -63,6 +64,7 @@ void CollectButtons(engine::Element& e, std::vector<engine::Element*>& out) {
 }  // namespace
 
 void Game::KeepFingerSized(engine::Element& panel) {
+    const std::shared_ptr<PopupPages> pages = PopupPages::Attach(*this, panel);
     std::vector<engine::Element*> buttons;
     CollectButtons(panel, buttons);
     for (engine::Element* button : buttons) {
@@ -79,6 +81,14 @@ void Game::KeepFingerSized(engine::Element& panel) {
             e.localPosition = home + shift * (1 / around);
         });
     }
+    pages->KeepPlaced();
+}
+
+void Game::LayOutAgain() {
+    std::erase_if(_laidOut, [](const LaidOut& entry) { return !entry.element.Get(); });
+    const std::vector<LaidOut> entries = _laidOut;  // a place may lay out something new
+    for (const LaidOut& entry : entries)
+        if (engine::Element* element = entry.element.Get()) entry.place(*element);
 }
 
 engine::Vector2 Game::PopupCentre() const {
