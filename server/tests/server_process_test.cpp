@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -97,10 +98,26 @@ TEST_P(ServerProcessTest, KilledMidBatchAThousandTimesEverySpinCountsOnce) {
     ServerProcess server;
     OutboxDevice device(42, NowMs());
     ASSERT_TRUE(server.Start(Options()));
+    // The kills are spread over twice the time one whole exchange takes on this machine, so that on a
+    // slow build (sanitizers, a loaded machine) they still meet every stage of it, answers included.
+    std::chrono::microseconds exchange{0};
     {
         TinyHttpClient client(server.port);
         ASSERT_TRUE(device.SignUp(client));
     }
+    {
+        // Timed on a server just started, as every exchange below meets one (its first connection
+        // to the database included).
+        server.Kill();
+        ASSERT_TRUE(server.Start(Options()));
+        TinyHttpClient client(server.port);
+        device.Play(1);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(device.Flush(client));
+        exchange =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    }
+    const auto killWindow = std::max<std::int64_t>(2500, 2 * exchange.count());
     int answered = 0;
     for (int kill = 0; kill < KILLS; ++kill) {
         if (kill > 0) {
@@ -110,7 +127,7 @@ TEST_P(ServerProcessTest, KilledMidBatchAThousandTimesEverySpinCountsOnce) {
         TinyHttpClient client(server.port, 2000);
         // Kill at any moment of the exchange: before the request is read, while its transaction
         // runs, after it committed but before the answer is read.
-        const auto delay = std::chrono::microseconds(chance() % 2500);
+        const auto delay = std::chrono::microseconds(chance() % killWindow);
         std::thread sender([&] { answered += device.Flush(client); });
         std::this_thread::sleep_for(delay);
         server.Kill();
