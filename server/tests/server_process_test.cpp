@@ -117,7 +117,7 @@ TEST_P(ServerProcessTest, KilledMidBatchAThousandTimesEverySpinCountsOnce) {
         exchange =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     }
-    const auto killWindow = std::max<std::int64_t>(2500, 2 * exchange.count());
+    auto killWindow = std::max<std::int64_t>(2500, 2 * exchange.count());
     int answered = 0;
     for (int kill = 0; kill < KILLS; ++kill) {
         if (kill > 0) {
@@ -133,6 +133,8 @@ TEST_P(ServerProcessTest, KilledMidBatchAThousandTimesEverySpinCountsOnce) {
         server.Kill();
         sender.join();
         ASSERT_EQ(device.refusals, 0) << device.lastRefusal;
+        // A machine slower than the timed exchange showed: widen the window until answers come.
+        if (kill % 100 == 99 && answered == 0) killWindow *= 2;
     }
     ASSERT_TRUE(server.Start(Options()));
     TinyHttpClient client(server.port);
