@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,15 @@ TEST(GameAutomationTest, FreshFolderStateAndTheSameAgainOnTheNextRun) {
     EXPECT_EQ(Value(state, "WIN_SIZE"), "[640,1136]");
     EXPECT_EQ(Value(state, "popups"), "[]");
 
-    // Nothing was played: the next run finds the same values, reward times included.
+    // Nothing was played: the next run finds the same values, reward times included. Only the spoken
+    // countdowns differ, by the seconds between the two starts.
     const ProgramRun second = RunScript(work.path, "state -\n");
     ASSERT_EQ(second.status, 0);
     ASSERT_EQ(second.lines.size(), 1u);
-    EXPECT_EQ(second.lines[0], state);
+    const std::regex countdown("in [0-9:]+\\.");
+    EXPECT_EQ(std::regex_replace(second.lines[0], countdown, "in T."), std::regex_replace(state, countdown, "in T."));
+    EXPECT_EQ(Value(second.lines[0], "hourly"), Value(state, "hourly"));
+    EXPECT_EQ(Value(second.lines[0], "daily"), Value(state, "daily"));
 }
 
 // The machine is centred in the safe area; its spin button sits at (240, -400) from its centre.
