@@ -437,7 +437,11 @@ std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, PresentedFrame
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer && software) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) {
-        LogError(std::string("SDL_CreateRenderer: ") + SDL_GetError());
+        const std::string why = SDL_GetError();
+        // No renderer of SDL's: a page without WebGL (the page's SDL has no software renderer) still
+        // draws, with the engine's own back-end into the canvas.
+        if (auto own = ForWindowSurface(window)) return own;
+        LogError("SDL_CreateRenderer: " + why);
         return nullptr;
     }
     return std::make_unique<WindowRenderer>(renderer, presented);

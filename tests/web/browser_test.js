@@ -3,13 +3,14 @@
 //        --promo-server PROGRAM [--games-server PROGRAM] [--measure] [--pictures DIR]
 // Checks: the page is ready (first frame) within 10 s with no page errors; its first frame matches the
 // native program's within a tolerance; a touch on SPIN spins (state read through Module.quorvex);
-// credits survive going to the background and a reload; a reload with the server stopped is served by
-// the service worker; the page reads the promotion server's answer across origins; with --games-server,
-// the page signs in to that server through its own origin's /games/ and sends its spins; a screen reader and
-// the keyboard reach the game's buttons, and reduced motion stills a win (accessibility_checks.js); what is typed
-// into the page's own input for a text field of the game reaches it once (typing_checks.js). Every request the
-// browser makes goes to 127.0.0.1. --measure also prints sizes, the load time on an emulated fast 4G
-// link with a 4x slower CPU, and frames per second during a win presentation.
+// credits survive going to the background and a reload; without WebGL the page still draws; a reload
+// with the server stopped is served by the service worker; the page reads the promotion server's
+// answer across origins; with --games-server, the page signs in to that server through its own
+// origin's /games/ and sends its spins; a screen reader and the keyboard reach the game's buttons, and
+// reduced motion stills a win (accessibility_checks.js); what is typed into the page's own input for a
+// text field of the game reaches it once (typing_checks.js). Every request the browser makes goes to
+// 127.0.0.1. --measure also prints sizes, the load time on an emulated fast 4G link with a 4x slower
+// CPU, and frames per second during a win presentation.
 // Exit status: 0 passed, 1 failed, 77 skipped (no site or no Chromium).
 "use strict";
 const {spawn, execFileSync} = require("child_process");
@@ -298,6 +299,28 @@ async function runChecks(o, cdp, site, promo, work) {
   await game.page.close();
 }
 
+// A browser without WebGL: the page still starts and draws, with the engine's own back-end into the
+// canvas (the page's SDL has no software renderer to fall back on). It draws at the canvas's CSS size,
+// a third of the phone's pixels here, so its picture is not held against the native one.
+const NO_WEBGL = `(() => {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+  };
+})();`;
+async function noWebGlChecks(o, cdp, base) {
+  const game = new GamePage(await Page.open(cdp));
+  await game.setUp();
+  await game.page.send("Page.addScriptToEvaluateOnNewDocument", {source: NO_WEBGL});
+  const query = `?seed=7&cross-url=${encodeURIComponent(`https://127.0.0.1:${closedPort()}/cross/?title=morvane.qv`)}`;
+  const readyMs = await game.load(base + query).catch(() => null);
+  if (o.pictures && readyMs !== null) await game.screenshot(path.join(o.pictures, "browser_no_webgl_first_1080x2400.png"));
+  check("without WebGL the page draws its first frame", readyMs !== null && readyMs <= READY_LIMIT_MS,
+        readyMs === null ? "no first frame" : `${readyMs} ms to the first frame`);
+  check("without WebGL, no page errors", game.errors.length === 0, game.errors.slice(0, 5).join(" | "));
+  await game.page.close();
+}
+
 async function measure(o, cdp, siteDir, port) {
   for (const row of fileSizes(siteDir))
     console.log(`size ${row.name}: ${row.raw} raw, ${row.gzip} gzip, ${row.brotli} brotli`);
@@ -381,6 +404,7 @@ async function main() {
     await runChecks(o, cdp, server, promo, work);
     const served = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
     stoppers.push(served.stop);
+    await noWebGlChecks(o, cdp, `http://127.0.0.1:${await served.port}/`);
     await accessibilityChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
     await blindPlayerChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, check, until});
     await typingChecks({cdp, base: `http://127.0.0.1:${await served.port}/`, GamePage, check, until});
