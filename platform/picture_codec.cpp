@@ -240,24 +240,20 @@ bool ReadPictureSize(std::string_view bytes, int& width, int& height) {
     return false;
 }
 
-SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error) {
-    std::string why;
-    auto fail = [error](std::string reason) -> SDL_Surface* {
-        if (error) *error = std::move(reason);
-        return nullptr;
-    };
+qv::Result<OwnedSurface> DecodePicture(std::string_view bytes, int maxSide) {
     PictureFormat format = SniffPictureFormat(bytes);
-    if (format == PictureFormat::Unknown) return fail("not a PNG or JPEG picture");
+    if (format == PictureFormat::Unknown) return qv::Fail("not a PNG or JPEG picture");
     int w = 0, h = 0;
-    if (!ReadPictureSize(bytes, w, h)) return fail("picture header unreadable");
-    if (w > maxSide || h > maxSide) return fail("picture too large");
+    if (!ReadPictureSize(bytes, w, h)) return qv::Fail("picture header unreadable");
+    if (w > maxSide || h > maxSide) return qv::Fail("picture too large");
     if (format == PictureFormat::Png) {
         if (const char* fault = PngStructureFault(bytes))
-            return fail(std::string("picture not decodable: ") + fault);
+            return qv::Fail(std::string("picture not decodable: ") + fault);
     }
-    SDL_Surface* decoded =
-        format == PictureFormat::Png ? DecodePng(bytes, why) : DecodeJpeg(bytes, maxSide, why);
-    if (!decoded) return fail(why == "too large" ? "picture too large" : "picture not decodable: " + why);
+    std::string why;
+    OwnedSurface decoded{format == PictureFormat::Png ? DecodePng(bytes, why)
+                                                      : DecodeJpeg(bytes, maxSide, why)};
+    if (!decoded) return qv::Fail(why == "too large" ? "picture too large" : "picture not decodable: " + why);
     return decoded;
 }
 

@@ -3,8 +3,11 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace platform {
 
@@ -16,9 +19,14 @@ PictureFormat SniffPictureFormat(std::string_view bytes);
 // Width and height from the header, without decoding; false when the header cannot be read.
 bool ReadPictureSize(std::string_view bytes, int& width, int& height);
 
-// Decodes a PNG or JPEG picture into a new ARGB8888 surface (the caller frees it). Returns nullptr for
-// other formats, damaged data, or a picture wider or taller than maxSide pixels (checked before
-// decoding, so a small file cannot make a huge surface).
-SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error = nullptr);
+struct FreeSurface {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using OwnedSurface = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+// Decodes a PNG or JPEG picture into a new ARGB8888 surface. Fails, saying why, for other formats,
+// damaged data, or a picture wider or taller than maxSide pixels (checked before decoding, so a small
+// file cannot make a huge surface).
+qv::Result<OwnedSurface> DecodePicture(std::string_view bytes, int maxSide);
 
 }  // namespace platform

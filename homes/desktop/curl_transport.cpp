@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/picture_worker.hpp"
+#include "homes/desktop/picture_worker.hpp"
 #include "platform/web_transport.hpp"
 
 namespace platform {
@@ -42,18 +42,18 @@ bool IsOversizedHeader(CURLcode code) {
     return code == CURLE_OUT_OF_MEMORY;
 }
 
-WebResult ResultOfCurlCode(CURLcode code) {
+WebError::Kind KindOfCurlCode(CURLcode code) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_TOO_MANY_REDIRECTS:
         case CURLE_URL_MALFORMAT:
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP_RETURNED_ERROR:
-            return WebResult::ProtocolError;
+            return WebError::Kind::Protocol;
         case CURLE_FILESIZE_EXCEEDED:
-            return WebResult::DataProcessingError;
+            return WebError::Kind::DataProcessing;
         default:
-            return WebResult::ConnectionError;
+            return WebError::Kind::Connection;
     }
 }
 
@@ -139,12 +139,12 @@ WebTransport::Home::~Home() {
     _pictures.reset();
     for (auto& request : _decoding) {
         request->_decode.reset();
-        request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        request->Fail({"aborted", WebError::Kind::Connection, "aborted"});
     }
     _decoding.clear();
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        it->second->request->Fail({"aborted", WebError::Kind::Connection, "aborted"});
         Remove(it->first);
     }
     curl_multi_cleanup(_multi);
@@ -154,19 +154,19 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
     CURL* easy = curl_easy_init();
     if (!easy || !_multi) {
         if (easy) curl_easy_cleanup(easy);
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
+        request->Fail({"cannot start a transfer", WebError::Kind::Connection, "connect"});
         return;
     }
     auto transfer = std::make_unique<Transfer>();
     transfer->request = request;
     if (!Configure(easy, *transfer, limit)) {
         curl_easy_cleanup(easy);
-        request->Finish(WebResult::ProtocolError, "address refused", "address");
+        request->Fail({"address refused", WebError::Kind::Protocol, "address"});
         return;
     }
     if (curl_multi_add_handle(_multi, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
+        request->Fail({"cannot start a transfer", WebError::Kind::Connection, "connect"});
         return;
     }
     _active.emplace(easy, std::move(transfer));
@@ -263,7 +263,7 @@ void WebTransport::Home::Complete(CURL* easy, CURLcode code) {
     if (code != CURLE_OK && !request->_overLimit && !request->_headerOverLimit) {
         request->_responseCode = status;
         const char* detail = transferError[0] ? transferError.data() : curl_easy_strerror(code);
-        request->Finish(ResultOfCurlCode(code), detail, FailedStepOfCurlCode(code));
+        request->Fail({detail, KindOfCurlCode(code), FailedStepOfCurlCode(code)});
     } else {
         Answered(request, status, contentType);
     }
@@ -283,11 +283,12 @@ void WebTransport::Home::FinishDecodes() {
         if (request.use_count() == 1) return true;
         PictureJob& job = *request->_decode;
         if (!job.done.load(std::memory_order_acquire)) return false;
-        request->_picture = std::exchange(job.picture, nullptr);
-        if (request->_picture)
-            request->Finish(WebResult::Success, {});
-        else
-            request->Finish(WebResult::DataProcessingError, job.error, "picture refused");
+        if (job.decoded) {
+            request->_picture = job.decoded->release();
+            request->Succeed();
+        } else {
+            request->Fail({job.decoded.error(), WebError::Kind::DataProcessing, "picture refused"});
+        }
         request->_decode.reset();
         return true;
     });

@@ -71,7 +71,7 @@ std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& opt
 WebTransport::Home::~Home() {
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        it->second->Fail({"aborted", WebError::Kind::Connection, "aborted"});
         Remove(it->first);
     }
 }
@@ -81,11 +81,11 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
     const bool call = request->kind() == WebRequest::Kind::Call;
     const bool loopbackHttp = call && request->call().allowLoopbackHttp && IsLoopbackHttpAddress(url);
     if (!IsHttps(url) && !loopbackHttp) {
-        request->Finish(WebResult::ProtocolError, "address refused", "address");
+        request->Fail({"address refused", WebError::Kind::Protocol, "address"});
         return;
     }
     if (!qv_transfer_available()) {
-        request->Finish(WebResult::ConnectionError, "no network in this environment", "connect");
+        request->Fail({"no network in this environment", WebError::Kind::Connection, "connect"});
         return;
     }
     const long timeoutMs = WebRequest::TimeoutMs(request->kind(), _options.totalTimeoutMs, _options.textTimeoutMs);
@@ -159,20 +159,21 @@ void WebTransport::Home::Complete(int transfer) {
     Remove(transfer);
 
     if (status == 0 && !request->_overLimit)
-        request->Finish(WebResult::ConnectionError, "no answer", "connect");
+        request->Fail({"no answer", WebError::Kind::Connection, "connect"});
     else if (refusedAddress)
-        request->Finish(WebResult::ProtocolError, "redirected to an address that is not https", "redirect");
+        request->Fail({"redirected to an address that is not https", WebError::Kind::Protocol, "redirect"});
     else
         Answered(request, status, contentType);
 }
 
 void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
-    std::string error;
-    request->_picture = platform::DecodePicture(request->_body, _options.maxPictureSide, &error);
-    if (request->_picture)
-        request->Finish(WebResult::Success, {});
-    else
-        request->Finish(WebResult::DataProcessingError, error, "picture refused");
+    qv::Result<OwnedSurface> decoded = platform::DecodePicture(request->_body, _options.maxPictureSide);
+    if (decoded) {
+        request->_picture = decoded->release();
+        request->Succeed();
+    } else {
+        request->Fail({decoded.error(), WebError::Kind::DataProcessing, "picture refused"});
+    }
 }
 
 void WebTransport::Home::Remove(int transfer) {
