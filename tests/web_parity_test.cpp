@@ -143,6 +143,23 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
     }
 }
 
+// The web build does not catch exceptions (a throw ends the program), so what fails in play fails the
+// same way in both: the settings' NOTIFICATIONS button over a bridge with no such page tells the player
+// with an alert, and the game plays on.
+TEST_F(WebParity, AFailureInPlayIsTheSameAlertInBoth) {
+    TempFolder native, web;
+    const std::string script = "tap 270 518\nwait 1\ntap 145 -380\nwait 1\nstate -\nquit\n";
+    const std::vector<std::string> extra = {"--seed", "3", "--stand-in", "notifications=denied"};
+    const ProgramRun nativeRun = program::RunScript(native.path, script, extra);
+    const ProgramRun webRun = program::RunProgramScript(WebCommand(), web.path, script, extra);
+    ASSERT_EQ(nativeRun.status, 0);
+    ASSERT_EQ(webRun.status, 0);
+    const auto nativeStates = States(nativeRun);
+    ASSERT_EQ(nativeStates.size(), 1u);
+    EXPECT_EQ(program::Value(nativeStates[0], "popups"), R"(["settings","alert"])");
+    EXPECT_EQ(States(webRun), nativeStates);
+}
+
 // The toolchain's libc++ lacks <coroutine> and floating-point <charconv>; the build's own headers stand
 // in, and must give what the standard library gives here.
 TEST_F(WebParity, CompatibilityHeadersAgreeWithTheStandardLibrary) {
