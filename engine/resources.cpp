@@ -1,8 +1,9 @@
 #include "engine/resources.hpp"
 
-#include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
+#ifdef __EMSCRIPTEN__
+#include <SDL_image.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <utility>
 
 #include "engine/log.hpp"
+#include "engine/mixer_library.hpp"
+#include "engine/png_file.hpp"
 
 namespace engine {
 
@@ -43,11 +46,31 @@ std::string FirstExisting(const std::string& base, std::initializer_list<const c
     return {};
 }
 
-float ChunkSeconds(const Mix_Chunk* chunk) {
+// A picture file as ARGB8888, or nullptr with the reason. The desktop reads its PNG files itself, so
+// that no image library with its dozen decoders is loaded at start; the page keeps SDL2_image's.
+SDL_Surface* DecodePictureFile(const std::string& file, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (!loaded) {
+        error = IMG_GetError();
+        return nullptr;
+    }
+    if (loaded->format->format == SDL_PIXELFORMAT_ARGB8888) return loaded;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!argb) error = SDL_GetError();
+    return argb;
+#else
+    return ReadPngFile(file, error);
+#endif
+}
+
+float ChunkSeconds(const MixerLibrary& mixer, const Mix_Chunk* chunk) {
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (!chunk || !Mix_QuerySpec(&frequency, &format, &channels) || frequency <= 0 || channels <= 0) return 0;
+    if (!chunk || !mixer.QuerySpec(&frequency, &format, &channels) || frequency <= 0 || channels <= 0)
+        return 0;
     const int bytesPerFrame = (SDL_AUDIO_BITSIZE(format) / 8) * channels;
     return static_cast<float>(chunk->alen) / static_cast<float>(bytesPerFrame * frequency);
 }
@@ -121,13 +144,9 @@ bool Sprite::LookAgain() {
         return true;
     }
     // Not a PNG header we can read: decoded now, as any picture.
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) LogError("Sprite " + _name + ": " + IMG_GetError());
-    SDL_Surface* argb = loaded;
-    if (loaded && loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-    }
+    std::string error;
+    SDL_Surface* argb = DecodePictureFile(file, error);
+    if (!argb) LogError("Sprite " + _name + ": " + error);
     _surface = argb;
     _width = argb ? argb->w : 0;
     _height = argb ? argb->h : 0;
@@ -144,15 +163,11 @@ SDL_Surface* Sprite::surface() const {
 // so sprites can be decoded on several threads at once.
 std::string Sprite::Decode() const {
     const std::string file = std::exchange(_file, {});
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) return IMG_GetError();
-    SDL_Surface* argb = loaded;
-    if (loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-    }
-    if (!argb || argb->w != _width || argb->h != _height) {
-        if (argb) SDL_FreeSurface(argb);
+    std::string error;
+    SDL_Surface* argb = DecodePictureFile(file, error);
+    if (!argb) return error;
+    if (argb->w != _width || argb->h != _height) {
+        SDL_FreeSurface(argb);
         return "the picture does not match its header";
     }
     _surface = argb;
@@ -185,7 +200,13 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
     std::sort(pending.begin(), pending.end());
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     if (pending.empty()) return;
-    // The first on this thread: SDL_image sets its decoders up on first use, which must not race.
+    // The largest first, so that no thread is left with a big picture when the others are done.
+    std::stable_sort(pending.begin(), pending.end(), [](const Sprite* a, const Sprite* b) {
+        return static_cast<long long>(a->width()) * a->height() >
+               static_cast<long long>(b->width()) * b->height();
+    });
+    // The first on this thread (an image library sets its decoders up on first use, which must not
+    // race).
     pending.front()->surface();
     std::vector<std::string> errors(pending.size());
     const unsigned threads = std::min<unsigned>(4, std::max(1u, std::thread::hardware_concurrency()));
@@ -258,7 +279,9 @@ std::shared_ptr<AudioClip> AudioClip::Awaiting(std::string name, std::string fil
 }
 
 AudioClip::~AudioClip() {
-    if (_chunk) Mix_FreeChunk(_chunk);
+    // A chunk was made by the mixer, which stays loaded once it is.
+    if (_chunk)
+        if (const MixerLibrary* mixer = MixerLibrary::IfLoaded()) mixer->FreeChunk(_chunk);
 }
 
 Mix_Chunk* AudioClip::chunk() const {
@@ -267,13 +290,15 @@ Mix_Chunk* AudioClip::chunk() const {
         if (!_file.empty()) _awaitedBase.clear();
     }
     if (_chunk || _decodeFailed || _file.empty()) return _chunk;
-    if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return nullptr;  // no device yet: try again later
-    _chunk = Mix_LoadWAV(_file.c_str());
+    // No device yet (nor a mixer to open one): try again later.
+    const MixerLibrary* mixer = MixerLibrary::IfLoaded();
+    if (!mixer || !mixer->QuerySpec(nullptr, nullptr, nullptr)) return nullptr;
+    _chunk = mixer->LoadWAV_RW(SDL_RWFromFile(_file.c_str(), "rb"), 1);
     if (!_chunk) {
         _decodeFailed = true;
-        LogError("Sound " + _name + ": " + Mix_GetError());
+        LogError("Sound " + _name + ": " + SDL_GetError());
     } else if (_length <= 0) {
-        _length = ChunkSeconds(_chunk);
+        _length = ChunkSeconds(*mixer, _chunk);
     }
     return _chunk;
 }
@@ -344,8 +369,9 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
         if (!file.empty()) {
             sprite = Sprite::FromPngFile(file, path);
             if (!sprite) {  // not a PNG header we can read: decode it now, as any picture
-                SDL_Surface* surface = IMG_Load(file.c_str());
-                if (!surface) LogError("Sprite " + path + ": " + IMG_GetError());
+                std::string error;
+                SDL_Surface* surface = DecodePictureFile(file, error);
+                if (!surface) LogError("Sprite " + path + ": " + error);
                 sprite = Sprite::FromSurface(surface, path);
             }
             if (sprite) ApplyBorder(*sprite);
