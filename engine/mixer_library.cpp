@@ -16,8 +16,6 @@ const MixerLibrary LINKED{&Mix_OpenAudio,   &Mix_CloseAudio, &Mix_QuerySpec, &Mi
 
 #else
 
-constexpr const char* LIBRARY = QV_MIXER_LIBRARY;
-
 template <typename Function>
 bool Bind(void* handle, const char* name, Function& function, std::string& missing) {
     function = reinterpret_cast<Function>(dlsym(handle, name));
@@ -25,8 +23,9 @@ bool Bind(void* handle, const char* name, Function& function, std::string& missi
     return function != nullptr;
 }
 
-// Every call from one handle, or none.
-bool BindAll(void* handle, MixerLibrary& mixer, std::string& error) {
+// Every call from one handle (kept open for the process's life), or nothing.
+std::optional<MixerLibrary> BindAll(void* handle, const char* file, std::string& error) {
+    MixerLibrary mixer{};
     std::string missing;
     const bool bound = Bind(handle, "Mix_OpenAudio", mixer.OpenAudio, missing) &&
                        Bind(handle, "Mix_CloseAudio", mixer.CloseAudio, missing) &&
@@ -35,24 +34,35 @@ bool BindAll(void* handle, MixerLibrary& mixer, std::string& error) {
                        Bind(handle, "Mix_HaltChannel", mixer.HaltChannel, missing) &&
                        Bind(handle, "Mix_LoadWAV_RW", mixer.LoadWAV_RW, missing) &&
                        Bind(handle, "Mix_FreeChunk", mixer.FreeChunk, missing);
-    if (!bound) error = std::string(LIBRARY) + " has no " + missing;
-    return bound;
+    if (!bound) {
+        error = std::string(file) + " has no " + missing;
+        return std::nullopt;
+    }
+    return mixer;
 }
 
 std::mutex lock;
-MixerLibrary bound{};
-bool loaded = false;
-
-// The library bound from `handle` (kept open for the process's life), or nullptr.
-const MixerLibrary* BindFrom(void* handle, std::string& error) {
-    if (!BindAll(handle, bound, error)) return nullptr;
-    loaded = true;
-    return &bound;
-}
+std::optional<MixerLibrary> loaded;  // once bound, for good
 
 #endif
 
 }  // namespace
+
+std::optional<MixerLibrary> MixerLibrary::Open(const char* file, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    (void)file;
+    (void)error;
+    return LINKED;
+#else
+    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = std::string("cannot load ") + file + (reason ? std::string(": ") + reason : std::string());
+        return std::nullopt;
+    }
+    return BindAll(handle, file, error);
+#endif
+}
 
 const MixerLibrary* MixerLibrary::Load(std::string& error) {
 #ifdef __EMSCRIPTEN__
@@ -60,14 +70,8 @@ const MixerLibrary* MixerLibrary::Load(std::string& error) {
     return &LINKED;
 #else
     std::lock_guard hold(lock);
-    if (loaded) return &bound;
-    void* handle = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        error = std::string("cannot load ") + LIBRARY + (reason ? std::string(": ") + reason : std::string());
-        return nullptr;
-    }
-    return BindFrom(handle, error);
+    if (!loaded) loaded = Open(QV_MIXER_LIBRARY, error);
+    return loaded ? &*loaded : nullptr;
 #endif
 }
 
@@ -76,11 +80,12 @@ const MixerLibrary* MixerLibrary::IfLoaded() {
     return &LINKED;
 #else
     std::lock_guard hold(lock);
-    if (loaded) return &bound;
-    void* handle = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (loaded) return &*loaded;
+    void* handle = dlopen(QV_MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (!handle) return nullptr;
     std::string error;
-    return BindFrom(handle, error);
+    loaded = BindAll(handle, QV_MIXER_LIBRARY, error);
+    return loaded ? &*loaded : nullptr;
 #endif
 }
 

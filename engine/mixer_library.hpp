@@ -5,6 +5,7 @@
 
 #include <SDL_mixer.h>
 
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -18,8 +19,12 @@ struct MixerLibrary {
     decltype(&Mix_LoadWAV_RW) LoadWAV_RW;
     decltype(&Mix_FreeChunk) FreeChunk;
 
-    // Loads the library once; nullptr, with the reason in `error`, when it is missing or lacks a call.
+    // Loads the build's mixer once; nullptr, with the reason in `error`, when it is missing or lacks a
+    // call.
     static const MixerLibrary* Load(std::string& error);
+    // The calls of the library `file` (the page's own, linked in, whatever it is given); nothing,
+    // with the reason, as for Load.
+    static std::optional<MixerLibrary> Open(const char* file, std::string& error);
     // The library's calls when it is in the process already (loaded here or linked by whoever runs
     // the engine), without loading it: no device can be open without it.
     static const MixerLibrary* IfLoaded();

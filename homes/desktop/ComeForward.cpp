@@ -45,8 +45,10 @@ ComeForward::ComeForward() {
 
 // The listener is woken by a signal of its own, so that closing the window never waits for it.
 ComeForward::~ComeForward() {
+#ifndef __EMSCRIPTEN__
     if (!_listener.joinable()) return;
     _stop = true;
     pthread_kill(_listener.native_handle(), SIGUSR1);
     _listener.join();
+#endif
 }

@@ -7,8 +7,6 @@
 namespace platform {
 namespace {
 
-constexpr const char* LIBRARY = QV_CURL_LIBRARY;
-
 template <typename Function>
 bool Bind(void* handle, const char* name, Function& function, std::string& missing) {
     function = reinterpret_cast<Function>(dlsym(handle, name));
@@ -34,39 +32,36 @@ bool BindAll(void* handle, CurlLibrary& curl, std::string& missing) {
            Bind(handle, "curl_slist_free_all", curl.slist_free_all, missing);
 }
 
-struct Loaded {
-    CurlLibrary calls{};
-    std::string error;  // empty when calls are bound
-};
+}  // namespace
 
-Loaded LoadOnce() {
-    Loaded loaded;
-    void* handle = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
+std::optional<CurlLibrary> CurlLibrary::Open(const char* file, std::string& error) {
+    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
-        loaded.error =
-            std::string("cannot load ") + LIBRARY + (reason ? std::string(": ") + reason : std::string());
-        return loaded;
+        error = std::string("cannot load ") + file + (reason ? std::string(": ") + reason : std::string());
+        return std::nullopt;
     }
+    CurlLibrary calls{};
     std::string missing;
-    using GlobalInit = decltype(&curl_global_init);
-    GlobalInit globalInit = nullptr;
-    if (!BindAll(handle, loaded.calls, missing) || !Bind(handle, "curl_global_init", globalInit, missing)) {
-        loaded.error = std::string(LIBRARY) + " has no " + missing;
-    } else if (const CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-        loaded.error = std::string(LIBRARY) + " does not initialise: " + loaded.calls.easy_strerror(code);
+    decltype(&curl_global_init) globalInit = nullptr;
+    if (!BindAll(handle, calls, missing) || !Bind(handle, "curl_global_init", globalInit, missing)) {
+        error = std::string(file) + " has no " + missing;
+        return std::nullopt;
     }
-    return loaded;
+    if (const CURLcode code = globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+        error = std::string(file) + " does not initialise: " + calls.easy_strerror(code);
+        return std::nullopt;
+    }
+    return calls;
 }
-
-}  // namespace
 
 const CurlLibrary* CurlLibrary::Load(std::string& error) {
     static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = LoadOnce(); });
-    error = loaded.error;
-    return loaded.error.empty() ? &loaded.calls : nullptr;
+    static std::optional<CurlLibrary> loaded;
+    static std::string why;
+    std::call_once(once, [] { loaded = Open(QV_CURL_LIBRARY, why); });
+    error = why;
+    return loaded ? &*loaded : nullptr;
 }
 
 }  // namespace platform

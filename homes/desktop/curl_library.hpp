@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -26,9 +27,11 @@ struct CurlLibrary {
     decltype(&curl_slist_append) slist_append;
     decltype(&curl_slist_free_all) slist_free_all;
 
-    // Loads and initialises the library once; nullptr, with the reason in `error` (the same on every
-    // later call), when it is missing, lacks a call or does not initialise.
+    // Loads and initialises the build's libcurl once; nullptr, with the reason in `error` (the same on
+    // every later call), when it is missing, lacks a call or does not initialise.
     static const CurlLibrary* Load(std::string& error);
+    // The calls of the library `file`, initialised; nothing, with the reason, as for Load.
+    static std::optional<CurlLibrary> Open(const char* file, std::string& error);
 };
 
 }  // namespace platform
