@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/png_file.hpp"
+#include "engine/png_decoder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -46,7 +46,7 @@ std::string Difference(const SDL_Surface* got, const SDL_Surface* want) {
 
 std::string CompareReaders(const std::string& file) {
     std::string error;
-    SDL_Surface* got = engine::ReadPngFile(file, error);
+    SDL_Surface* got = engine::DecodePngFile(file, error);
     SDL_Surface* want = ReadWithSdlImage(file);
     std::string difference = Difference(got, want);
     if (!got) difference += ": " + error;
@@ -152,7 +152,7 @@ TEST(PngFileTest, PackedGreyWithATransparentValueReadsAsGreyLevels) {
     const fs::path file = dir.path() / "picture.png";
     Write({"grey 2, 3 transparent", PNG_COLOR_TYPE_GRAY, 2, false, true}, file);
     std::string error;
-    SDL_Surface* read = engine::ReadPngFile(file.string(), error);
+    SDL_Surface* read = engine::DecodePngFile(file.string(), error);
     ASSERT_NE(read, nullptr) << error;
     const auto* pixels = static_cast<const std::uint32_t*>(read->pixels);
     EXPECT_EQ(pixels[0], 0xFF000000u);  // 0
@@ -195,7 +195,7 @@ TEST(PngFileTest, AFileThatIsNoWholePngReadsAsNothingWithAReason) {
             std::fclose(out);
         }
         std::string error;
-        SDL_Surface* read = engine::ReadPngFile(file.string(), error);
+        SDL_Surface* read = engine::DecodePngFile(file.string(), error);
         EXPECT_EQ(read, nullptr);
         EXPECT_FALSE(error.empty());
         SDL_FreeSurface(read);
