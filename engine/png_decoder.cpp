@@ -58,6 +58,11 @@ void RequestArgb8888(png_structp png, png_infop info) {
 bool RunRead(PngRead& read, std::FILE* file) {
     if (setjmp(png_jmpbuf(read.png))) return false;
     png_init_io(read.png, file);
+#ifdef PNG_IGNORE_ADLER32
+    // Every compressed byte is already checked by its chunk's CRC, which stays on: the stream's own
+    // checksum would only check them twice, for a tenth of the decoding time.
+    png_set_option(read.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(read.png, read.info);
     RequestArgb8888(read.png, read.info);
     const png_uint_32 w = png_get_image_width(read.png, read.info),

@@ -169,11 +169,11 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
         return static_cast<long long>(a->width()) * a->height() >
                static_cast<long long>(b->width()) * b->height();
     });
-    // The first on this thread: a decoder may set itself up on first use, which must not race.
-    pending.front()->surface();
+    // Every reader of the game's pictures (libpng, plain pixels) is safe on several threads from the
+    // first picture on, so the helpers start at once.
     std::vector<std::string> errors(pending.size());
     const unsigned threads = std::min<unsigned>(4, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<std::size_t> next{1};
+    std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < pending.size(); i = next++) errors[i] = pending[i]->Decode();
     };
@@ -185,7 +185,7 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
     }
     work();
     for (auto& helper : helpers) helper.join();
-    for (std::size_t i = 1; i < pending.size(); ++i)  // logged here, on the calling thread
+    for (std::size_t i = 0; i < pending.size(); ++i)  // logged here, on the calling thread
         if (!errors[i].empty()) LogError("Sprite " + pending[i]->name() + ": " + errors[i]);
 }
 
