@@ -37,7 +37,7 @@ SoftwareRenderer::~SoftwareRenderer() {
 bool SoftwareRenderer::Render(Engine& engine) {
     _drawn.clear();
     _pieces.BeginFrame(++_frame);
-    if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
+    if (_frame == 1) _builder.DecodeShownSprites(engine, _target->w, _target->h);
     _builder.Build(engine, _target->w, _target->h, _list);
     if (!_invalid && _list == _previous) return false;
     const SDL_Rect whole{0, 0, _target->w, _target->h};

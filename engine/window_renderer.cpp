@@ -44,7 +44,8 @@ class WindowRenderer : public Renderer {
           _inPlace(presented == PresentedFrame::Kept),
           // SDL's software renderer blends 1:1 copies fastest, so its pieces are made at their size
           // on screen with their colour; a GPU scales and colours each sprite's one texture itself.
-          _builder(_pieces, IsSoftware(renderer), IsSoftware(renderer) ? SpriteTint::Baked : SpriteTint::OnDraw) {
+          _builder(_pieces, IsSoftware(renderer),
+                   IsSoftware(renderer) ? SpriteTint::Baked : SpriteTint::OnDraw) {
         _targetsSupported = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
         SDL_AddEventWatch(WatchResets, this);
     }
@@ -57,10 +58,10 @@ class WindowRenderer : public Renderer {
 
     bool Render(Engine& engine) override {
         _pieces.BeginFrame(++_frame);
-        if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
         TakeResets();
         PlaceScreen(engine);
         const int w = _viewport.w, h = _viewport.h;
+        if (_frame == 1) _builder.DecodeShownSprites(engine, w, h);
         _builder.Build(engine, w, h, _list);
         if (!_invalid && _list == _previous) return false;
         DropReadBack();

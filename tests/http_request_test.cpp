@@ -301,3 +301,31 @@ TEST_F(HttpRequestTest, ClosingTheServiceEndsOpenRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first requests of a transport wait for its first poll, which loads libcurl: they count as open,
+// one nobody holds any more by then is dropped unasked, and closing the service ends the others.
+TEST_F(HttpRequestTest, RequestsAskedForBeforeTheFirstPollStartThere) {
+    auto server = Serve();
+    {
+        WebRequests web(TestWebOptions());
+        auto kept = web.GetText(server->Url(CROSS_PATH));
+        web.GetText(server->Url(CROSS_PATH));  // let go at once
+        EXPECT_EQ(web.ActiveCount(), 2u);
+        EXPECT_FALSE(kept->IsDone());
+        Finish(web, kept);
+        EXPECT_TRUE(kept->outcome()) << kept->outcome().error();
+        EXPECT_EQ(web.ActiveCount(), 0u);
+    }
+    EXPECT_EQ(RequestsLogged(), 1);
+    std::shared_ptr<WebRequest> unpolled;
+    {
+        WebRequests web(TestWebOptions());
+        unpolled = web.GetText(server->Url(CROSS_PATH));
+    }
+    EXPECT_EQ(FailureOf(*unpolled), WebError::Kind::Connection);
+    EXPECT_EQ(RequestsLogged(), 1);
+}
+
+}  // namespace
