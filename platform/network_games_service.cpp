@@ -55,6 +55,16 @@ bool Flag(const json& object, const char* key, bool fallback) {
     return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+// Where the server's verified play of the account stands, when the answer says.
+std::optional<PlayPoint> VerifiedPoint(const json& object) {
+    const auto spins = object.find("verifiedSpins");
+    const auto credit = object.find("verifiedCredit");
+    if (spins == object.end() || credit == object.end() || !spins->is_number_integer() ||
+        !credit->is_number_integer())
+        return std::nullopt;
+    return PlayPoint{spins->get<std::int64_t>(), credit->get<std::int64_t>()};
+}
+
 std::vector<BoardRow> Rows(const json& object, const char* key) {
     std::vector<BoardRow> rows;
     auto it = object.find(key);
@@ -70,13 +80,13 @@ std::vector<BoardRow> Rows(const json& object, const char* key) {
 
 // What a call came back with: its result, status, body (null unless JSON) and the server's reason.
 struct NetworkGamesService::Answer {
-    WebResult result = WebResult::InProgress;
+    bool delivered = false;  // the request succeeded: an answer of a status, within the limits
     long status = 0;
     json body;
     std::string reason;   // the error code of a refusal ("moved", "not-earned", ...)
     std::string message;  // its words
 
-    bool ok() const { return result == WebResult::Success && body.is_object(); }
+    bool ok() const { return delivered && body.is_object(); }
     // No answer worth the name: the network or the server is down, or a proxy answered for it.
     bool unreachable() const { return status == 0 || status == 502 || status == 503 || status == 504; }
     std::string Why() const {
@@ -152,7 +162,7 @@ void NetworkGamesService::OnPoll() {
 void NetworkGamesService::Finish(Pending pending) {
     const WebRequest& request = *pending.request;
     Answer answer;
-    answer.result = request.result();
+    answer.delivered = request.outcome().ok();
     answer.status = request.responseCode();
     if (!request.text().empty()) answer.body = json::parse(request.text(), nullptr, false);
     if (answer.body.is_discarded()) answer.body = nullptr;
@@ -160,7 +170,7 @@ void NetworkGamesService::Finish(Pending pending) {
         answer.reason = Text(answer.body, "error");
         answer.message = Text(answer.body, "message");
     }
-    if (answer.unreachable() && answer.result != WebResult::Success) {
+    if (answer.unreachable() && !answer.delivered) {
         LostConnection();
     } else if (answer.status == 401 && pending.authorised) {
         // The device's secret no longer opens the account: taken to another device, or revoked.
@@ -247,7 +257,10 @@ void NetworkGamesService::MakeAccount(std::function<void(SignInStatus)> onResult
 void NetworkGamesService::AdoptAccount(GamesAccount account, const std::string& name) {
     _account = std::move(account);
     _name = name;
-    if (_account->Store(_setup.accountFile, _setup.address) && _setup.afterFileKept) _setup.afterFileKept();
+    if (const qv::Status kept = _account->Store(_setup.accountFile, _setup.address); !kept)
+        engine::LogWarning("The games account is not kept: " + kept.error());
+    else if (_setup.afterFileKept)
+        _setup.afterFileKept();
 }
 
 void NetworkGamesService::ReadMe(std::function<void(SignInStatus)> onResult) {
@@ -257,7 +270,7 @@ void NetworkGamesService::ReadMe(std::function<void(SignInStatus)> onResult) {
         if (answer.ok()) {
             _name = Text(answer.body, "name");
             _verified = Flag(answer.body, "consistent", true);
-            _outbox->FollowAccount(Integer(answer.body, "nextSeq", 1));
+            _outbox->FollowAccount(Integer(answer.body, "nextSeq", 1), VerifiedPoint(answer.body));
             _followed = true;
             _connection = GamesConnection::Online;
             _retryDelay = 0;
@@ -316,12 +329,13 @@ void NetworkGamesService::OnEventsAnswer(const Answer& answer) {
         // Numbered otherwise than the server holds the account (a store rolled back, or taken from
         // another device): numbered on from what it holds.
         engine::LogWarning("The games server holds other play under these numbers: " + answer.Why());
-        _outbox->FollowAccount(Integer(answer.body, "nextSeq"));
+        _outbox->FollowAccount(Integer(answer.body, "nextSeq"), VerifiedPoint(answer.body));
         return SendEvents();
     }
     if (answer.status == 422 && answer.body.contains("seq")) {
         // Refused for good (the play does not follow from what the server verified): the account's
-        // board entry stops counting, and the rest is judged after it.
+        // board entry stops counting until the start that takes the refused event's place verifies,
+        // and the rest is judged from it.
         engine::LogWarning("The games server refused a booked play: " + answer.Why());
         _verified = false;
         _outbox->DropRefused(Integer(answer.body, "seq"));

@@ -1,5 +1,6 @@
 #include "platform/play_outbox.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/log.hpp"
@@ -8,6 +9,20 @@
 namespace platform {
 
 using nlohmann::json;
+
+namespace {
+
+PlayEvent Start(PlayPoint point, std::int64_t timeMs, std::int64_t seq) {
+    PlayEvent start;
+    start.kind = PlayEvent::Kind::Start;
+    start.seq = seq;
+    start.number = point.spins;
+    start.creditAfter = point.credit;
+    start.timeMs = timeMs;
+    return start;
+}
+
+}  // namespace
 
 PlayOutbox::PlayOutbox(ProtectedRecords& records) : _records(records) {
     Load();
@@ -23,46 +38,46 @@ void PlayOutbox::Load() {
         return;
     }
     _nextSeq = record["next"].get<std::int64_t>();
-    for (const json& event : record["events"]) {
-        if (!event.is_object() || !event.contains("seq") || !event["seq"].is_number_integer()) continue;
-        _events.push_back({event["seq"].get<std::int64_t>(), event.dump()});
-    }
+    for (const json& kept : record["events"])
+        if (auto event = play::ParseEventText(kept.dump()); event && event->seq > 0)
+            _events.push_back(*event);
+    const auto last = record.find("last");
+    if (last != record.end() && last->is_object() && last->value("spins", json()).is_number_integer() &&
+        last->value("credit", json()).is_number_integer())
+        _last = PlayPoint{(*last)["spins"].get<std::int64_t>(), (*last)["credit"].get<std::int64_t>()};
+    else if (!_events.empty())
+        _last = _events.back().After();
 }
 
 void PlayOutbox::Store() {
     json events = json::array();
-    for (const Entry& entry : _events) events.push_back(json::parse(entry.json));
-    _records.Set(RECORD_KEY, json{{"next", _nextSeq}, {"events", std::move(events)}}.dump());
-}
-
-std::string PlayOutbox::EventJson(const PlayEvent& event, std::int64_t seq) {
-    json out{{"seq", seq}, {"credit", event.creditAfter}, {"time", event.timeMs}};
-    if (event.kind == PlayEvent::Kind::Spin) {
-        out["kind"] = "spin";
-        out["number"] = event.number;
-        out["lines"] = event.lines;
-        out["bet"] = event.bet;
-        out["stops"] = event.stops;
-        out["win"] = event.win;
-    } else {
-        out["kind"] = "reward";
-        out["source"] = event.rewardSource;
-        out["amount"] = event.amount;
-    }
-    return out.dump();
+    for (const PlayEvent& event : _events) events.push_back(json::parse(play::EventText(event)));
+    json record{{"next", _nextSeq}, {"events", std::move(events)}};
+    if (_last) record["last"] = {{"spins", _last->spins}, {"credit", _last->credit}};
+    _records.Set(RECORD_KEY, record.dump());
 }
 
 std::int64_t PlayOutbox::Add(const PlayEvent& event) {
-    const std::int64_t seq = _nextSeq++;
-    _events.push_back({seq, EventJson(event, seq)});
+    // Before any play or sign-in the outbox cannot tell; the sign-in compares its first event with the
+    // account's play.
+    const std::optional<PlayPoint> before = event.Before();
+    if (_last && before && *_last != *before) {
+        _events.push_back(Start(*before, event.timeMs, _nextSeq));
+        ++_nextSeq;
+    }
+    PlayEvent numbered = event;
+    numbered.seq = _nextSeq++;
+    _events.push_back(numbered);
+    _last = numbered.After();
     Store();
-    return seq;
+    return numbered.seq;
 }
 
 std::string PlayOutbox::Batch(std::size_t limit) const {
     if (_events.empty()) return {};
     std::string body = "{\"events\":[";
-    for (std::size_t i = 0; i < _events.size() && i < limit; ++i) body += (i ? "," : "") + _events[i].json;
+    for (std::size_t i = 0; i < _events.size() && i < limit; ++i)
+        body += (i ? "," : "") + play::EventText(_events[i]);
     return body + "]}";
 }
 
@@ -72,34 +87,45 @@ std::int64_t PlayOutbox::firstSeq() const {
 
 void PlayOutbox::TakenBelow(std::int64_t nextSeq) {
     const auto before = _events.size();
-    std::erase_if(_events, [nextSeq](const Entry& entry) { return entry.seq < nextSeq; });
+    std::erase_if(_events, [nextSeq](const PlayEvent& event) { return event.seq < nextSeq; });
     if (_events.size() != before) Store();
 }
 
-void PlayOutbox::FollowAccount(std::int64_t accountNextSeq) {
+void PlayOutbox::FollowAccount(std::int64_t accountNextSeq, std::optional<PlayPoint> account) {
     if (accountNextSeq < 1) return;
-    std::erase_if(_events, [accountNextSeq](const Entry& entry) { return entry.seq < accountNextSeq; });
+    std::erase_if(_events, [accountNextSeq](const PlayEvent& event) { return event.seq < accountNextSeq; });
     if (firstSeq() != accountNextSeq || _events.empty()) Renumber(accountNextSeq);
+    if (account && _events.empty()) {
+        // The next event is judged from the account's play, whatever this device's store says.
+        _last = *account;
+    } else if (account) {
+        const PlayEvent& first = _events.front();
+        const std::optional<PlayPoint> before = first.Before();
+        if (before && *before != *account) {
+            _events.insert(_events.begin(), Start(*before, first.timeMs, accountNextSeq));
+            Renumber(accountNextSeq);
+        }
+    }
     Store();
 }
 
 void PlayOutbox::DropRefused(std::int64_t seq) {
-    const auto refused =
-        std::find_if(_events.begin(), _events.end(), [seq](const Entry& entry) { return entry.seq == seq; });
+    const auto refused = std::find_if(_events.begin(), _events.end(),
+                                      [seq](const PlayEvent& event) { return event.seq == seq; });
     if (refused == _events.end()) return;
-    _events.erase(refused);
-    Renumber(_events.empty() ? seq : std::min(seq, firstSeq()));
+    const std::optional<PlayPoint> after = refused->After();
+    if (refused->kind != PlayEvent::Kind::Start && after) {
+        *refused = Start(*after, refused->timeMs, seq);
+    } else {
+        _events.erase(refused);
+        Renumber(_events.empty() ? seq : std::min(seq, firstSeq()));
+    }
     Store();
 }
 
 void PlayOutbox::Renumber(std::int64_t from) {
     std::int64_t seq = from;
-    for (Entry& entry : _events) {
-        json event = json::parse(entry.json);
-        event["seq"] = seq;
-        entry = {seq, event.dump()};
-        ++seq;
-    }
+    for (PlayEvent& event : _events) event.seq = seq++;
     _nextSeq = seq;
 }
 
