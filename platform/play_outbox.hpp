@@ -31,7 +31,7 @@ class PlayOutbox {
   public:
     static constexpr const char* RECORD_KEY = "GamesOutbox";
 
-    // About 60 KB of events at most: a few hours of play offline.
+    // Under 70 KB of events: a few hours of play offline.
     static constexpr std::size_t CAPACITY = 500;
 
     explicit PlayOutbox(ProtectedRecords& records, std::size_t capacity = CAPACITY);
