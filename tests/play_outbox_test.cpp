@@ -80,7 +80,9 @@ void ExpectAChainFrom(const PlayOutbox& outbox, PlayPoint from) {
         const auto event = play::ParseEventText(kept.dump());
         ASSERT_TRUE(event) << kept;
         EXPECT_EQ(event->seq, seq++);
-        if (event->kind != PlayEvent::Kind::Start) EXPECT_EQ(event->Before(), at) << kept;
+        if (event->kind != PlayEvent::Kind::Start) {
+            EXPECT_EQ(event->Before(), at) << kept;
+        }
         at = event->After();
     }
     EXPECT_EQ(seq, outbox.nextSeq());
