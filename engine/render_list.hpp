@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -60,10 +61,18 @@ class DisplayListBuilder {
         : _pieces(pieces), _prescale(prescale), _tint(tint) {}
 
     void Build(Engine& engine, int width, int height, DisplayList& list);
+    // Build, stopping at the first element after which goOn() says no: false when it stopped before
+    // the end (the list is then partial, but what it made stays in the cache for the next try).
+    bool BuildWhile(Engine& engine, int width, int height, DisplayList& list,
+                    const std::function<bool()>& goOn);
     // Decodes, all at once, the sprites of what is shown (before a first frame).
     static void DecodeShownSprites(Engine& engine);
+    // The sprites of what is shown that are not decoded yet, each once: a home that starts in short
+    // steps decodes them a few at a time before its first frame.
+    static std::vector<const Sprite*> ShownSpritesToDecode(Engine& engine);
 
   private:
+    bool Stopped();
     struct Placement {
         Vector2 position;
         Vector2 scale{1, 1};
@@ -96,6 +105,8 @@ class DisplayListBuilder {
     SpriteTint _tint;
     DisplayList* _list = nullptr;
     Resources* _resources = nullptr;
+    const std::function<bool()>* _goOn = nullptr;  // BuildWhile's
+    bool _stopped = false;
     int _width = 0, _height = 0;
     float _ppu = 1;
 };
