@@ -65,11 +65,9 @@ class DisplayListBuilder {
     // the end (the list is then partial, but what it made stays in the cache for the next try).
     bool BuildWhile(Engine& engine, int width, int height, DisplayList& list,
                     const std::function<bool()>& goOn);
-    // Decodes, all at once, the sprites of what is shown (before a first frame).
-    static void DecodeShownSprites(Engine& engine);
-    // The sprites of what is shown that are not decoded yet, each once: a home that starts in short
-    // steps decodes them a few at a time before its first frame.
-    static std::vector<const Sprite*> ShownSpritesToDecode(Engine& engine);
+    // Decodes, all at once, the sprites a frame of width x height draws (before a first frame): a
+    // sprite hidden, transparent or out of the screen is left for when it is first drawn.
+    void DecodeShownSprites(Engine& engine, int width, int height);
 
   private:
     bool Stopped();
@@ -86,6 +84,7 @@ class DisplayListBuilder {
     DrawCommand Command(const Placement& p, const SDL_Rect* clip) const;
     void AddImage(const Element& e, const Image& image, const Placement& p, const SDL_FRect& box,
                   const SDL_Rect* clip);
+    bool OutOfSight(const SDL_FRect& box, const Placement& p, const SDL_Rect* clip) const;
     void AddFill(DrawCommand c, Rgba colour, const SDL_FRect& box);
     void AddSliced(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour, const Placement& p,
                    const SDL_FRect& box);
@@ -104,6 +103,7 @@ class DisplayListBuilder {
     bool _prescale;
     SpriteTint _tint;
     DisplayList* _list = nullptr;
+    std::vector<const Sprite*>* _gathering = nullptr;  // while DecodeShownSprites looks: the sprites drawn
     Resources* _resources = nullptr;
     const std::function<bool()>* _goOn = nullptr;  // BuildWhile's
     bool _stopped = false;

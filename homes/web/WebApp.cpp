@@ -13,9 +13,7 @@
 #include "app/core/ReadableScreen.hpp"
 #include "app/core/SharedServices.hpp"
 #include "build_settings.hpp"
-#include "engine/render_list.hpp"
 #include "engine/renderer.hpp"
-#include "engine/resources.hpp"
 #include "engine/text_layout.hpp"
 #include "game/BackingStoreBinding.hpp"
 #include "homes/web/web_preference_storage.hpp"
@@ -327,20 +325,8 @@ void WebApp::TakeStartStep() {
         case Step::RunFirstFrame:
             qv_mark("qv-run-first-frame");
             RunFrame();
-            _undecoded = engine::DisplayListBuilder::ShownSpritesToDecode(_app->engine());
-            _step = Step::DecodePictures;
+            _step = Step::PrepareFirstFrame;
             return;
-        case Step::DecodePictures: {
-            qv_mark("qv-decode-pictures");
-            const double end = emscripten_get_now() + STEP_MS;
-            while (!_undecoded.empty()) {
-                _undecoded.back()->surface();
-                _undecoded.pop_back();
-                if (emscripten_get_now() >= end) break;
-            }
-            if (_undecoded.empty()) _step = Step::PrepareFirstFrame;
-            return;
-        }
         case Step::PrepareFirstFrame: {
             qv_mark("qv-prepare-first-frame");
             const double end = emscripten_get_now() + STEP_MS;

@@ -19,7 +19,6 @@ class SharedServices;
 union SDL_Event;
 namespace engine {
 class Renderer;
-class Sprite;
 }
 namespace platform {
 class AddressOpener;
@@ -88,7 +87,6 @@ class WebApp {
         MakeContext,
         MakeRenderer,
         RunFirstFrame,
-        DecodePictures,
         PrepareFirstFrame,
         ShowFirstFrame,
         Playing
@@ -125,7 +123,6 @@ class WebApp {
     struct SDL_Window* _window = nullptr;
     std::unique_ptr<engine::Renderer> _renderer;
     Step _step = Step::MakeApp;
-    std::vector<const engine::Sprite*> _undecoded;  // the first frame's pictures still to decode
     double _lastMs = 0;
     bool _hidden = false;
     long _frames = 0;
