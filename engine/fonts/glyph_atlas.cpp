@@ -50,46 +50,81 @@ std::int32_t ScaleUnits(std::int32_t units, std::int32_t xScale, std::uint32_t u
     return static_cast<std::int32_t>((units * mult + 32768) >> 16);
 }
 
-// The boxes go size after size as differences from the same glyph one size smaller: small numbers
-// that the page's compressed transfer packs tightly.
-void PutBoxes(Writer& w, const std::vector<AtlasGlyphBox>& boxes, const std::vector<AtlasGlyphBox>& before) {
-    auto plane = [&](auto field) {
-        for (std::size_t g = 0; g < boxes.size(); ++g) {
-            const std::int32_t previous = g < before.size() ? field(before[g]) : 0;
-            w.Put(static_cast<std::int16_t>(field(boxes[g]) - previous));
-        }
-    };
-    plane([](const AtlasGlyphBox& b) { return b.advance; });
-    plane([](const AtlasGlyphBox& b) { return static_cast<std::int32_t>(b.left); });
-    plane([](const AtlasGlyphBox& b) { return static_cast<std::int32_t>(b.top); });
-    plane([](const AtlasGlyphBox& b) { return static_cast<std::int32_t>(b.width); });
-    plane([](const AtlasGlyphBox& b) { return static_cast<std::int32_t>(b.rows); });
+// A box field of every glyph at every size, field by field, glyph by glyph, size after size: each
+// the difference from the same glyph one size smaller in a byte (advances in whole pixels), or a
+// marker byte and the value itself where that does not fit. Small numbers repeating, which the page's
+// compressed transfer packs tightly.
+constexpr std::uint8_t WHOLE_VALUE = 0x80;
+constexpr int FIELDS = 5;
+
+std::int32_t Field(const AtlasGlyphBox& b, int field) {
+    switch (field) {
+        case 0:
+            return b.advance;
+        case 1:
+            return b.left;
+        case 2:
+            return b.top;
+        case 3:
+            return b.width;
+        default:
+            return b.rows;
+    }
 }
 
-bool GetBoxes(Reader& r, std::vector<AtlasGlyphBox>& boxes, const std::vector<AtlasGlyphBox>* before) {
-    auto plane = [&](auto assign) {
-        for (std::size_t g = 0; g < boxes.size(); ++g) {
-            std::int16_t delta = 0;
-            if (!r.Get(delta)) return false;
-            assign(boxes[g], before ? &(*before)[g] : nullptr, delta);
-        }
-        return true;
-    };
-    return plane([](AtlasGlyphBox& b, const AtlasGlyphBox* p, int d) {
-               b.advance = (p ? p->advance : 0) + d;
-           }) &&
-           plane([](AtlasGlyphBox& b, const AtlasGlyphBox* p, int d) {
-               b.left = static_cast<std::int16_t>((p ? p->left : 0) + d);
-           }) &&
-           plane([](AtlasGlyphBox& b, const AtlasGlyphBox* p, int d) {
-               b.top = static_cast<std::int16_t>((p ? p->top : 0) + d);
-           }) &&
-           plane([](AtlasGlyphBox& b, const AtlasGlyphBox* p, int d) {
-               b.width = static_cast<std::uint16_t>((p ? p->width : 0) + d);
-           }) &&
-           plane([](AtlasGlyphBox& b, const AtlasGlyphBox* p, int d) {
-               b.rows = static_cast<std::uint16_t>((p ? p->rows : 0) + d);
-           });
+void SetField(AtlasGlyphBox& b, int field, std::int32_t v) {
+    switch (field) {
+        case 0:
+            b.advance = v;
+            break;
+        case 1:
+            b.left = static_cast<std::int16_t>(v);
+            break;
+        case 2:
+            b.top = static_cast<std::int16_t>(v);
+            break;
+        case 3:
+            b.width = static_cast<std::uint16_t>(v);
+            break;
+        default:
+            b.rows = static_cast<std::uint16_t>(v);
+            break;
+    }
+}
+
+void PutBoxes(Writer& w, const std::vector<AtlasSize>& sizes, std::size_t glyphs) {
+    for (int field = 0; field < FIELDS; ++field)
+        for (std::size_t g = 0; g < glyphs; ++g)
+            for (std::size_t s = 0; s < sizes.size(); ++s) {
+                const std::int32_t v = Field(sizes[s].boxes[g], field);
+                std::int32_t d = v - (s > 0 ? Field(sizes[s - 1].boxes[g], field) : 0);
+                const int unit = field == 0 ? 64 : 1;
+                if (d % unit == 0 && d / unit > -128 && d / unit < 128) {
+                    w.Put(static_cast<std::int8_t>(d / unit));
+                } else {
+                    w.Put(WHOLE_VALUE);
+                    w.Put(v);
+                }
+            }
+}
+
+bool GetBoxes(Reader& r, std::vector<AtlasSize>& sizes, std::size_t glyphs) {
+    for (AtlasSize& size : sizes) size.boxes.resize(glyphs);
+    for (int field = 0; field < FIELDS; ++field)
+        for (std::size_t g = 0; g < glyphs; ++g)
+            for (std::size_t s = 0; s < sizes.size(); ++s) {
+                std::uint8_t byte = 0;
+                if (!r.Get(byte)) return false;
+                std::int32_t v = 0;
+                if (byte == WHOLE_VALUE) {
+                    if (!r.Get(v)) return false;
+                } else {
+                    v = static_cast<std::int8_t>(byte) * (field == 0 ? 64 : 1) +
+                        (s > 0 ? Field(sizes[s - 1].boxes[g], field) : 0);
+                }
+                SetField(sizes[s].boxes[g], field, v);
+            }
+    return true;
 }
 
 }  // namespace
@@ -103,12 +138,15 @@ std::string GlyphAtlas::Serialise() const {
         w.Put(static_cast<std::uint32_t>(codePoints[g]));
         w.Put(static_cast<std::uint8_t>(g < mapped.size() && mapped[g] ? 1 : 0));
     }
-    w.Put(static_cast<std::uint32_t>(pairs.size()));
-    for (const Pair& p : pairs) {
-        w.Put(p.left);
-        w.Put(p.right);
-        w.Put(p.units);
-    }
+    // The pairs sorted, field by field: the first glyphs repeat, the second ones climb.
+    std::vector<Pair> sorted = pairs;
+    std::sort(sorted.begin(), sorted.end(), [](const Pair& a, const Pair& b) {
+        return a.left != b.left ? a.left < b.left : a.right < b.right;
+    });
+    w.Put(static_cast<std::uint32_t>(sorted.size()));
+    for (const Pair& p : sorted) w.Put(p.left);
+    for (const Pair& p : sorted) w.Put(p.right);
+    for (const Pair& p : sorted) w.Put(p.units);
     w.Put(static_cast<std::uint32_t>(ligatures.size()));
     for (const Ligature& l : ligatures) {
         w.Put(static_cast<std::uint8_t>(l.parts.size()));
@@ -119,13 +157,11 @@ std::string GlyphAtlas::Serialise() const {
         for (std::uint16_t next : l.before) w.Put(next);
     }
     w.Put(static_cast<std::uint32_t>(sizes.size()));
-    const std::vector<AtlasGlyphBox> none;
-    for (std::size_t s = 0; s < sizes.size(); ++s) {
-        const AtlasSize& size = sizes[s];
+    for (const AtlasSize& size : sizes) {
         for (std::int32_t v : {size.pixels, size.xScale, size.ascent, size.height, size.lineSkip}) w.Put(v);
         w.Put(static_cast<std::uint8_t>(size.bitmaps.empty() ? 0 : 1));
-        PutBoxes(w, size.boxes, s > 0 ? sizes[s - 1].boxes : none);
     }
+    PutBoxes(w, sizes, codePoints.size());
     for (const AtlasSize& size : sizes) w.out.append(size.bitmaps.begin(), size.bitmaps.end());
     return std::move(w.out);
 }
@@ -148,8 +184,11 @@ std::optional<GlyphAtlas> GlyphAtlas::Parse(std::string_view bytes) {
     if (!r.Get(pairs) || pairs > (1u << 24)) return std::nullopt;
     atlas.pairs.resize(pairs);
     for (Pair& p : atlas.pairs)
-        if (!r.Get(p.left) || !r.Get(p.right) || !r.Get(p.units) || p.left >= glyphs || p.right >= glyphs)
-            return std::nullopt;
+        if (!r.Get(p.left) || p.left >= glyphs) return std::nullopt;
+    for (Pair& p : atlas.pairs)
+        if (!r.Get(p.right) || p.right >= glyphs) return std::nullopt;
+    for (Pair& p : atlas.pairs)
+        if (!r.Get(p.units)) return std::nullopt;
     std::uint32_t ligatures = 0;
     if (!r.Get(ligatures) || ligatures > 65536) return std::nullopt;
     atlas.ligatures.resize(ligatures);
@@ -178,9 +217,8 @@ std::optional<GlyphAtlas> GlyphAtlas::Parse(std::string_view bytes) {
             if (!r.Get(*v)) return std::nullopt;
         if (!r.Get(bitmaps) || (s > 0 && size.pixels <= atlas.sizes[s - 1].pixels)) return std::nullopt;
         withBitmaps[s] = bitmaps != 0;
-        size.boxes.resize(glyphs);
-        if (!GetBoxes(r, size.boxes, s > 0 ? &atlas.sizes[s - 1].boxes : nullptr)) return std::nullopt;
     }
+    if (!GetBoxes(r, atlas.sizes, glyphs)) return std::nullopt;
     for (std::uint32_t s = 0; s < sizes; ++s) {
         if (!withBitmaps[s]) continue;
         AtlasSize& size = atlas.sizes[s];
