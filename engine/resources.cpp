@@ -1,6 +1,5 @@
 #include "engine/resources.hpp"
 
-#include <SDL_image.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "engine/log.hpp"
+#include "engine/picture_file.hpp"
 
 namespace engine {
 
@@ -22,6 +22,7 @@ namespace {
 // Glyphs a label's own font lacks come from it: under the resource root when the resources carry it,
 // else from the fallback font files the engine was given.
 constexpr const char* FALLBACK_FONT = "Fonts/DejaVuSans-Bold";
+constexpr const char* SOUND_FILE_ENDINGS[] = {".wav", ".ogg"};
 
 std::atomic<std::uint64_t> nextSpriteId{1};
 
@@ -41,10 +42,6 @@ std::string FirstExisting(const std::string& base, const Endings& endings) {
         if (std::filesystem::is_regular_file(file, ec)) return file;
     }
     return {};
-}
-
-std::string FirstExisting(const std::string& base, std::initializer_list<const char*> endings) {
-    return FirstExisting<std::initializer_list<const char*>>(base, endings);
 }
 
 float ChunkSeconds(const Mix_Chunk* chunk) {
@@ -68,24 +65,6 @@ float WavSeconds(const std::string& file) {
     return static_cast<float>(length) / static_cast<float>(bytesPerFrame * wav.freq);
 }
 
-// Width and height from a PNG file's IHDR chunk, which the format puts first.
-bool ReadPngSize(const std::string& file, int& width, int& height) {
-    unsigned char header[24];
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-    static constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::memcmp(header, SIGNATURE, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return false;
-    const auto word = [&](int at) {
-        return (std::uint32_t(header[at]) << 24) | (std::uint32_t(header[at + 1]) << 16) |
-               (std::uint32_t(header[at + 2]) << 8) | header[at + 3];
-    };
-    const std::uint32_t w = word(16), h = word(20);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 }  // namespace
 
 // --- Sprite ---------------------------------------------------------------------------------------
@@ -97,9 +76,9 @@ Sprite::Sprite(SDL_Surface* surface, std::string name)
       _name(std::move(name)),
       _id(nextSpriteId++) {}
 
-std::shared_ptr<Sprite> Sprite::FromPngFile(std::string file, std::string name) {
+std::shared_ptr<Sprite> Sprite::FromPictureFile(std::string file, std::string name) {
     int width = 0, height = 0;
-    if (!ReadPngSize(file, width, height)) return nullptr;
+    if (!ReadPictureFileSize(file, width, height)) return nullptr;
     auto sprite = std::shared_ptr<Sprite>(new Sprite(nullptr, std::move(name)));
     sprite->_file = std::move(file);
     sprite->_width = width;
@@ -117,21 +96,17 @@ std::shared_ptr<Sprite> Sprite::Awaiting(std::string fileBase, std::string name,
 
 bool Sprite::LookAgain() {
     if (_awaitedBase.empty()) return false;
-    const std::string file = FirstExisting(_awaitedBase, {".png"});
+    const std::string file = FirstExisting(_awaitedBase, PICTURE_FILE_ENDINGS);
     if (file.empty()) return false;
     _awaitedBase.clear();
-    if (ReadPngSize(file, _width, _height)) {
+    if (ReadPictureFileSize(file, _width, _height)) {
         _file = file;
         return true;
     }
-    // Not a PNG header we can read: decoded now, as any picture.
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) LogError("Sprite " + _name + ": " + IMG_GetError());
-    SDL_Surface* argb = loaded;
-    if (loaded && loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-    }
+    // Not a header we can read: decoded now, as any picture.
+    std::string error;
+    SDL_Surface* argb = LoadPictureFile(file, error);
+    if (!argb) LogError("Sprite " + _name + ": " + error);
     _surface = argb;
     _width = argb ? argb->w : 0;
     _height = argb ? argb->h : 0;
@@ -148,15 +123,11 @@ SDL_Surface* Sprite::surface() const {
 // so sprites can be decoded on several threads at once.
 std::string Sprite::Decode() const {
     const std::string file = std::exchange(_file, {});
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (!loaded) return IMG_GetError();
-    SDL_Surface* argb = loaded;
-    if (loaded->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-    }
-    if (!argb || argb->w != _width || argb->h != _height) {
-        if (argb) SDL_FreeSurface(argb);
+    std::string error;
+    SDL_Surface* argb = LoadPictureFile(file, error);
+    if (!argb) return error;
+    if (argb->w != _width || argb->h != _height) {
+        SDL_FreeSurface(argb);
         return "the picture does not match its header";
     }
     _surface = argb;
@@ -260,7 +231,7 @@ AudioClip::~AudioClip() {
 
 Mix_Chunk* AudioClip::chunk() const {
     if (_file.empty() && !_awaitedBase.empty()) {
-        _file = FirstExisting(_awaitedBase, {".wav", ".ogg"});
+        _file = FirstExisting(_awaitedBase, SOUND_FILE_ENDINGS);
         if (!_file.empty()) _awaitedBase.clear();
     }
     if (_chunk || _decodeFailed || _file.empty()) return _chunk;
@@ -337,12 +308,13 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
     }
     std::shared_ptr<Sprite> sprite;
     if (IsSafeRelative(path)) {
-        const std::string file = FirstExisting(_root + path, {".png"});
+        const std::string file = FirstExisting(_root + path, PICTURE_FILE_ENDINGS);
         if (!file.empty()) {
-            sprite = Sprite::FromPngFile(file, path);
-            if (!sprite) {  // not a PNG header we can read: decode it now, as any picture
-                SDL_Surface* surface = IMG_Load(file.c_str());
-                if (!surface) LogError("Sprite " + path + ": " + IMG_GetError());
+            sprite = Sprite::FromPictureFile(file, path);
+            if (!sprite) {  // not a header we can read: decode it now, as any picture
+                std::string error;
+                SDL_Surface* surface = LoadPictureFile(file, error);
+                if (!surface) LogError("Sprite " + path + ": " + error);
                 sprite = Sprite::FromSurface(surface, path);
             }
             if (sprite) ApplyBorder(*sprite);
@@ -406,7 +378,7 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& path) {
     if (auto found = _clips.find(path); found != _clips.end()) return found->second;
     std::shared_ptr<AudioClip> clip;
     if (IsSafeRelative(path)) {
-        const std::string file = FirstExisting(_root + path, {".wav", ".ogg"});
+        const std::string file = FirstExisting(_root + path, SOUND_FILE_ENDINGS);
         if (!file.empty()) {
             const bool isWav = file.size() > 4 && file.compare(file.size() - 4, 4, ".wav") == 0;
             clip = std::make_shared<AudioClip>(path, file, isWav ? WavSeconds(file) : 0.0f);

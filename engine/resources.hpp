@@ -33,10 +33,11 @@ class Sprite {
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
 
-    // A PNG file's picture, decoded on its first surface() call: a scene builds far more sprites than its
-    // first frame shows. The size comes from the file's header. nullptr when the header is unreadable.
-    static std::shared_ptr<Sprite> FromPngFile(std::string file, std::string name);
-    // The sprite of a picture that is not there yet (FILE_BASE plus ".png", once it arrives): no
+    // A picture file's picture (picture_file.hpp), decoded on its first surface() call: a scene builds
+    // far more sprites than its first frame shows. The size comes from the file's header. nullptr when
+    // the header is unreadable.
+    static std::shared_ptr<Sprite> FromPictureFile(std::string file, std::string name);
+    // The sprite of a picture that is not there yet (FILE_BASE plus a picture file's ending, once it arrives): no
     // picture and no size until LookAgain finds the file. It draws nothing meanwhile.
     // A size known beforehand (the page's list of its later pictures) lets whatever is laid out
     // meanwhile take the picture's size at once.

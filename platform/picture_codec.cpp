@@ -2,7 +2,6 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -13,55 +12,12 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
 // Text and colour-profile chunks are inflated into memory by libpng; a small file must not make a
 // large buffer that way.
 constexpr png_alloc_size_t PNG_CHUNK_MEMORY_LIMIT = 1024 * 1024;
-// A progressive JPEG decodes every scan over the whole picture; ordinary encoders write about ten.
+// A progressive JPEG decodes every scan over the whole picture (PictureRefusal counts them first).
 constexpr int JPEG_SCAN_LIMIT = 100;
 constexpr long JPEG_WORK_MEMORY_LIMIT = 256L * 1024 * 1024;
-
-std::uint32_t BigEndian(std::string_view b, std::size_t at, int count) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < count; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
-}
-
-bool ReadPngSize(std::string_view b, int& width, int& height) {
-    // Signature (8), IHDR length (4), "IHDR" (4), width (4), height (4).
-    if (b.size() < 24 || BigEndian(b, 8, 4) != 13 || b.substr(12, 4) != "IHDR") return false;
-    std::uint32_t w = BigEndian(b, 16, 4), h = BigEndian(b, 20, 4);
-    if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
-// The chunk layout of a whole PNG file, so that libpng never reads past the data: every chunk lies
-// inside the file with the right CRC, IHDR comes first, there is picture data, and IEND ends the file.
-// Returns what is wrong, or nullptr.
-const char* PngStructureFault(std::string_view b) {
-    std::size_t at = PNG_SIGNATURE.size();
-    bool first = true, sawData = false;
-    while (true) {
-        if (at == b.size()) return "IEND missing";
-        const std::size_t left = b.size() - at;
-        if (left < 8) return "chunk cut short";
-        std::uint32_t length = BigEndian(b, at, 4);
-        if (length > 0x7fffffff || left < 12 || length > left - 12) return "chunk outside the file";
-        std::string_view type = b.substr(at + 4, 4);
-        auto crc = crc32(0, reinterpret_cast<const Bytef*>(b.data() + at + 4), length + 4);
-        if (crc != BigEndian(b, at + 8 + length, 4)) return "chunk CRC wrong";
-        if (first && type != "IHDR") return "IHDR not first";
-        first = false;
-        sawData = sawData || type == "IDAT";
-        at += 12 + length;
-        if (type == "IEND") {
-            if (!sawData) return "no picture data";
-            return at == b.size() ? nullptr : "data after IEND";
-        }
-    }
-}
 
 // ---- JPEG through libjpeg, whose own header read gives the size of the frame it will decode.
 
@@ -131,17 +87,6 @@ bool RunJpegDecode(JpegDecode& d, std::string_view bytes, int maxSide, bool head
         JSAMPROW row = static_cast<JSAMPROW>(d.surface->pixels) + d.cinfo.output_scanline * d.surface->pitch;
         jpeg_read_scanlines(&d.cinfo, &row, 1);
     }
-    return true;
-}
-
-bool ReadJpegSize(std::string_view bytes, int& width, int& height) {
-    JpegDecode d;
-    std::string why;
-    bool ok = RunJpegDecode(d, bytes, 0, true, why);
-    jpeg_destroy_decompress(&d.cinfo);
-    if (!ok || d.cinfo.image_width == 0 || d.cinfo.image_height == 0) return false;
-    width = static_cast<int>(d.cinfo.image_width);
-    height = static_cast<int>(d.cinfo.image_height);
     return true;
 }
 
@@ -222,39 +167,14 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& why) {
 
 }  // namespace
 
-PictureFormat SniffPictureFormat(std::string_view b) {
-    if (b.size() >= 8 && b.substr(0, 8) == PNG_SIGNATURE) return PictureFormat::Png;
-    if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return PictureFormat::Jpeg;
-    return PictureFormat::Unknown;
-}
-
-bool ReadPictureSize(std::string_view bytes, int& width, int& height) {
-    switch (SniffPictureFormat(bytes)) {
-        case PictureFormat::Png:
-            return ReadPngSize(bytes, width, height);
-        case PictureFormat::Jpeg:
-            return ReadJpegSize(bytes, width, height);
-        case PictureFormat::Unknown:
-            break;
-    }
-    return false;
-}
-
 SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error) {
     std::string why;
     auto fail = [error](std::string reason) -> SDL_Surface* {
         if (error) *error = std::move(reason);
         return nullptr;
     };
-    PictureFormat format = SniffPictureFormat(bytes);
-    if (format == PictureFormat::Unknown) return fail("not a PNG or JPEG picture");
-    int w = 0, h = 0;
-    if (!ReadPictureSize(bytes, w, h)) return fail("picture header unreadable");
-    if (w > maxSide || h > maxSide) return fail("picture too large");
-    if (format == PictureFormat::Png) {
-        if (const char* fault = PngStructureFault(bytes))
-            return fail(std::string("picture not decodable: ") + fault);
-    }
+    if (std::string refusal = PictureRefusal(bytes, maxSide); !refusal.empty()) return fail(std::move(refusal));
+    const PictureFormat format = SniffPictureFormat(bytes);
     SDL_Surface* decoded =
         format == PictureFormat::Png ? DecodePng(bytes, why) : DecodeJpeg(bytes, maxSide, why);
     if (!decoded) return fail(why == "too large" ? "picture too large" : "picture not decodable: " + why);

@@ -6,19 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/picture_header.hpp"
+
 namespace platform {
 
-enum class PictureFormat { Unknown, Png, Jpeg };
-
-// Tells the format from the first bytes; anything but PNG or JPEG is Unknown.
-PictureFormat SniffPictureFormat(std::string_view bytes);
-
-// Width and height from the header, without decoding; false when the header cannot be read.
-bool ReadPictureSize(std::string_view bytes, int& width, int& height);
-
 // Decodes a PNG or JPEG picture into a new ARGB8888 surface (the caller frees it). Returns nullptr for
-// other formats, damaged data, or a picture wider or taller than maxSide pixels (checked before
-// decoding, so a small file cannot make a huge surface).
+// what PictureRefusal refuses (checked before decoding) and for damaged data.
 SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error = nullptr);
 
 }  // namespace platform

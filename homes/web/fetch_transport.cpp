@@ -4,7 +4,8 @@
 // redirects, is not. The size limits are those of the desktop and hold while the body arrives: a
 // transfer is aborted from its progress event as soon as it passes its limit, and the body is copied
 // into the program's memory only once it is whole and within it, so an endless answer never grows that
-// memory. A page has no threads: pictures are decoded at once, in the frame that receives them.
+// memory. Pictures are checked here (format, size, layout) and decoded by the browser off the main
+// thread (library_pictures.js); the node runner, which has no such decoder, decodes them at once.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -12,8 +13,11 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "platform/picture_codec.hpp"
+#include "homes/web/picture_fallback.hpp"
+#include "platform/picture_header.hpp"
 #include "platform/web_transport.hpp"
 
 namespace platform {
@@ -33,9 +37,33 @@ void qv_transfer_copy_headers(int id, char* into, std::size_t size);
 double qv_transfer_body_length(int id);
 void qv_transfer_copy_body(int id, char* into, double length);
 void qv_transfer_close(int id);
+int qv_picture_decoder_available();
+int qv_picture_decode_start(const char* bytes, double length);
+int qv_picture_decode_state(int id);
+int qv_picture_width(int id);
+int qv_picture_height(int id);
+void qv_picture_copy(int id, void* into);
+void qv_picture_close(int id);
 }
 
 enum TransferState { Running = 0, Ended = 1, OverLimit = 2 };
+enum DecodeState { Decoding = 0, Decoded = 1, Undecodable = 2 };
+
+// The browser's straight-alpha RGBA pixels as a new ARGB8888 surface, or nullptr.
+SDL_Surface* CopyDecoded(int decode) {
+    const int width = qv_picture_width(decode), height = qv_picture_height(decode);
+    SDL_Surface* rgba = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!rgba) return nullptr;
+    if (rgba->pitch == width * 4) {
+        qv_picture_copy(decode, rgba->pixels);
+    } else {
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(rgba, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(rgba);
+    return argb;
+}
 
 bool IsHttps(const std::string& url) {
     return url.rfind("https://", 0) == 0;
@@ -53,15 +81,22 @@ class WebTransport::Home final : public WebTransport {
     void Poll() override;
     // A page cannot wait for the network: the answers come between frames.
     void PollWaiting(int) override { Poll(); }
-    std::size_t ActiveCount() const override { return _active.size(); }
+    std::size_t ActiveCount() const override { return _active.size() + _decoding.size(); }
 
   private:
+    struct PictureDecode {
+        std::shared_ptr<WebRequest> request;
+        int width = 0, height = 0;  // the header's, which the decoded picture must have
+    };
     void Complete(int transfer);
+    void PollDecodes();
+    void FinishDecode(int decode, PictureDecode& job);
     static std::optional<std::string> ContentTypeOf(int transfer);
     void Remove(int transfer);
 
     const WebRequests::Options& _options;
     std::unordered_map<int, std::shared_ptr<WebRequest>> _active;
+    std::unordered_map<int, PictureDecode> _decoding;
 };
 
 std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& options) {
@@ -69,6 +104,10 @@ std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& opt
 }
 
 WebTransport::Home::~Home() {
+    for (auto& [decode, job] : _decoding) {
+        job.request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        qv_picture_close(decode);
+    }
     while (!_active.empty()) {
         auto it = _active.begin();
         it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
@@ -124,6 +163,7 @@ std::optional<std::string> WebTransport::Home::ContentTypeOf(int transfer) {
 }
 
 void WebTransport::Home::Poll() {
+    PollDecodes();
     for (auto it = _active.begin(); it != _active.end();) {
         const int transfer = it->first;
         const bool orphan = it->second.use_count() == 1;
@@ -167,12 +207,50 @@ void WebTransport::Home::Complete(int transfer) {
 }
 
 void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
-    std::string error;
-    request->_picture = platform::DecodePicture(request->_body, _options.maxPictureSide, &error);
-    if (request->_picture)
+    std::string error = PictureRefusal(request->_body, _options.maxPictureSide);
+    if (error.empty() && !qv_picture_decoder_available())
+        request->_picture = DecodePictureWithoutBrowser(request->_body, _options.maxPictureSide, error);
+    if (request->_picture) {
         request->Finish(WebResult::Success, {});
-    else
+    } else if (!error.empty()) {
         request->Finish(WebResult::DataProcessingError, error, "picture refused");
+    } else {
+        PictureDecode job{request};
+        ReadPictureSize(request->_body, job.width, job.height);
+        _decoding.emplace(qv_picture_decode_start(request->_body.data(), double(request->_body.size())), job);
+    }
+}
+
+// The ended decodes leave the table before their requests finish: a request's listeners may start
+// another decode.
+void WebTransport::Home::PollDecodes() {
+    std::vector<std::pair<int, PictureDecode>> ended;
+    for (auto it = _decoding.begin(); it != _decoding.end();) {
+        const bool orphan = it->second.request.use_count() == 1;
+        if (!orphan && qv_picture_decode_state(it->first) == Decoding) {
+            ++it;
+            continue;
+        }
+        ended.emplace_back(it->first, std::move(it->second));
+        it = _decoding.erase(it);
+    }
+    for (auto& [decode, job] : ended) {
+        if (job.request.use_count() > 1) FinishDecode(decode, job);
+        qv_picture_close(decode);
+    }
+}
+
+void WebTransport::Home::FinishDecode(int decode, PictureDecode& job) {
+    const std::shared_ptr<WebRequest>& request = job.request;
+    if (qv_picture_decode_state(decode) != Decoded)
+        request->Finish(WebResult::DataProcessingError, "picture not decodable", "picture refused");
+    else if (qv_picture_width(decode) != job.width || qv_picture_height(decode) != job.height)
+        request->Finish(WebResult::DataProcessingError, "picture not decodable: its size is not its header's",
+                        "picture refused");
+    else if (!(request->_picture = CopyDecoded(decode)))
+        request->Finish(WebResult::DataProcessingError, "picture not decodable: out of memory", "picture refused");
+    else
+        request->Finish(WebResult::Success, {});
 }
 
 void WebTransport::Home::Remove(int transfer) {
