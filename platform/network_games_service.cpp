@@ -55,6 +55,16 @@ bool Flag(const json& object, const char* key, bool fallback) {
     return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+// Where the server's verified play of the account stands, when the answer says.
+std::optional<PlayPoint> VerifiedPoint(const json& object) {
+    const auto spins = object.find("verifiedSpins");
+    const auto credit = object.find("verifiedCredit");
+    if (spins == object.end() || credit == object.end() || !spins->is_number_integer() ||
+        !credit->is_number_integer())
+        return std::nullopt;
+    return PlayPoint{spins->get<std::int64_t>(), credit->get<std::int64_t>()};
+}
+
 std::vector<BoardRow> Rows(const json& object, const char* key) {
     std::vector<BoardRow> rows;
     auto it = object.find(key);
@@ -257,7 +267,7 @@ void NetworkGamesService::ReadMe(std::function<void(SignInStatus)> onResult) {
         if (answer.ok()) {
             _name = Text(answer.body, "name");
             _verified = Flag(answer.body, "consistent", true);
-            _outbox->FollowAccount(Integer(answer.body, "nextSeq", 1));
+            _outbox->FollowAccount(Integer(answer.body, "nextSeq", 1), VerifiedPoint(answer.body));
             _followed = true;
             _connection = GamesConnection::Online;
             _retryDelay = 0;
@@ -316,12 +326,13 @@ void NetworkGamesService::OnEventsAnswer(const Answer& answer) {
         // Numbered otherwise than the server holds the account (a store rolled back, or taken from
         // another device): numbered on from what it holds.
         engine::LogWarning("The games server holds other play under these numbers: " + answer.Why());
-        _outbox->FollowAccount(Integer(answer.body, "nextSeq"));
+        _outbox->FollowAccount(Integer(answer.body, "nextSeq"), VerifiedPoint(answer.body));
         return SendEvents();
     }
     if (answer.status == 422 && answer.body.contains("seq")) {
         // Refused for good (the play does not follow from what the server verified): the account's
-        // board entry stops counting, and the rest is judged after it.
+        // board entry stops counting until the start that takes the refused event's place verifies,
+        // and the rest is judged from it.
         engine::LogWarning("The games server refused a booked play: " + answer.Why());
         _verified = false;
         _outbox->DropRefused(Integer(answer.body, "seq"));

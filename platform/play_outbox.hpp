@@ -3,10 +3,16 @@
 // protected store, written in the same save as the spin or reward it adds to, so that a save keeps
 // both or neither: an event is sent exactly once, however the game ends. An event keeps its number and
 // its content until the server has it, so a batch sent again after a lost answer is the same batch.
+//
+// What the server judges an event from is the state the events before it left (the last spin's
+// number and the credit). Where the device's play does not follow from that (play from before the
+// outbox was kept, an account that holds other play, an event the server refused), a start goes
+// first: the device's own state, which the server takes unranked and goes on verifying from.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +22,21 @@ namespace platform {
 
 class ProtectedRecords;
 
+// Where play stands between two events: the last spin's number and the credit.
+struct PlayPoint {
+    std::int64_t spins = 0;
+    std::int64_t credit = 0;
+    bool operator==(const PlayPoint&) const = default;
+};
+
 class PlayOutbox {
   public:
     static constexpr const char* RECORD_KEY = "GamesOutbox";
 
     explicit PlayOutbox(ProtectedRecords& records);
 
-    // Numbers the event and keeps it, written with the store's next save. Returns its number.
+    // Numbers the event and keeps it, written with the store's next save, after a start when it does
+    // not follow from the event before it. Returns its number.
     std::int64_t Add(const PlayEvent& event);
 
     // The next `limit` events as the body of a batch: {"events": [...]}; empty text when none wait.
@@ -35,11 +49,13 @@ class PlayOutbox {
 
     // The server holds every event numbered below nextSeq: those leave.
     void TakenBelow(std::int64_t nextSeq);
-    // Brings the outbox in line with the account's next number at sign-in: what the server holds
-    // leaves, and the rest are numbered on from it (a store taken from another device, or rolled back
-    // to an older save, may have been numbered otherwise).
-    void FollowAccount(std::int64_t accountNextSeq);
-    // The server refused this event for good: it leaves, and those after it close the gap.
+    // Brings the outbox in line with the account at sign-in (its next number, and where its verified
+    // play stands when known): what the server holds leaves, the rest are numbered on from it (a store
+    // taken from another device, or rolled back to an older save, may have been numbered otherwise),
+    // and a start goes first when they do not follow from the account's play.
+    void FollowAccount(std::int64_t accountNextSeq, std::optional<PlayPoint> account = std::nullopt);
+    // The server refused this event for good: a start of the state it left the device in takes its
+    // place, so that what follows it is judged from there (a refused start simply leaves).
     void DropRefused(std::int64_t seq);
 
     // The event's wire form (without its number).
@@ -57,6 +73,9 @@ class PlayOutbox {
     ProtectedRecords& _records;
     std::vector<Entry> _events;
     std::int64_t _nextSeq = 1;
+    // Where the last event added leaves play, or the account's play when none waits; nothing before the
+    // outbox has seen either.
+    std::optional<PlayPoint> _last;
 };
 
 }  // namespace platform

@@ -16,7 +16,7 @@ PlayEvent ReadPlayEvent(const nlohmann::json& value) {
     if (!value.is_object()) throw Refusal(400, "bad-field", "each event must be an object");
     const auto kind = value.find("kind");
     if (kind == value.end() || !kind->is_string())
-        throw Refusal(400, "bad-field", "'kind' must be \"spin\" or \"reward\"");
+        throw Refusal(400, "bad-field", "'kind' must be \"spin\", \"reward\" or \"start\"");
     PlayEvent event;
     if (*kind == "spin") {
         const JsonFields fields(value,
@@ -45,8 +45,16 @@ PlayEvent ReadPlayEvent(const nlohmann::json& value) {
         event.seq = fields.Whole("seq", 1, MAX_SAFE_WHOLE);
         event.credit = fields.Whole("credit", -MAX_SAFE_WHOLE, MAX_SAFE_WHOLE);
         event.time = fields.Whole("time", 0, MAX_SAFE_WHOLE);
+    } else if (*kind == "start") {
+        const JsonFields fields(value, {"seq", "kind", "number", "credit", "time"});
+        event.kind = PlayEvent::Kind::Start;
+        event.number = fields.Whole("number", 0, MAX_SAFE_WHOLE);
+        event.hasNumber = true;
+        event.seq = fields.Whole("seq", 1, MAX_SAFE_WHOLE);
+        event.credit = fields.Whole("credit", -MAX_SAFE_WHOLE, MAX_SAFE_WHOLE);
+        event.time = fields.Whole("time", 0, MAX_SAFE_WHOLE);
     } else {
-        throw Refusal(400, "bad-field", "'kind' must be \"spin\" or \"reward\"");
+        throw Refusal(400, "bad-field", "'kind' must be \"spin\", \"reward\" or \"start\"");
     }
     return event;
 }
@@ -60,6 +68,9 @@ std::string CanonicalText(const PlayEvent& event) {
         out["bet"] = event.bet;
         out["stops"] = event.stops;
         out["win"] = event.win;
+    } else if (event.kind == PlayEvent::Kind::Start) {
+        out["kind"] = "start";
+        out["number"] = event.number;
     } else {
         out["kind"] = "reward";
         out["source"] = event.source;

@@ -1,4 +1,7 @@
-// One booked credit change as a device reports it: a spin or a reward, numbered by the device's outbox.
+// One booked credit change as a device reports it: a spin or a reward, numbered by the device's outbox;
+// or a start, the device's own state (its last spin's number and its credit) that play goes on from
+// where what the server holds cannot lead to it (play from before the device signed in, or play its
+// outbox had no room for). A start is taken unchecked and moves nothing on the boards.
 #pragma once
 
 #include <array>
@@ -10,10 +13,10 @@
 namespace games {
 
 struct PlayEvent {
-    enum class Kind { Spin, Reward };
+    enum class Kind { Spin, Reward, Start };
     std::int64_t seq = 0;
     Kind kind = Kind::Spin;
-    std::int64_t number = 0;  // a spin's number; for a reward, the last spin before it (when sent)
+    std::int64_t number = 0;  // a spin's number; for a reward or a start, the last spin before it
     bool hasNumber = false;
     int lines = 0;
     int bet = 0;

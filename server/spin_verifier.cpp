@@ -26,8 +26,9 @@ Verdict SpinVerifier::Check(const VerifiedState& before, const PlayEvent& event,
         return Refused("time-ahead", "booked too far in the future");
     if (event.time < context.createdMs - CLOCK_BEHIND_MS)
         return Refused("time-before-account", "booked long before the account was made");
-    Verdict verdict = event.kind == PlayEvent::Kind::Spin ? CheckSpin(before, event, context)
-                                                          : CheckReward(before, event, context);
+    Verdict verdict = event.kind == PlayEvent::Kind::Spin    ? CheckSpin(before, event, context)
+                      : event.kind == PlayEvent::Kind::Start ? CheckStart(before, event)
+                                                             : CheckReward(before, event, context);
     if (verdict.ok) {
         verdict.after.nextSeq = before.nextSeq + 1;
         verdict.after.lastEventMs = event.time;
@@ -115,6 +116,16 @@ Verdict SpinVerifier::CheckReward(const VerifiedState& before, const PlayEvent& 
     verdict.after = before;
     verdict.after.credit = event.credit;
     verdict.after.*(rule->last) = event.time;
+    return verdict;
+}
+
+Verdict SpinVerifier::CheckStart(const VerifiedState& before, const PlayEvent& event) {
+    if (event.credit < 0) return Refused("negative", "a credit below zero");
+    Verdict verdict;
+    verdict.ok = true;
+    verdict.after = before;
+    verdict.after.spins = event.number;
+    verdict.after.credit = event.credit;
     return verdict;
 }
 

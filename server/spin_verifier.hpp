@@ -2,6 +2,8 @@
 // re-derived from the stops, the stops possible on the strips, the spin numbers contiguous, the bet
 // one the game allows and within the credit, the credit after it right, rewards of the game's sizes no
 // sooner than their timers, spins no faster than the machine can spin, and times that only go forward.
+// A start is the device's word for its own state: taken as the state the next event is judged from,
+// with the winnings, the timers and the last spin's time left as verified (nothing of it is ranked).
 #pragma once
 
 #include <array>
@@ -44,6 +46,7 @@ class SpinVerifier {
     static Verdict CheckSpin(const VerifiedState& before, const PlayEvent& event, const SpinContext& context);
     static Verdict CheckReward(const VerifiedState& before, const PlayEvent& event,
                                const SpinContext& context);
+    static Verdict CheckStart(const VerifiedState& before, const PlayEvent& event);
 };
 
 }  // namespace games

@@ -45,13 +45,16 @@ class Device {
     // What the runs wrote to standard error, verbose.
     std::string Log() const { return program::ReadAll(_work.path / "stderr.txt"); }
 
-    // Starts the game (again) on the device's folder.
-    void Start() {
-        _game = std::make_unique<program::LiveProgram>(std::vector<std::string>{
-            program::PATH, "--headless", "--script", "-", "--data-dir", data().string(), "--seed",
-            std::to_string(_seed), "--games-url", _address, "--ca-file",
-            testing_support::TestCertificates::Get().caCert, "--cross-url", program::LOOPBACK_CROSS_URL, "-v"},
-            std::vector<std::string>{}, _work.path / "stderr.txt");
+    // Starts the game (again) on the device's folder; without the service, as a build that had none.
+    void Start(bool withService = true) {
+        std::vector<std::string> arguments{program::PATH, "--headless", "--script", "-", "--data-dir",
+                                           data().string(), "--seed", std::to_string(_seed), "--cross-url",
+                                           program::LOOPBACK_CROSS_URL, "-v"};
+        if (withService)
+            arguments.insert(arguments.end(), {"--games-url", _address, "--ca-file",
+                                               testing_support::TestCertificates::Get().caCert});
+        _game = std::make_unique<program::LiveProgram>(arguments, std::vector<std::string>{},
+                                                       _work.path / "stderr.txt");
     }
     // Runs the lines, then returns the state they leave.
     std::string Play(const std::string& script) {
@@ -171,8 +174,8 @@ TEST_F(GamesClientTest, TwoGamesSeeEachOtherOnTheBoardWithTheirRanks) {
 }
 
 // A cheater knows the store's key and salt (they are public build settings): the credit and the total
-// winnings are set to 99,999,999 in the file, and the game plays on with them. Nothing of it may reach
-// the board.
+// winnings are set to 99,999,999 in the file, and the game plays on with them. The game says so with a
+// start, which the server takes unranked: the board shows only the winnings of spins it verified.
 TEST_F(GamesClientTest, AStoreEditedTo99999999CreditsNeverReachesTheBoard) {
     Device cheater(server, 21), honest(server, 15);
     honest.Start();
@@ -191,24 +194,55 @@ TEST_F(GamesClientTest, AStoreEditedTo99999999CreditsNeverReachesTheBoard) {
         SecurityPlayerPrefs::SetLong("WinAll", 99999999);
         ASSERT_TRUE(store.Save());
     }
+    // (A headless clock is the start's plus the frames': the restart's is put past the first run's, as
+    // a real clock would be.)
     cheater.Start();
-    const std::string after = cheater.Play(std::string(START) + Spins(3) + "wait 30\nsettle\n");
+    const std::string after =
+        cheater.Play(std::string(START) + "clock +600\n" + Spins(3) + "wait 30\nsettle\n");
     EXPECT_GE(Number(after, "_credit"), 99999990) << "the game itself plays with the edited store";
-    EXPECT_EQ(Verified(after), false) << after;
-    EXPECT_EQ(Waiting(after), 0) << "refused play is not sent again and again: " << after;
+    EXPECT_EQ(Waiting(after), 0) << after;
     cheater.Quit();
+    const long verifiedWins = Number(before, "wins") + Number(after, "wins") - 99999999;
 
     GamesClient client(server.Address(), cheater.data());
     ASSERT_TRUE(client.SignIn());
     auto board = client.Board();
     ASSERT_TRUE(board.ok()) << board.error();
-    EXPECT_FALSE(board->playerVerified);
+    ASSERT_EQ(board->top.size(), 2u);
     for (const BoardRow& row : board->top) {
         EXPECT_LT(row.score, 99999999) << row.name;
-        EXPECT_FALSE(row.isPlayer) << "an account whose play did not verify is not ranked";
+        EXPECT_EQ(row.score, row.isPlayer ? verifiedWins : honestWins) << row.name;
     }
-    ASSERT_FALSE(board->top.empty());
-    EXPECT_EQ(board->top[0].score, honestWins);
+}
+
+// A player who played before the game had the service (an older build, or runs without a games
+// address) signs in with a credit and a spin count a new account does not have: that play is taken
+// unranked, and every spin after it is verified and counts.
+TEST_F(GamesClientTest, PlayFromBeforeTheFirstSignInIsTakenUnrankedAndTheSpinsAfterItCount) {
+    Device device(server, 61);
+    device.Start(false);
+    const std::string unseen = device.Play(std::string(START) + Spins(6));
+    EXPECT_EQ(Connection(unseen), "local") << unseen;
+    device.Quit();
+
+    device.Start();
+    const std::string after = device.Play(std::string(START) + Spins(6) + "settle\n");
+    EXPECT_EQ(Connection(after), "online") << after;
+    EXPECT_EQ(Waiting(after), 0) << after;
+    EXPECT_EQ(Verified(after), true) << after;
+    EXPECT_EQ(Number(after, "_spinCount"), 12) << after;
+    device.Quit();
+    const long verifiedWins = Number(after, "wins") - Number(unseen, "wins");
+    ASSERT_GT(verifiedWins, 0) << "this run's seed should win in its six signed-in spins";
+
+    GamesClient client(server.Address(), device.data());
+    ASSERT_TRUE(client.SignIn());
+    auto board = client.Board();
+    ASSERT_TRUE(board.ok()) << board.error();
+    const BoardRow* mine = PlayersRow(*board);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->score, verifiedWins);
+    EXPECT_TRUE(board->playerVerified);
 }
 
 // The player moves to a new device with a transfer code: the new device goes on from the account's

@@ -1,114 +1,270 @@
-// The outbox of booked play: kept in its record so that a second start sends the very same batch, and
+// The outbox of booked play: kept in its record so that a second start sends the very same batch,
 // numbered on from what the server holds when the two disagree (a store rolled back or taken from
-// another device, an event refused for good), never leaving a gap or reusing a number.
+// another device, an event refused for good), never leaving a gap or reusing a number, and a start
+// put first wherever the device's play does not follow from what the server will judge it from.
+#include "platform/play_outbox.hpp"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "platform/play_outbox.hpp"
 #include "platform/protected_records.hpp"
 
 namespace {
 
 using platform::PlayEvent;
 using platform::PlayOutbox;
+using platform::PlayPoint;
 
-PlayEvent Reward(std::int64_t amount) {
-    PlayEvent event;
-    event.kind = PlayEvent::Kind::Reward;
-    event.rewardSource = "video";
-    event.amount = amount;
-    event.creditAfter = 300 + amount;
-    return event;
-}
+constexpr PlayPoint NEW_PLAYER{0, 300};
 
-// The numbers and the amounts (which say which event it is) of the waiting batch.
-std::vector<std::pair<std::int64_t, std::int64_t>> Waiting(const PlayOutbox& outbox) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+// A device booking play from a point, each event following from the one before.
+class Booking {
+  public:
+    explicit Booking(PlayPoint from) : _at(from) {}
+
+    // A spin on five lines that pays `win`.
+    PlayEvent Spin(std::int64_t win) {
+        PlayEvent event;
+        event.number = ++_at.spins;
+        event.lines = 5;
+        event.bet = 1;
+        event.stops = {4, 11, 20};
+        event.win = win;
+        _at.credit += win - 5;
+        event.creditAfter = _at.credit;
+        event.timeMs = _timeMs += 1000;
+        return event;
+    }
+    PlayEvent Reward(std::int64_t amount) {
+        PlayEvent event;
+        event.kind = PlayEvent::Kind::Reward;
+        event.number = _at.spins;
+        event.rewardSource = "video";
+        event.amount = amount;
+        _at.credit += amount;
+        event.creditAfter = _at.credit;
+        event.timeMs = _timeMs += 1000;
+        return event;
+    }
+    PlayPoint at() const { return _at; }
+
+  private:
+    PlayPoint _at;
+    std::int64_t _timeMs = 1798000000000;
+};
+
+// Each waiting event as "seq kind number credit".
+std::vector<std::string> Waiting(const PlayOutbox& outbox) {
+    std::vector<std::string> out;
     if (outbox.empty()) return out;
     const nlohmann::json batch = nlohmann::json::parse(outbox.Batch(1000));
     for (const auto& event : batch["events"])
-        out.emplace_back(event["seq"].get<std::int64_t>(), event["amount"].get<std::int64_t>());
+        out.push_back(std::to_string(event["seq"].get<std::int64_t>()) + " " +
+                      event["kind"].get<std::string>() + " " +
+                      std::to_string(event["number"].get<std::int64_t>()) + " " +
+                      std::to_string(event["credit"].get<std::int64_t>()));
     return out;
 }
 
 TEST(PlayOutboxTest, ASecondStartSendsTheSameBatchWithTheSameNumbers) {
     platform::MemoryProtectedRecords records;
     PlayOutbox first(records);
-    PlayEvent spin;
-    spin.number = 1;
-    spin.lines = 5;
-    spin.bet = 1;
-    spin.stops = {4, 11, 20};
-    spin.win = 10;
-    spin.creditAfter = 305;
-    spin.timeMs = 1798000000000;
-    EXPECT_EQ(first.Add(spin), 1);
-    EXPECT_EQ(first.Add(Reward(25)), 2);
+    first.FollowAccount(1, NEW_PLAYER);
+    Booking booking(NEW_PLAYER);
+    EXPECT_EQ(first.Add(booking.Spin(10)), 1);
+    EXPECT_EQ(first.Add(booking.Reward(25)), 2);
     const std::string batch = first.Batch(200);
-    EXPECT_EQ(nlohmann::json::parse(batch),
-              nlohmann::json::parse(R"({"events":[
-                  {"seq":1,"kind":"spin","number":1,"lines":5,"bet":1,"stops":[4,11,20],"win":10,"credit":305,"time":1798000000000},
-                  {"seq":2,"kind":"reward","source":"video","amount":25,"credit":325,"time":0}]})"));
+    EXPECT_EQ(nlohmann::json::parse(batch), nlohmann::json::parse(R"({"events":[
+                  {"seq":1,"kind":"spin","number":1,"lines":5,"bet":1,"stops":[4,11,20],"win":10,"credit":305,"time":1798000001000},
+                  {"seq":2,"kind":"reward","source":"video","amount":25,"number":1,"credit":330,"time":1798000002000}]})"));
 
     PlayOutbox again(records);
     EXPECT_EQ(again.Batch(200), batch);
     EXPECT_EQ(again.Batch(1), first.Batch(1));
     again.TakenBelow(2);
     EXPECT_EQ(PlayOutbox(records).firstSeq(), 2);
-    EXPECT_EQ(PlayOutbox(records).Add(Reward(1)), 3);
+    PlayOutbox third(records);
+    EXPECT_EQ(third.Add(booking.Reward(1)), 3) << "it follows on from the kept events, no start between";
 }
 
 TEST(PlayOutboxTest, FollowsTheAccountsNumbersAtSignIn) {
     struct Case {
         const char* what;
-        int booked;              // events 1..booked, amounts 1..booked
-        std::int64_t takenBelow;  // the device already knew the server had these
-        std::int64_t account;    // the account's next number at sign-in
-        std::vector<std::pair<std::int64_t, std::int64_t>> waiting;
+        int booked;                         // events 1..booked
+        std::int64_t takenBelow;            // the device already knew the server had these
+        std::int64_t account;               // the account's next number at sign-in
+        std::vector<std::int64_t> waiting;  // the credits of the waiting events, numbered from `next - size`
         std::int64_t next;
     };
     const Case cases[] = {
-        {"the server holds some: they leave", 3, 1, 3, {{3, 3}}, 4},
+        {"the server holds some: they leave", 3, 1, 3, {306}, 4},
         {"the server holds all and more: none wait", 3, 1, 9, {}, 9},
         {"an empty outbox takes the account's number", 0, 1, 7, {}, 7},
-        {"a store rolled back: numbered on from the account", 3, 2, 1, {{1, 2}, {2, 3}}, 3},
+        {"a store rolled back: numbered on from the account", 3, 2, 1, {303, 306}, 3},
         {"a store taken from a device that sent more", 4, 3, 6, {}, 6},
-        {"in step: nothing changes", 2, 1, 1, {{1, 1}, {2, 2}}, 3},
+        {"in step: nothing changes", 2, 1, 1, {301, 303}, 3},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::MemoryProtectedRecords records;
         PlayOutbox outbox(records);
-        for (int i = 1; i <= c.booked; ++i) outbox.Add(Reward(i));
+        outbox.FollowAccount(1, NEW_PLAYER);
+        Booking booking(NEW_PLAYER);
+        for (int i = 1; i <= c.booked; ++i) outbox.Add(booking.Reward(i));
         outbox.TakenBelow(c.takenBelow);
         outbox.FollowAccount(c.account);
-        EXPECT_EQ(Waiting(outbox), c.waiting) << c.what;
-        EXPECT_EQ(outbox.nextSeq(), c.next) << c.what;
-        EXPECT_EQ(PlayOutbox(records).Batch(200), outbox.Batch(200)) << c.what << ": kept in the record";
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.waiting.size(); ++i)
+            expected.push_back(std::to_string(c.next - static_cast<std::int64_t>(c.waiting.size() - i)) +
+                               " reward 0 " + std::to_string(c.waiting[i]));
+        EXPECT_EQ(Waiting(outbox), expected);
+        EXPECT_EQ(outbox.nextSeq(), c.next);
+        EXPECT_EQ(PlayOutbox(records).Batch(200), outbox.Batch(200)) << "kept in the record";
     }
 }
 
-TEST(PlayOutboxTest, ARefusedEventLeavesAndThoseAfterItCloseTheGap) {
+// Play the server cannot lead to gets a start of the device's own state first; play that follows
+// from what went before goes as it is.
+TEST(PlayOutboxTest, AStartGoesFirstWhereThePlayDoesNotFollow) {
     struct Case {
-        std::int64_t refused;
-        std::vector<std::pair<std::int64_t, std::int64_t>> waiting;
+        const char* what;
+        std::function<void(PlayOutbox&)> book;
+        std::vector<std::string> waiting;
     };
     const Case cases[] = {
-        {4, {{4, 2}, {5, 3}}},  // the first waiting one
-        {5, {{4, 1}, {5, 3}}},  // one in the middle
-        {6, {{4, 1}, {5, 2}}},  // the last
-        {9, {{4, 1}, {5, 2}, {6, 3}}},  // none of ours: nothing changes
+        {"a new player signed in: no start",
+         [](PlayOutbox& o) {
+             o.FollowAccount(1, NEW_PLAYER);
+             Booking b(NEW_PLAYER);
+             o.Add(b.Spin(0));
+         },
+         {"1 spin 1 295"}},
+        {"played before the outbox was kept, then signed in",
+         [](PlayOutbox& o) {
+             o.FollowAccount(1, NEW_PLAYER);
+             Booking b({40, 512});
+             o.Add(b.Spin(0));
+             o.Add(b.Spin(20));
+         },
+         {"1 start 40 512", "2 spin 41 507", "3 spin 42 522"}},
+        {"played before the outbox was kept, signed in after booking more",
+         [](PlayOutbox& o) {
+             Booking b({40, 512});
+             o.Add(b.Reward(25));
+             o.Add(b.Spin(0));
+             o.FollowAccount(1, NEW_PLAYER);
+         },
+         {"1 start 40 512", "2 reward 40 537", "3 spin 41 532"}},
+        {"booked before the first sign-in as a new player: no start",
+         [](PlayOutbox& o) {
+             Booking b(NEW_PLAYER);
+             o.Add(b.Spin(0));
+             o.FollowAccount(1, NEW_PLAYER);
+         },
+         {"1 spin 1 295"}},
+        {"booked offline, then the server knows the device no more: a new account",
+         [](PlayOutbox& o) {
+             Booking b({3, 280});
+             o.FollowAccount(4, b.at());
+             o.Add(b.Spin(0));
+             o.Add(b.Spin(0));
+             o.FollowAccount(1, NEW_PLAYER);
+         },
+         {"1 start 3 280", "2 spin 4 275", "3 spin 5 270"}},
+        {"booked offline while the account went on elsewhere under the same numbers",
+         [](PlayOutbox& o) {
+             Booking b({3, 280});
+             o.FollowAccount(4, b.at());
+             o.Add(b.Spin(0));
+             o.FollowAccount(9, PlayPoint{8, 330});
+             o.Add(b.Spin(0));
+         },
+         {"9 start 4 275", "10 spin 5 270"}},
+        {"in step with the account: nothing added",
+         [](PlayOutbox& o) {
+             Booking b({3, 280});
+             o.FollowAccount(5, b.at());
+             o.Add(b.Spin(0));
+             o.FollowAccount(5, PlayPoint{3, 280});
+         },
+         {"5 spin 4 275"}},
+        {"an account that went on elsewhere, nothing waiting here",
+         [](PlayOutbox& o) {
+             o.FollowAccount(9, PlayPoint{8, 330});
+             Booking b({3, 280});
+             o.Add(b.Spin(0));
+         },
+         {"9 start 3 280", "10 spin 4 275"}},
+        {"the store edited between two spins",
+         [](PlayOutbox& o) {
+             o.FollowAccount(1, NEW_PLAYER);
+             Booking b(NEW_PLAYER);
+             o.Add(b.Spin(0));
+             Booking edited({1, 99999999});
+             o.Add(edited.Spin(0));
+         },
+         {"1 spin 1 295", "2 start 1 99999999", "3 spin 2 99999994"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::MemoryProtectedRecords records;
         PlayOutbox outbox(records);
-        outbox.FollowAccount(4);
-        for (int i = 1; i <= 3; ++i) outbox.Add(Reward(i));
-        outbox.DropRefused(c.refused);
-        EXPECT_EQ(Waiting(outbox), c.waiting) << c.refused;
-        EXPECT_EQ(outbox.nextSeq(), 4 + static_cast<std::int64_t>(c.waiting.size())) << c.refused;
+        c.book(outbox);
+        EXPECT_EQ(Waiting(outbox), c.waiting);
+        EXPECT_EQ(Waiting(PlayOutbox(records)), c.waiting) << "kept in the record";
     }
+}
+
+TEST(PlayOutboxTest, AnOlderRecordWithoutItsLastPointGoesOnFromItsLastEvent) {
+    platform::MemoryProtectedRecords records;
+    records.Set(
+        PlayOutbox::RECORD_KEY,
+        R"({"next":3,"events":[{"seq":2,"kind":"spin","number":7,"lines":5,"bet":1,"stops":[4,11,20],)"
+        R"("win":0,"credit":280,"time":1798000000000}]})");
+    PlayOutbox outbox(records);
+    Booking booking({7, 280});
+    EXPECT_EQ(outbox.Add(booking.Spin(0)), 3);
+    EXPECT_EQ(Waiting(outbox), (std::vector<std::string>{"2 spin 7 280", "3 spin 8 275"}));
+}
+
+TEST(PlayOutboxTest, ARefusedEventGivesWayToTheStateItLeftAndARefusedStartLeaves) {
+    struct Case {
+        std::int64_t refused;
+        std::vector<std::string> waiting;
+    };
+    const Case cases[] = {
+        {4, {"4 start 41 507", "5 spin 42 522", "6 reward 42 547"}},  // the first waiting one
+        {5, {"4 spin 41 507", "5 start 42 522", "6 reward 42 547"}},  // one in the middle
+        {6, {"4 spin 41 507", "5 spin 42 522", "6 start 42 547"}},    // the last
+        {9, {"4 spin 41 507", "5 spin 42 522", "6 reward 42 547"}},   // none of ours: nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        platform::MemoryProtectedRecords records;
+        PlayOutbox outbox(records);
+        Booking booking({40, 512});
+        outbox.FollowAccount(4, booking.at());
+        outbox.Add(booking.Spin(0));
+        outbox.Add(booking.Spin(20));
+        outbox.Add(booking.Reward(25));
+        outbox.DropRefused(c.refused);
+        EXPECT_EQ(Waiting(outbox), c.waiting);
+        EXPECT_EQ(outbox.nextSeq(), 7);
+    }
+
+    platform::MemoryProtectedRecords records;
+    PlayOutbox outbox(records);
+    Booking booking({40, 512});
+    outbox.FollowAccount(1, NEW_PLAYER);
+    outbox.Add(booking.Spin(0));
+    outbox.Add(booking.Spin(20));
+    outbox.DropRefused(1);
+    EXPECT_EQ(Waiting(outbox), (std::vector<std::string>{"1 spin 41 507", "2 spin 42 522"}))
+        << "a refused start leaves, and those after it close the gap";
+    EXPECT_EQ(outbox.nextSeq(), 3);
 }
 
 }  // namespace

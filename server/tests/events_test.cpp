@@ -265,6 +265,101 @@ TEST_P(EventsTest, TheFirstRewardsWaitForTheirTimersFromTheAccountsStart) {
     }
 }
 
+// Play the server never saw (before the device's first sign-in, or beyond what its outbox kept) is
+// declared by a start: the server goes on from the device's word for its state, ranks none of it, and
+// verifies every spin after it. The word may be anything a device likes, an edited credit included.
+TEST_P(EventsTest, AStartTakesTheDevicesStateAndRanksOnlyTheSpinsVerifiedAfterIt) {
+    struct Case {
+        const char* name;
+        int verifiedFirst;            // spins the server verified before the device played unseen
+        std::int64_t declaredCredit;  // 0: the credit the unseen play left
+    };
+    const Case cases[] = {
+        {"PlayedBeforeTheFirstSignIn", 0, 0},
+        {"PlayedUnseenAfterVerifiedSpins", 12, 0},
+        {"DeclaresAnEditedCredit", 0, 99999999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HonestPlayer player(21, START_MS);
+        const Device device = Played(player, c.verifiedFirst);
+        const std::int64_t verifiedBefore = player.winAll();
+        const std::int64_t nextSeq = player.nextSeq();
+        for (int i = 0; i < 40; ++i) player.Spin();  // never sent
+        player.Resync(nextSeq, player.spins(), c.declaredCredit ? c.declaredCredit : player.credit(),
+                      player.winAll());
+        json batch = json::array({player.Start()});
+        const std::int64_t unseen = player.winAll();
+        for (int i = 0; i < 10; ++i) batch.push_back(player.Spin());
+        const std::int64_t after = player.winAll() - unseen;
+        ASSERT_GT(after, 0);
+
+        const Answer sent = Send(device, batch);
+        ASSERT_EQ(sent.status, 200) << sent.body;
+        EXPECT_EQ(sent.body["accepted"], 11);
+        const Answer me = Me(device);
+        EXPECT_EQ(me.body["verifiedSpins"], c.verifiedFirst + 50);
+        EXPECT_EQ(me.body["verifiedCredit"], player.credit());
+        EXPECT_EQ(me.body["verifiedWinnings"], verifiedBefore + after);
+        EXPECT_EQ(me.body["consistent"], true);
+        EXPECT_EQ(BoardScore(device), verifiedBefore + after);
+        for (const char* span : {"week", "day"}) EXPECT_EQ(BoardScore(device, span), verifiedBefore + after);
+    }
+}
+
+// A start judged like any event for its number and time, and a way back onto the boards after a
+// refusal (the device goes on from its own state instead of the server's).
+TEST_P(EventsTest, AStartIsNumberedAndTimedLikeAnyEventAndPutsARefusedAccountBack) {
+    struct Case {
+        const char* name;
+        std::function<json(HonestPlayer&)> start;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Honest", [](HonestPlayer& p) { return p.Start(); }, 200, ""},
+        {"NegativeCredit", [](HonestPlayer& p) { return Changed(p.Start(), "credit", -1); }, 422, "negative"},
+        {"TimeBackwards", [](HonestPlayer& p) { return Changed(p.Start(), "time", START_MS - 1); }, 422,
+         "time-backwards"},
+        {"SeqGap",
+         [](HonestPlayer& p) {
+             json e = p.Start();
+             e["seq"] = e["seq"].get<std::int64_t>() + 1;
+             return e;
+         },
+         409, "gap"},
+        {"WithAWin", [](HonestPlayer& p) { return Changed(p.Start(), "win", 1520); }, 400, "unknown-field"},
+        {"WithoutANumber",
+         [](HonestPlayer& p) {
+             json e = p.Start();
+             e.erase("number");
+             return e;
+         },
+         400, "missing-field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HonestPlayer player(8, START_MS);
+        const Device device = Played(player, 5);
+        const std::int64_t verified = player.winAll();
+        json forged = player.Spin();
+        forged["win"] = 1520;
+        forged["credit"] = forged["credit"].get<std::int64_t>() + 1520;
+        ASSERT_EQ(Send(device, json::array({forged})).status, 422);
+        ASSERT_EQ(BoardScore(device), std::nullopt);
+
+        // The device as it stands after the forged spin, which it takes as its own.
+        HonestPlayer resumed = player;
+        resumed.Resync(forged["seq"], forged["number"], forged["credit"], 0);
+        const Answer answer = Send(device, json::array({c.start(resumed)}));
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_EQ(answer.body.value("error", ""), c.reason) << answer.body;
+        EXPECT_EQ(Me(device).body["consistent"], c.status == 200);
+        EXPECT_EQ(BoardScore(device), c.status == 200 ? std::optional(verified) : std::nullopt)
+            << "the forged win is never ranked";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, EventsTest, ::testing::Values(BackEnd::Sqlite, BackEnd::Postgres), BackEndName);
 
 }  // namespace

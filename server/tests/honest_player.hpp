@@ -50,6 +50,12 @@ class HonestPlayer {
                 {"amount", amount}, {"credit", _credit}, {"time", _timeMs}};
     }
 
+    // The device's own state as a start: the point the server judges its next event from, unchecked.
+    nlohmann::json Start() {
+        return {
+            {"seq", _seq++}, {"kind", "start"}, {"number", _spins}, {"credit", _credit}, {"time", _timeMs}};
+    }
+
     // Takes the server's verified state as the device's own, as a device does after a refusal.
     void Resync(std::int64_t nextSeq, std::int64_t spins, std::int64_t credit, std::int64_t winAll) {
         _seq = nextSeq;
