@@ -160,6 +160,42 @@ TEST_P(GlyphAtlasTest, ScalesOtherSizesCloseToSdlTtf) {
     }
 }
 
+// The page's later package brings the larger sizes' bitmaps of a first-package face: a face drawn
+// from another size's bitmaps until then draws from its own once they are there.
+TEST(GlyphAtlasLater, AFaceTakesItsSizesBitmapsOnceTheyArrive) {
+    const std::string file = std::string(QV_RESOURCE_DIR) + "/Fonts/Exo2-Bold.ttf";
+    auto make = [&](std::vector<int> bitmaps) {
+        qv_tools::AtlasRequest request{file, qv_tools::ParseCharacterRanges(CHARACTERS), 30,
+                                       std::move(bitmaps)};
+        std::vector<std::string> warnings;
+        return qv_tools::GlyphAtlasMaker::Make(request, warnings);
+    };
+    auto atlas = std::make_shared<engine::GlyphAtlas>(make({17}));
+    engine::GlyphAtlas later = make({30});
+    bool arrived = false;
+    engine::AtlasFontFace face(atlas, 30, [&] {
+        if (arrived) atlas->AdoptBitmaps(std::move(later));
+    });
+    std::string error;
+    auto ttf = engine::TtfFontFace::Open(file, 30, error);
+    ASSERT_NE(ttf, nullptr) << error;
+    auto identical = [&] {
+        Surface mine{face.Render("WINNER PAID", {255, 255, 255, 255})};
+        Surface theirs{ttf->Render("WINNER PAID", {255, 255, 255, 255})};
+        for (int y = 0; y < mine.s->h; ++y)
+            for (int x = 0; x < mine.s->w; ++x)
+                if (AlphaAt(mine.s, x, y) != AlphaAt(theirs.s, x, y)) return false;
+        return true;
+    };
+    EXPECT_FALSE(identical());  // scaled up from 17 meanwhile
+    arrived = true;
+    EXPECT_TRUE(identical());
+
+    engine::GlyphAtlas otherGlyphs = make({30});
+    otherGlyphs.codePoints.pop_back();
+    EXPECT_FALSE(atlas->AdoptBitmaps(std::move(otherGlyphs)));
+}
+
 INSTANTIATE_TEST_SUITE_P(GameFaces, GlyphAtlasTest,
                          ::testing::Values(Case{"Exo2-Bold.ttf"}, Case{"Exo2-ExtraBold.otf"},
                                            Case{"Titania-Regular.otf"}, Case{"Digital-7MonoA.ttf"},

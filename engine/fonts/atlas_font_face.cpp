@@ -62,8 +62,9 @@ double AreaMean(const std::uint8_t* source, int width, int rows, double x0, doub
 
 }  // namespace
 
-AtlasFontFace::AtlasFontFace(std::shared_ptr<const GlyphAtlas> atlas, int pixels)
-    : _atlas(std::move(atlas)), _pixels(pixels) {
+AtlasFontFace::AtlasFontFace(std::shared_ptr<const GlyphAtlas> atlas, int pixels,
+                             std::function<void()> lookForMore)
+    : _atlas(std::move(atlas)), _pixels(pixels), _lookForMore(std::move(lookForMore)) {
     if (const AtlasSize* exact = _atlas->ExactSize(pixels)) {
         _xScale = exact->xScale;
         _ascent = exact->ascent;
@@ -139,12 +140,22 @@ const std::uint8_t* AtlasFontFace::Coverage(int glyph) const {
     return _scaled[g].data();
 }
 
+void AtlasFontFace::LookForBetterBitmaps() const {
+    if (!_lookForMore || (_source && _source->pixels == _pixels)) return;
+    _lookForMore();
+    const AtlasSize* better = _atlas->BitmapSource(_pixels);
+    if (better == _source) return;
+    _source = better;
+    std::fill(_scaledMade.begin(), _scaledMade.end(), false);
+}
+
 // As SDL2_ttf draws a blended line: the surface starts as the colour, transparent; each glyph's
 // coverage, times the colour's alpha, is OR-ed into the alpha of the pixels it covers.
 SDL_Surface* AtlasFontFace::Render(const std::string& utf8, SDL_Color color) const {
     const Line line = Lay(utf8);
     const int width = line.maxX - line.minX, height = line.maxY - line.minY;
     if (width <= 0 || height <= 0) return nullptr;
+    LookForBetterBitmaps();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return nullptr;
     const Uint32 rgb = (Uint32{color.r} << 16) | (Uint32{color.g} << 8) | color.b;

@@ -2,6 +2,7 @@
 // same font at the same size, so that labels break, measure and look as in the native pictures.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,10 @@ namespace engine {
 
 class AtlasFontFace : public FontFace {
   public:
-    AtlasFontFace(std::shared_ptr<const GlyphAtlas> atlas, int pixels);
+    // lookForMore, when given, is asked before a size is drawn from another size's bitmaps: it may
+    // give the atlas bitmaps of more sizes (the page's later package).
+    AtlasFontFace(std::shared_ptr<const GlyphAtlas> atlas, int pixels,
+                  std::function<void()> lookForMore = {});
 
     int Ascent() const override { return _ascent; }
     int LineSkip() const override { return _lineSkip; }
@@ -41,7 +45,10 @@ class AtlasFontFace : public FontFace {
     std::int32_t _xScale = 0;
     int _ascent = 0, _height = 0, _lineSkip = 0;
     std::vector<AtlasGlyphBox> _boxes;
-    const AtlasSize* _source = nullptr;                      // the bitmaps drawn from
+    void LookForBetterBitmaps() const;
+
+    mutable const AtlasSize* _source = nullptr;  // the bitmaps drawn from
+    std::function<void()> _lookForMore;
     mutable std::vector<std::vector<std::uint8_t>> _scaled;  // by glyph, made when first drawn
     mutable std::vector<bool> _scaledMade;
 };

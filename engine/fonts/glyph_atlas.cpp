@@ -318,4 +318,26 @@ const AtlasSize* GlyphAtlas::BitmapSource(int pixels) const {
     return largest;
 }
 
+bool GlyphAtlas::AdoptBitmaps(GlyphAtlas&& other) {
+    if (other.codePoints != codePoints) return false;
+    auto sameBoxes = [](const AtlasSize& a, const AtlasSize& b) {
+        return std::equal(a.boxes.begin(), a.boxes.end(), b.boxes.begin(), b.boxes.end(),
+                          [](const AtlasGlyphBox& x, const AtlasGlyphBox& y) {
+                              return x.advance == y.advance && x.left == y.left && x.top == y.top &&
+                                     x.width == y.width && x.rows == y.rows;
+                          });
+    };
+    for (AtlasSize& theirs : other.sizes) {
+        if (theirs.bitmaps.empty()) continue;
+        AtlasSize* mine = nullptr;
+        for (AtlasSize& size : sizes)
+            if (size.pixels == theirs.pixels) mine = &size;
+        if (!mine || !sameBoxes(*mine, theirs)) return false;
+        if (!mine->bitmaps.empty()) continue;
+        mine->bitmaps = std::move(theirs.bitmaps);
+        mine->bitmapAt = std::move(theirs.bitmapAt);
+    }
+    return true;
+}
+
 }  // namespace engine

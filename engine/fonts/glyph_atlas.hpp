@@ -71,6 +71,10 @@ class GlyphAtlas {
     const AtlasSize* ExactSize(int pixels) const;
     // The size with bitmaps that draws PIXELS best: the smallest at least as large, else the largest.
     const AtlasSize* BitmapSource(int pixels) const;
+    // Takes the bitmaps of another atlas of the same glyphs (the page's later one, with the larger
+    // sizes' bitmaps) at the sizes this one has none of; the sizes stay where they are. False when
+    // the other atlas is not of the same glyphs and boxes.
+    bool AdoptBitmaps(GlyphAtlas&& other);
 
   private:
     std::unordered_map<char32_t, int> _glyphOf;
