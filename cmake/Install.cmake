@@ -141,7 +141,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Morvane <games@morvane.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the program loads when it first uses them (the sound mixer, libcurl), which
+# dpkg-shlibdeps does not see among the linked ones, at the versions of this build's Debian.
+set(QV_LOADED_LATER_PACKAGES "libsdl2-mixer-2.0-0 (>= 2.6.2+dfsg)" "libcurl4 (>= 7.88.1)"
+    CACHE STRING "The packages of the libraries the program loads when first used")
 list(JOIN _system_font_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+list(JOIN QV_LOADED_LATER_PACKAGES ", " _loaded_later)
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${_loaded_later}")
 # Store and web pages open with the desktop's handler; the promotion's https requests check the
 # system's certificate authorities.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")

@@ -1,7 +1,6 @@
 #include "engine/audio.hpp"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "engine/element.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/mixer_library.hpp"
 #include "engine/sound_mixer.hpp"
 
 namespace engine {
@@ -29,15 +29,17 @@ class MixerAudio : public AudioBackend {
     static constexpr int VOICES = 16;
     static constexpr int ONE_SHOTS = 32;
 
-    MixerAudio(int channels, int rate)
-        : _mixer(channels, rate, VOICES, ONE_SHOTS), _clips(static_cast<std::size_t>(VOICES + ONE_SHOTS)) {
+    MixerAudio(const MixerLibrary& library, int channels, int rate)
+        : _library(library),
+          _mixer(channels, rate, VOICES, ONE_SHOTS),
+          _clips(static_cast<std::size_t>(VOICES + ONE_SHOTS)) {
         _used.assign(VOICES, false);
-        Mix_HookMusic(&MixerAudio::Feed, this);
+        _library.HookMusic(&MixerAudio::Feed, this);
     }
     ~MixerAudio() override {
-        Mix_HookMusic(nullptr, nullptr);
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
+        _library.HookMusic(nullptr, nullptr);
+        _library.HaltChannel(-1);
+        _library.CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -114,6 +116,7 @@ class MixerAudio : public AudioBackend {
     }
     bool Valid(int voice) const { return voice >= 0 && voice < VOICES && _used[voice]; }
 
+    const MixerLibrary& _library;
     mutable std::mutex _lock;
     SoundMixer _mixer;
     std::vector<std::shared_ptr<AudioClip>> _clips;  // what each slot plays
@@ -124,24 +127,30 @@ class MixerAudio : public AudioBackend {
 }  // namespace
 
 std::unique_ptr<AudioBackend> CreateMixerAudio() {
+    std::string error;
+    const MixerLibrary* library = MixerLibrary::Load(error);
+    if (!library) {
+        LogWarning("audio: no sound mixer: " + error);
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogWarning(std::string("audio: no audio subsystem: ") + SDL_GetError());
         return nullptr;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        LogWarning(std::string("audio: no audio device: ") + Mix_GetError());
+    if (library->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        LogWarning(std::string("audio: no audio device: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
+    if (library->QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS) {
         LogWarning("audio: the device does not take 16-bit samples");
-        Mix_CloseAudio();
+        library->CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    return std::make_unique<MixerAudio>(channels, rate);
+    return std::make_unique<MixerAudio>(*library, channels, rate);
 }
 
 // ---- SilentAudio ----

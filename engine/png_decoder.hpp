@@ -8,8 +8,10 @@
 
 namespace engine {
 
-// The picture as a new surface in the file's own pixel format (the caller frees it), or nullptr
-// with the reason.
+// The picture as a new ARGB8888 surface (the caller frees it), or nullptr with the reason: any
+// colour type (palettes and grey expanded, a transparent colour turned into alpha, 16-bit samples cut
+// to 8), read with libpng alone, so that no image library with its dozen decoders is loaded at start.
+// Safe on several threads at once.
 SDL_Surface* DecodePngFile(const std::string& file, std::string& error);
 
 }  // namespace engine

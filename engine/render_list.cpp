@@ -43,18 +43,12 @@ void DisplayListBuilder::Build(Engine& engine, int width, int height, DisplayLis
     _list = nullptr;
 }
 
-void DisplayListBuilder::DecodeShownSprites(Engine& engine) {
+void DisplayListBuilder::DecodeShownSprites(Engine& engine, int width, int height) {
     std::vector<const Sprite*> sprites;
-    std::vector<const Element*> pending;
-    for (const auto& root : engine.roots()) pending.push_back(root.get());
-    while (!pending.empty()) {
-        const Element* e = pending.back();
-        pending.pop_back();
-        if (!e->activeSelf() || e->IsDestroyed()) continue;
-        if (const Image* image = e->image(); image && image->enabled && image->sprite)
-            sprites.push_back(image->sprite.get());
-        for (const auto& child : e->children()) pending.push_back(child.get());
-    }
+    DisplayList unused;
+    _gathering = &sprites;
+    Build(engine, width, height, unused);
+    _gathering = nullptr;
     Sprite::DecodeAll(sprites);
 }
 
@@ -83,7 +77,7 @@ void DisplayListBuilder::AddElement(const Element& e, const Placement& parent, c
     const Placement p = Child(parent, e);
     const SDL_FRect box = Box(e, p);
     if (const Image* image = e.image(); image && image->enabled) AddImage(e, *image, p, box, clip);
-    if (const Text* text = e.text(); text && text->enabled) AddText(e, *text, p, box, clip);
+    if (const Text* text = e.text(); text && text->enabled && !_gathering) AddText(e, *text, p, box, clip);
     if (e.children().empty()) return;
     SDL_Rect inner;
     const SDL_Rect* childClip = clip;
@@ -143,6 +137,11 @@ void DisplayListBuilder::AddImage(const Element& e, const Image& image, const Pl
     const Rgba colour = ToRgba(color);
     if (colour.a == 0 || box.w <= 0 || box.h <= 0) return;
     if (sprite && sprite->awaiting()) return;  // drawn once its file arrives, never as a blank box
+    if (OutOfSight(box, p, clip)) return;      // nor decoded nor cut into pieces
+    if (_gathering) {
+        if (sprite) _gathering->push_back(sprite.get());
+        return;
+    }
     DrawCommand c = Command(p, clip);
     if (!sprite || !sprite->surface()) {
         AddFill(c, colour, box);
@@ -155,6 +154,24 @@ void DisplayListBuilder::AddImage(const Element& e, const Image& image, const Pl
     } else {
         AddPart(c, sprite, colour, {0, 0, sprite->width(), sprite->height()}, box, box);
     }
+}
+
+// Whether every command an image in `box` could make falls outside the screen or the clip: whatever
+// it draws (turned about the box's centre, sliced or tiled inside it) lies within the box's circle,
+// widened by a margin for the rounding to whole pixels.
+bool DisplayListBuilder::OutOfSight(const SDL_FRect& box, const Placement& p, const SDL_Rect* clip) const {
+    constexpr float MARGIN = 2;
+    const bool turned = std::fmod(p.rotation, 360.0f) != 0;
+    const float halfW = turned ? std::hypot(box.w, box.h) / 2 : box.w / 2;
+    const float halfH = turned ? halfW : box.h / 2;
+    const float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+    const float x0 = cx - halfW - MARGIN, x1 = cx + halfW + MARGIN;
+    const float y0 = cy - halfH - MARGIN, y1 = cy + halfH + MARGIN;
+    if (x1 <= 0 || y1 <= 0 || x0 >= static_cast<float>(_width) || y0 >= static_cast<float>(_height))
+        return true;
+    return clip &&
+           (x1 <= static_cast<float>(clip->x) || y1 <= static_cast<float>(clip->y) ||
+            x0 >= static_cast<float>(clip->x + clip->w) || y0 >= static_cast<float>(clip->y + clip->h));
 }
 
 void DisplayListBuilder::AddFill(DrawCommand c, Rgba colour, const SDL_FRect& box) {

@@ -60,8 +60,9 @@ class DisplayListBuilder {
         : _pieces(pieces), _prescale(prescale), _tint(tint) {}
 
     void Build(Engine& engine, int width, int height, DisplayList& list);
-    // Decodes, all at once, the sprites of what is shown (before a first frame).
-    static void DecodeShownSprites(Engine& engine);
+    // Decodes, all at once, the sprites a frame of width x height draws (before a first frame): a
+    // sprite hidden, transparent or out of the screen is left for when it is first drawn.
+    void DecodeShownSprites(Engine& engine, int width, int height);
 
   private:
     struct Placement {
@@ -77,6 +78,7 @@ class DisplayListBuilder {
     DrawCommand Command(const Placement& p, const SDL_Rect* clip) const;
     void AddImage(const Element& e, const Image& image, const Placement& p, const SDL_FRect& box,
                   const SDL_Rect* clip);
+    bool OutOfSight(const SDL_FRect& box, const Placement& p, const SDL_Rect* clip) const;
     void AddFill(DrawCommand c, Rgba colour, const SDL_FRect& box);
     void AddSliced(DrawCommand c, const std::shared_ptr<Sprite>& sprite, Rgba colour, const Placement& p,
                    const SDL_FRect& box);
@@ -95,6 +97,7 @@ class DisplayListBuilder {
     bool _prescale;
     SpriteTint _tint;
     DisplayList* _list = nullptr;
+    std::vector<const Sprite*>* _gathering = nullptr;  // while DecodeShownSprites looks: the sprites drawn
     Resources* _resources = nullptr;
     int _width = 0, _height = 0;
     float _ppu = 1;

@@ -1,7 +1,5 @@
 #include "engine/resources.hpp"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <utility>
 
 #include "engine/log.hpp"
+#include "engine/mixer_library.hpp"
 #include "engine/picture_file.hpp"
 
 namespace engine {
@@ -44,11 +43,12 @@ std::string FirstExisting(const std::string& base, const Endings& endings) {
     return {};
 }
 
-float ChunkSeconds(const Mix_Chunk* chunk) {
+float ChunkSeconds(const MixerLibrary& mixer, const Mix_Chunk* chunk) {
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (!chunk || !Mix_QuerySpec(&frequency, &format, &channels) || frequency <= 0 || channels <= 0) return 0;
+    if (!chunk || !mixer.QuerySpec(&frequency, &format, &channels) || frequency <= 0 || channels <= 0)
+        return 0;
     const int bytesPerFrame = (SDL_AUDIO_BITSIZE(format) / 8) * channels;
     return static_cast<float>(chunk->alen) / static_cast<float>(bytesPerFrame * frequency);
 }
@@ -160,11 +160,16 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
     std::sort(pending.begin(), pending.end());
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     if (pending.empty()) return;
-    // The first on this thread: SDL_image sets its decoders up on first use, which must not race.
-    pending.front()->surface();
+    // The largest first, so that no thread is left with a big picture when the others are done.
+    std::stable_sort(pending.begin(), pending.end(), [](const Sprite* a, const Sprite* b) {
+        return static_cast<long long>(a->width()) * a->height() >
+               static_cast<long long>(b->width()) * b->height();
+    });
+    // Every reader of the game's pictures (libpng, plain pixels) is safe on several threads from the
+    // first picture on, so the helpers start at once.
     std::vector<std::string> errors(pending.size());
     const unsigned threads = std::min<unsigned>(4, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<std::size_t> next{1};
+    std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < pending.size(); i = next++) errors[i] = pending[i]->Decode();
     };
@@ -176,7 +181,7 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
     }
     work();
     for (auto& helper : helpers) helper.join();
-    for (std::size_t i = 1; i < pending.size(); ++i)  // logged here, on the calling thread
+    for (std::size_t i = 0; i < pending.size(); ++i)  // logged here, on the calling thread
         if (!errors[i].empty()) LogError("Sprite " + pending[i]->name() + ": " + errors[i]);
 }
 
@@ -226,7 +231,9 @@ std::shared_ptr<AudioClip> AudioClip::Awaiting(std::string name, std::string fil
 }
 
 AudioClip::~AudioClip() {
-    if (_chunk) Mix_FreeChunk(_chunk);
+    // A chunk was made by the mixer, which stays loaded once it is.
+    if (_chunk)
+        if (const MixerLibrary* mixer = MixerLibrary::IfLoaded()) mixer->FreeChunk(_chunk);
 }
 
 Mix_Chunk* AudioClip::chunk() const {
@@ -235,13 +242,15 @@ Mix_Chunk* AudioClip::chunk() const {
         if (!_file.empty()) _awaitedBase.clear();
     }
     if (_chunk || _decodeFailed || _file.empty()) return _chunk;
-    if (!Mix_QuerySpec(nullptr, nullptr, nullptr)) return nullptr;  // no device yet: try again later
-    _chunk = Mix_LoadWAV(_file.c_str());
+    // No device yet (nor a mixer to open one): try again later.
+    const MixerLibrary* mixer = MixerLibrary::IfLoaded();
+    if (!mixer || !mixer->QuerySpec(nullptr, nullptr, nullptr)) return nullptr;
+    _chunk = mixer->LoadWAV_RW(SDL_RWFromFile(_file.c_str(), "rb"), 1);
     if (!_chunk) {
         _decodeFailed = true;
-        LogError("Sound " + _name + ": " + Mix_GetError());
+        LogError("Sound " + _name + ": " + SDL_GetError());
     } else if (_length <= 0) {
-        _length = ChunkSeconds(_chunk);
+        _length = ChunkSeconds(*mixer, _chunk);
     }
     return _chunk;
 }

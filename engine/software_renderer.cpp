@@ -37,7 +37,7 @@ SoftwareRenderer::~SoftwareRenderer() {
 bool SoftwareRenderer::Render(Engine& engine) {
     _drawn.clear();
     _pieces.BeginFrame(++_frame);
-    if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
+    if (_frame == 1) _builder.DecodeShownSprites(engine, _target->w, _target->h);
     _builder.Build(engine, _target->w, _target->h, _list);
     if (!_invalid && _list == _previous) return false;
     const SDL_Rect whole{0, 0, _target->w, _target->h};
@@ -59,11 +59,10 @@ bool SoftwareRenderer::Render(Engine& engine) {
     return true;
 }
 
-bool SoftwareRenderer::SavePNG(const std::string& path) {
-    std::string error;
-    if (WritePngFile(_target, path, error)) return true;
-    LogError("SavePNG " + path + ": " + error);
-    return false;
+qv::Status SoftwareRenderer::SavePNG(const std::string& path) {
+    if (qv::Status written = WritePngFile(_target, path); !written)
+        return qv::Fail("cannot write " + path + ": " + written.error());
+    return {};
 }
 
 std::uint32_t SoftwareRenderer::ReadPixel(int x, int y) {

@@ -44,7 +44,8 @@ class WindowRenderer : public Renderer {
           _inPlace(presented == PresentedFrame::Kept),
           // SDL's software renderer blends 1:1 copies fastest, so its pieces are made at their size
           // on screen with their colour; a GPU scales and colours each sprite's one texture itself.
-          _builder(_pieces, IsSoftware(renderer), IsSoftware(renderer) ? SpriteTint::Baked : SpriteTint::OnDraw) {
+          _builder(_pieces, IsSoftware(renderer),
+                   IsSoftware(renderer) ? SpriteTint::Baked : SpriteTint::OnDraw) {
         _targetsSupported = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
         SDL_AddEventWatch(WatchResets, this);
     }
@@ -57,10 +58,10 @@ class WindowRenderer : public Renderer {
 
     bool Render(Engine& engine) override {
         _pieces.BeginFrame(++_frame);
-        if (_frame == 1) DisplayListBuilder::DecodeShownSprites(engine);
         TakeResets();
         PlaceScreen(engine);
         const int w = _viewport.w, h = _viewport.h;
+        if (_frame == 1) _builder.DecodeShownSprites(engine, w, h);
         _builder.Build(engine, w, h, _list);
         if (!_invalid && _list == _previous) return false;
         DropReadBack();
@@ -88,13 +89,12 @@ class WindowRenderer : public Renderer {
     // The next frame is drawn whole.
     void Invalidate() override { _invalid = true; }
 
-    bool SavePNG(const std::string& path) override {
+    qv::Status SavePNG(const std::string& path) override {
         SDL_Surface* shot = ReadBack();
-        if (!shot) return false;
-        std::string error;
-        const bool ok = WritePngFile(shot, path, error);
-        if (!ok) LogError("SavePNG " + path + ": " + error);
-        return ok;
+        if (!shot) return qv::Fail("cannot write " + path + ": the frame cannot be read back");
+        if (qv::Status written = WritePngFile(shot, path); !written)
+            return qv::Fail("cannot write " + path + ": " + written.error());
+        return {};
     }
 
     std::uint32_t ReadPixel(int x, int y) override {

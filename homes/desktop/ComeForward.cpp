@@ -1,8 +1,7 @@
 #include "homes/desktop/ComeForward.hpp"
 
+#include <pthread.h>
 #include <signal.h>
-
-#include <ctime>
 
 namespace {
 
@@ -33,9 +32,9 @@ ComeForward::ComeForward() {
     }
     _listener = std::thread([this] {
         const sigset_t set = TheSignal();
-        const timespec step{0, 200 * 1000 * 1000};
-        while (!_stop.load()) {
-            if (sigtimedwait(&set, nullptr, &step) != SIGUSR1) continue;
+        for (;;) {
+            if (sigwaitinfo(&set, nullptr) != SIGUSR1) continue;
+            if (_stop.load()) return;
             SDL_Event event{};
             event.type = _eventType;
             SDL_PushEvent(&event);
@@ -44,7 +43,12 @@ ComeForward::ComeForward() {
 #endif
 }
 
+// The listener is woken by a signal of its own, so that closing the window never waits for it.
 ComeForward::~ComeForward() {
+#ifndef __EMSCRIPTEN__
+    if (!_listener.joinable()) return;
     _stop = true;
-    if (_listener.joinable()) _listener.join();
+    pthread_kill(_listener.native_handle(), SIGUSR1);
+    _listener.join();
+#endif
 }

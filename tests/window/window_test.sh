@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real window under a virtual X server, driven with xdotool: a window of a shape other than the
-# phone's (remembered from the last run), a click on the free-credits button through the letterbox,
-# Space while that popup is open, Escape to close it, B for bet one, a second start on the same data
-# folder (refused, the running window asked forward), Ctrl+Q to quit. What the player
-# did is read back afterwards from the saved state by a headless run.
+# phone's (remembered from the last run), the sound mixer loaded once the window shows (and not
+# linked), a click on the free-credits button through the letterbox, Space while that popup is open,
+# Escape to close it, B for bet one, a second start on the same data folder (refused, the running
+# window asked forward), Ctrl+Q to quit. What the player did is read back afterwards from the saved
+# state by a headless run.
 #   window_test.sh PROGRAM
 set -euo pipefail
 
@@ -45,6 +46,12 @@ geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry" | grep -q 'Geometry: 400x1200' || fail "the window did not open at its remembered size: $geometry"
 xdotool windowfocus --sync "$window"
 sleep 1.5  # the first frames: the banner loads, the machine is drawn
+
+# The sound mixer and libcurl are not linked, but loaded when first used: the mixer when the sound
+# device opens after the first frame (a first start asks the network for nothing).
+readelf -d "$program" | grep -E 'NEEDED.*(SDL2_mixer|SDL2_image|libcurl)' &&
+    fail "the program links what it loads when first used"
+grep -q 'libSDL2_mixer' "/proc/$game/maps" || fail "the sound mixer was not loaded once the window showed"
 
 # Where a design point (from the screen's centre, y up) of the 640 x 1136 screen lies in the window.
 at() {
