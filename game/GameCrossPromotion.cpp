@@ -119,10 +119,12 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
     auto open = [this, close, link = std::move(bannerLink)] {
         // The link came from the network; one that travels in the clear could have been changed on the
         // way, and is not opened.
-        if (CrossPromotion::IsPlainHttp(link))
+        if (CrossPromotion::IsPlainHttp(link)) {
             engine::LogWarning("Cross-promotion: the link " + link + " is not https and is not opened");
-        else if (_services.addressOpener)
-            _services.addressOpener->OpenURL(link);
+        } else if (_services.addressOpener) {
+            if (const qv::Status opened = _services.addressOpener->OpenURL(link); !opened)
+                engine::LogWarning(opened.error());
+        }
         close();
     };
 

@@ -186,5 +186,7 @@ void Game::OpenStoreAddress(const std::string& url) {
         ShowAlert(gameView, "STORE", "This version of the game has no store page to open.", "OK", nullptr);
         return;
     }
-    if (_services.addressOpener) _services.addressOpener->OpenURL(url);
+    if (!_services.addressOpener) return;
+    if (const qv::Status opened = _services.addressOpener->OpenURL(url); !opened)
+        engine::LogWarning(opened.error());
 }

@@ -445,13 +445,13 @@ void FakeOsBridge::Release(OsObjectId object) {
 
 // --- addresses
 
-bool FakeAddressOpener::OpenURL(const std::string& url) {
+qv::Status FakeAddressOpener::OpenURL(const std::string& url) {
     if (!IsAllowedAddress(url)) {
         refused.push_back(url);
-        return false;
+        return qv::Fail("Refused to open address: " + url);
     }
     opened.push_back(url);
-    return true;
+    return {};
 }
 
 }  // namespace fakes

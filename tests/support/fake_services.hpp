@@ -273,7 +273,7 @@ class FakeAddressOpener : public platform::AddressOpener {
   public:
     std::vector<std::string> opened;  // the addresses it accepted
     std::vector<std::string> refused;
-    bool OpenURL(const std::string& url) override;
+    qv::Status OpenURL(const std::string& url) override;
 };
 
 }  // namespace fakes
