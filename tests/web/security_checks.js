@@ -141,7 +141,118 @@ async function checkRedirectToHttp(ctx) {
   }
 }
 
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
+// The PNG with every IDAT chunk's data overwritten and its CRC made right again: sound chunks over
+// data no decoder can inflate.
+function withUndecodableData(png) {
+  const out = Buffer.from(png);
+  for (let at = 8; at + 12 <= out.length;) {
+    const length = out.readUInt32BE(at);
+    if (out.toString("latin1", at + 4, at + 8) === "IDAT") {
+      out.fill(0x55, at + 8, at + 8 + length);
+      out.writeUInt32BE(crc32(out.subarray(at + 4, at + 8 + length)), at + 8 + length);
+    }
+    at += 12 + length;
+  }
+  return out;
+}
+
+// The JPEG with its frame's size replaced.
+function withFrameSize(jpeg, width, height) {
+  const out = Buffer.from(jpeg);
+  for (let at = 2; at + 9 < out.length; at += 2 + out.readUInt16BE(at + 2)) {
+    if (out[at + 1] >= 0xC0 && out[at + 1] <= 0xC2) {
+      out.writeUInt16BE(height, at + 5);
+      out.writeUInt16BE(width, at + 7);
+      break;
+    }
+  }
+  return out;
+}
+
+// The page hands promotion pictures to the browser's decoder after the game's own checks: a JPEG (the
+// browser's encoding, so a real one) shows; a JPEG whose frame says 16000 x 16000 is refused by the
+// checks, and a PNG whose chunks are sound over undecodable data by the browser's decoder, both after
+// the download and without a page error. Each in a fresh browser context (no cached picture), started
+// twice.
+async function checkBrowserDecodedPictures(ctx) {
+  const maker = await ctx.Page.open(ctx.cdp);
+  const jpeg = Buffer.from(await maker.evaluate(`(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 96; canvas.height = 64;
+    const g = canvas.getContext("2d");
+    g.fillStyle = "#1e8cdc"; g.fillRect(0, 0, 96, 64);
+    g.fillStyle = "#fac828"; g.fillRect(0, 21, 96, 22);
+    return canvas.toDataURL("image/jpeg", 0.9).split(",")[1];
+  })()`), "base64");
+  await maker.close();
+  const secureBase = ctx.base.startsWith("https:");
+  const get = (url, done) => secureBase
+    ? https.get(url, {ca: fs.readFileSync(path.join(ctx.work, "certs", "ca.pem"))}, done)
+    : http.get(url, done);
+  const png = await new Promise((resolve, reject) => get(ctx.base + "icons/icon-192.png", (r) => {
+    const parts = [];
+    r.on("data", (d) => parts.push(d)).on("end", () => resolve(Buffer.concat(parts)));
+  }).on("error", reject));
+  const cases = [
+    {name: "huge-frame.jpg", bytes: withFrameSize(jpeg, 16000, 16000), shows: false},
+    {name: "undecodable.png", bytes: withUndecodableData(png), shows: false},
+    {name: "good.jpg", bytes: jpeg, shows: true},
+  ];
+  const asked = {};
+  let port = 0;
+  const server = https.createServer({
+    cert: fs.readFileSync(path.join(ctx.work, "certs", "server.pem")),
+    key: fs.readFileSync(path.join(ctx.work, "certs", "server.key")),
+  }, (request, response) => {
+    const [, folder, name] = request.url.split("/");
+    const picture = cases.find((c) => c.name === name);
+    if (folder === "pictures" && picture) {
+      asked[name] = (asked[name] || 0) + 1;
+      response.writeHead(200, {...CORS, "Content-Type": name.endsWith(".png") ? "image/png" : "image/jpeg"});
+      return response.end(picture.bytes);
+    }
+    response.writeHead(200, {...CORS, "Content-Type": "text/plain"});
+    response.end(`https://127.0.0.1:${port}/pictures/${folder}|https://store.example/promo|`);
+  });
+  port = await listen(server);
+  const lines = [], passed = {};
+  try {
+    for (const c of cases) {
+      const {browserContextId} = await ctx.cdp.send("Target.createBrowserContext");
+      const {targetId} = await ctx.cdp.send("Target.createTarget", {url: "about:blank", browserContextId});
+      const {sessionId} = await ctx.cdp.send("Target.attachToTarget", {targetId, flatten: true});
+      const game = new ctx.GamePage(new ctx.Page(ctx.cdp, targetId, sessionId));
+      await game.setUp();
+      // A first start asks for no promotion: the second does.
+      await game.load(ctx.base + crossQuery(port, "/" + c.name));
+      await game.background();
+      await game.load(null, true);
+      const shown = await ctx.until("the promotion popup", c.shows ? 5000 : 3000, async () =>
+        (await game.state()).popups.includes("crossPromotion")).catch(() => false);
+      lines.push(`${c.name}: asked ${asked[c.name] || 0}x, ${shown ? "shown" : "not shown"}` +
+                   (game.errors.length ? `, page errors ${game.errors.join(" | ")}` : ""));
+      passed[c.name] = asked[c.name] === 1 && shown === c.shows && game.errors.length === 0;
+      await game.page.close();
+      await ctx.cdp.send("Target.disposeBrowserContext", {browserContextId});
+    }
+  } finally {
+    server.close();
+  }
+  ctx.check("the browser decodes promotion pictures after the game's checks, refusing what they or it cannot take",
+            cases.every((c) => passed[c.name]), lines.join("; "));
+}
+
 module.exports = async function securityChecks(ctx) {
   await checkOversizedAnswer(ctx);
   await checkRedirectToHttp(ctx);
+  await checkBrowserDecodedPictures(ctx);
 };
