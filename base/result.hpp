@@ -15,11 +15,13 @@ struct Error {
 
 inline Error Fail(std::string message) { return Error{std::move(message)}; }
 
-template <class T>
+// A Result's error may carry more than words where callers sort failures by kind (a request's failure:
+// no answer, a refused one, a body that could not be taken); such an error type has a `message` too.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
   public:
     Result(T value) : _state(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : _state(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : _state(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return _state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -27,7 +29,8 @@ class [[nodiscard]] Result {
     T& value() & { return std::get<0>(_state); }
     const T& value() const& { return std::get<0>(_state); }
     T&& value() && { return std::get<0>(std::move(_state)); }
-    const std::string& error() const { return std::get<1>(_state).message; }
+    const std::string& error() const { return failure().message; }
+    const E& failure() const { return std::get<1>(_state); }
 
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
@@ -37,21 +40,22 @@ class [[nodiscard]] Result {
     T value_or(T fallback) const& { return ok() ? value() : std::move(fallback); }
 
   private:
-    std::variant<T, Error> _state;
+    std::variant<T, E> _state;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
   public:
     Result() = default;
-    Result(Error error) : _error(std::move(error.message)), _failed(true) {}
+    Result(E error) : _error(std::move(error)), _failed(true) {}
 
     bool ok() const { return !_failed; }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { return _error; }
+    const std::string& error() const { return _error.message; }
+    const E& failure() const { return _error; }
 
   private:
-    std::string _error;
+    E _error{};
     bool _failed = false;
 };
 

@@ -35,13 +35,20 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$work/display")" SDL_AUDIODRIVER=dummy
 cross=(--cross-url 'https://127.0.0.1:9/cross/?title=morvane.qv')
 
+# The shell's own numbers (EPOCHREALTIME) with a decimal point, whatever the locale the game is given.
+LC_NUMERIC=C
+
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# One timed run: "wall_seconds peak_kib" (time's last line: a failed run adds a line before it, said here).
+# One timed run: "wall_seconds peak_kib", the wall time to the tenth of a millisecond (time's own has
+# hundredths of a second, too coarse for a start of a few of them), the peak from time's last line (a
+# failed run adds a line before it, said here).
 timed() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/run.err" ||
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>"$work/run.err" ||
         echo "a run failed: $* ($(tail -n 3 "$work/run.err" | tr '\n' ' '))" >&2
-    tail -n 1 "$work/time"
+    local t1=$EPOCHREALTIME
+    echo "$t0 $t1 $(tail -n 1 "$work/time")" | awk '{printf "%.4f %s\n", $2 - $1, $3}'
 }
 
 # The start, with the renderer the game chooses (DRIVER "default") or with SDL_RENDER_DRIVER=DRIVER.

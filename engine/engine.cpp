@@ -37,6 +37,7 @@ Engine::Engine(EngineOptions options)
     random.Seed(options.seed ? *options.seed : SeedFromClock());
     if (!_audio) _audio = std::make_unique<SilentAudio>();
     for (auto& folder : options.laterResourceFolders) _resources.ExpectLater(std::move(folder));
+    if (options.decodePicturesAhead) _resources.DecodeAhead();
     if (auto* silent = dynamic_cast<SilentAudio*>(_audio.get())) silent->SetClock(&time.time);
 }
 

@@ -28,10 +28,10 @@ struct InputEvent;
 class TextField;
 
 struct Time {
-    float deltaTime = 0.0f;         // length of the current frame, seconds
-    double time = 0.0;              // game time at the start of the current frame
-    float fixedDeltaTime = 0.02f;   // the fixed step
-    int maxFixedStepsPerFrame = 50; // cap, so a long stall does not freeze the game catching up
+    float deltaTime = 0.0f;          // length of the current frame, seconds
+    double time = 0.0;               // game time at the start of the current frame
+    float fixedDeltaTime = 0.02f;    // the fixed step
+    int maxFixedStepsPerFrame = 50;  // cap, so a long stall does not freeze the game catching up
     int targetFrameRate = 60;
     std::uint64_t frameCount = 0;
 };
@@ -57,7 +57,8 @@ enum class RuntimePlatform { Desktop, Android, IPhone, Web };
 
 struct Application {
     RuntimePlatform platform = RuntimePlatform::Desktop;
-    std::string systemLanguage = "English";  // the engine's language names: "English", "ChineseTraditional"...
+    std::string systemLanguage =
+        "English";  // the engine's language names: "English", "ChineseTraditional"...
     bool paused = false;
     bool quitRequested = false;
 };
@@ -69,10 +70,11 @@ struct EngineOptions {
     // Files tried in turn for the fallback font when the resource root has none (a system font).
     std::vector<std::string> fallbackFontFiles;
     std::vector<std::string> laterResourceFolders;  // folders that may fill after the start
+    bool decodePicturesAhead = false;               // see Resources::DecodeAhead
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -144,7 +146,7 @@ public:
     void StopRoutines(Component& owner);
     Element* Resolve(std::uint32_t slot, std::uint32_t generation) const;
 
-private:
+  private:
     friend class Element;
     struct Impl;
     void HandleInput();

@@ -25,7 +25,9 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool WritePngFile(SDL_Surface* surface, const std::string& path, std::string& error) {
+namespace {
+
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
     if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
         error = "not an ARGB8888 surface";
         return false;
@@ -70,6 +72,14 @@ bool WritePngFile(SDL_Surface* surface, const std::string& path, std::string& er
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+qv::Status WritePngFile(SDL_Surface* surface, const std::string& path) {
+    std::string error;
+    if (WritePng(surface, path, error)) return {};
+    return qv::Fail(error);
 }
 
 }  // namespace engine

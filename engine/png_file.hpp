@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "base/result.hpp"
+
 namespace engine {
 
-bool WritePngFile(SDL_Surface* surface, const std::string& path, std::string& error);
+qv::Status WritePngFile(SDL_Surface* surface, const std::string& path);
 
 }  // namespace engine

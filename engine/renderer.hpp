@@ -1,14 +1,17 @@
-// Draws the element tree: with SDL2's renderer into a window that has a graphics device, otherwise
-// (headless, or a window without one) with the engine's own kernels into an ARGB surface, so a
-// screenshot is exactly what a player would see. Design units are scaled to
-// pixels by the camera; masks become clip rectangles; text is laid out once and cached as textures.
-// A frame whose display list equals the previous one is not drawn again.
+// Draws the element tree through one display list, with one of two back-ends: SDL2's renderer into a
+// window that has a graphics device, or the engine's own row kernels into an ARGB surface (a run
+// without a display, or a window without a device), so that a screenshot is exactly what a player
+// would see. Design units are scaled to pixels by the camera; masks become clip rectangles; sprites
+// at their size on screen and laid-out labels are cached as pieces (render_cache). A frame whose
+// display list equals the previous one is not drawn; otherwise only its damaged rectangles are.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
+
+#include "base/result.hpp"
 
 namespace engine {
 
@@ -38,8 +41,8 @@ public:
     virtual bool Render(Engine& engine) = 0;
     // Forces the next Render to draw the whole frame (after a resize, an expose event...).
     virtual void Invalidate() = 0;
-    // Writes the last drawn frame as a PNG; false on failure.
-    virtual bool SavePNG(const std::string& path) = 0;
+    // Writes the last drawn frame as a PNG; fails saying why ("cannot write PATH: ...").
+    virtual qv::Status SavePNG(const std::string& path) = 0;
     // Reads one pixel of the last drawn frame (x, y from the top-left) as 0xAARRGGBB.
     virtual std::uint32_t ReadPixel(int x, int y) = 0;
 };

@@ -15,6 +15,7 @@
 #include "engine/log.hpp"
 #include "engine/mixer_library.hpp"
 #include "engine/picture_file.hpp"
+#include "engine/picture_prefetch.hpp"
 
 namespace engine {
 
@@ -128,7 +129,8 @@ SDL_Surface* Sprite::surface() const {
 std::string Sprite::Decode() const {
     const std::string file = std::exchange(_file, {});
     std::string error;
-    SDL_Surface* argb = LoadPictureFile(file, error);
+    SDL_Surface* argb = _prefetch ? _prefetch->Take(file) : nullptr;
+    if (!argb) argb = LoadPictureFile(file, error);
     if (!argb) return error;
     if (argb->w != _width || argb->h != _height) {
         SDL_FreeSurface(argb);
@@ -331,6 +333,7 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path) {
         const std::string file = FirstExisting(_root + path, PICTURE_FILE_ENDINGS);
         if (!file.empty()) {
             sprite = Sprite::FromPictureFile(file, path);
+            if (sprite) sprite->_prefetch = _prefetch;
             if (!sprite) {  // not a header we can read: decode it now, as any picture
                 std::string error;
                 SDL_Surface* surface = LoadPictureFile(file, error);
@@ -409,6 +412,10 @@ std::shared_ptr<AudioClip> Resources::LoadClip(const std::string& path) {
     }
     _clips.emplace(path, clip);
     return clip;
+}
+
+void Resources::DecodeAhead() {
+    if (!_prefetch) _prefetch = std::make_shared<PicturePrefetch>(_root + "Images");
 }
 
 std::shared_ptr<Font> Resources::FallbackFont() {

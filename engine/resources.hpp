@@ -14,6 +14,8 @@ struct Mix_Chunk;
 
 namespace engine {
 
+class PicturePrefetch;
+
 // Nine-slice borders in sprite pixels.
 struct SpriteBorder {
     int left = 0;
@@ -36,10 +38,10 @@ class Sprite {
     // far more sprites than its first frame shows. The size comes from the file's header. nullptr when
     // the header is unreadable.
     static std::shared_ptr<Sprite> FromPictureFile(std::string file, std::string name);
-    // The sprite of a picture that is not there yet (FILE_BASE plus a picture file's ending, once it arrives): no
-    // picture and no size until LookAgain finds the file. It draws nothing meanwhile.
-    // A size known beforehand (the page's list of its later pictures) lets whatever is laid out
-    // meanwhile take the picture's size at once.
+    // The sprite of a picture that is not there yet (FILE_BASE plus a picture file's ending, once it
+    // arrives): no picture and no size until LookAgain finds the file. It draws nothing meanwhile. A size
+    // known beforehand (the page's list of its later pictures) lets whatever is laid out meanwhile take the
+    // picture's size at once.
     static std::shared_ptr<Sprite> Awaiting(std::string fileBase, std::string name, int width = 0,
                                             int height = 0);
     bool awaiting() const { return !_awaitedBase.empty(); }
@@ -61,11 +63,13 @@ class Sprite {
     SpriteBorder border;
 
   private:
+    friend class Resources;
     Sprite(SDL_Surface* surface, std::string name);
     std::string Decode() const;
     mutable SDL_Surface* _surface = nullptr;
-    mutable std::string _file;  // still to decode
-    std::string _awaitedBase;   // the file to look for while there is none
+    mutable std::string _file;                   // still to decode
+    std::shared_ptr<PicturePrefetch> _prefetch;  // where its picture may be decoded already
+    std::string _awaitedBase;                    // the file to look for while there is none
     int _width = 0, _height = 0;
     std::string _name;
     std::uint64_t _id = 0;
@@ -156,6 +160,11 @@ class Resources {
     // with them missing (a label laid out without its font) is out of date once this moved.
     std::uint64_t arrivals() const { return _arrivals; }
 
+    // Starts decoding every picture of Images/ on a thread of its own, the largest first, for the
+    // sprites loaded from then on to take when they are first drawn (a window does it while it
+    // opens; what no sprite takes is freed with the resources).
+    void DecodeAhead();
+
     // The font used for glyphs that a label's own font lacks ("★", ","): DejaVu Sans Bold, under the
     // resource root as "Fonts/DejaVuSans-Bold", else the first fallback font file that exists.
     std::shared_ptr<Font> FallbackFont();
@@ -177,6 +186,7 @@ class Resources {
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> _clips;
     std::vector<std::string> _fallbackFontFiles;
     std::shared_ptr<Font> _fallback;
+    std::shared_ptr<PicturePrefetch> _prefetch;
 };
 
 }  // namespace engine

@@ -59,11 +59,10 @@ bool SoftwareRenderer::Render(Engine& engine) {
     return true;
 }
 
-bool SoftwareRenderer::SavePNG(const std::string& path) {
-    std::string error;
-    if (WritePngFile(_target, path, error)) return true;
-    LogError("SavePNG " + path + ": " + error);
-    return false;
+qv::Status SoftwareRenderer::SavePNG(const std::string& path) {
+    if (qv::Status written = WritePngFile(_target, path); !written)
+        return qv::Fail("cannot write " + path + ": " + written.error());
+    return {};
 }
 
 std::uint32_t SoftwareRenderer::ReadPixel(int x, int y) {

@@ -25,7 +25,7 @@ class SoftwareRenderer : public Renderer {
 
     bool Render(Engine& engine) override;
     void Invalidate() override { _invalid = true; }
-    bool SavePNG(const std::string& path) override;
+    qv::Status SavePNG(const std::string& path) override;
     std::uint32_t ReadPixel(int x, int y) override;
 
     // The frame as the last Render left it.

@@ -56,19 +56,18 @@ class SurfaceWindowRenderer : public Renderer {
     void Invalidate() override { _invalid = true; }
 
     // The screen as the window shows it, without the bars.
-    bool SavePNG(const std::string& path) override {
-        if (!_frame) return false;
+    qv::Status SavePNG(const std::string& path) override {
+        if (!_frame) return qv::Fail("cannot write " + path + ": no frame drawn yet");
         SDL_Surface* shot =
             SDL_CreateRGBSurfaceWithFormat(0, _viewport.w, _viewport.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!shot) return false;
+        if (!shot) return qv::Fail("cannot write " + path + ": " + SDL_GetError());
         for (int y = 0; y < shot->h; ++y)
             for (int x = 0; x < shot->w; ++x)
                 static_cast<std::uint32_t*>(shot->pixels)[y * (shot->pitch / 4) + x] = ReadPixel(x, y);
-        std::string error;
-        const bool ok = WritePngFile(shot, path, error);
-        if (!ok) LogError("SavePNG " + path + ": " + error);
+        const qv::Status written = WritePngFile(shot, path);
         SDL_FreeSurface(shot);
-        return ok;
+        if (!written) return qv::Fail("cannot write " + path + ": " + written.error());
+        return {};
     }
 
     // A pixel of the screen read from the window's surface (opaque: the window has no alpha).

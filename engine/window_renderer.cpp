@@ -89,13 +89,12 @@ class WindowRenderer : public Renderer {
     // The next frame is drawn whole.
     void Invalidate() override { _invalid = true; }
 
-    bool SavePNG(const std::string& path) override {
+    qv::Status SavePNG(const std::string& path) override {
         SDL_Surface* shot = ReadBack();
-        if (!shot) return false;
-        std::string error;
-        const bool ok = WritePngFile(shot, path, error);
-        if (!ok) LogError("SavePNG " + path + ": " + error);
-        return ok;
+        if (!shot) return qv::Fail("cannot write " + path + ": the frame cannot be read back");
+        if (qv::Status written = WritePngFile(shot, path); !written)
+            return qv::Fail("cannot write " + path + ": " + written.error());
+        return {};
     }
 
     std::uint32_t ReadPixel(int x, int y) override {

@@ -49,9 +49,11 @@ struct PopupFrame;
 namespace platform {
 struct Services;
 class Culture;
-struct PlayEvent;
 enum class NotificationStatus;
 }  // namespace platform
+namespace play {
+struct PlayEvent;
+}
 
 class Reel;
 class Number;
@@ -425,7 +427,7 @@ class Game : public engine::Component {
     void BookReward(int credits, const char* source);
     // A booked spin or reward, told to the games service at its booking so that its outbox record goes
     // into the same save.
-    void RecordPlay(const platform::PlayEvent& event);
+    void RecordPlay(const play::PlayEvent& event);
     std::int64_t UnixMillisecondsNow() const;
     // The store was replaced by the progress of an account taken from another device: the machine
     // goes on from it.

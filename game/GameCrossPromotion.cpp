@@ -40,8 +40,9 @@ const char* PlatformName(engine::RuntimePlatform platform) {
 
 // One line per failed fetch, naming the step that failed (connect, TLS, status, size, picture refused).
 void WarnFetchFailed(const std::string& what, const platform::WebRequest& request) {
-    engine::LogWarning("Cross-promotion: " + what + " not fetched, " + request.failedStep() +
-                       " failed: " + request.error() + " (" + request.url() + ")");
+    const platform::WebOutcome& outcome = request.outcome();
+    engine::LogWarning("Cross-promotion: " + what + " not fetched, " + outcome.failure().step +
+                       " failed: " + outcome.error() + " (" + request.url() + ")");
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ engine::Routine Game::WWWBannerInfo() {
     std::shared_ptr<platform::WebRequest> request = web->GetText(
         CrossPromotion::RequestUrl(crossUrl, PlatformName(engine().application.platform), Language()));
     co_await request->Wait();
-    if (request->result() != platform::WebResult::Success) {
+    if (!request->outcome()) {
         WarnFetchFailed("answer", *request);
         co_return;
     }
@@ -76,7 +77,7 @@ engine::Routine Game::WWWBannerInfo() {
             co_return;
         }
         // A cached file that does not decode is dropped and the picture downloaded again.
-        engine::Log("Cross-promotion: cached " + fileName + " dropped: " + decode->error());
+        engine::Log("Cross-promotion: cached " + fileName + " dropped: " + decode->outcome().error());
         _services.cacheFolder->Remove(fileName);
     }
     StartRoutine(WWWBannerImage(answer->imageUrl, answer->bannerLink));
@@ -87,7 +88,7 @@ engine::Routine Game::WWWBannerImage(std::string imageUrl, std::string bannerLin
     if (!web || crossUrl.empty()) co_return;  // a build without a promotion server asks nobody
     std::shared_ptr<platform::WebRequest> request = web->GetPicture(imageUrl);
     co_await request->Wait();
-    if (request->result() != platform::WebResult::Success) {
+    if (!request->outcome()) {
         WarnFetchFailed("picture", *request);
         co_return;
     }
@@ -118,10 +119,12 @@ void Game::ShowBanner(std::shared_ptr<engine::Sprite> picture, std::string banne
     auto open = [this, close, link = std::move(bannerLink)] {
         // The link came from the network; one that travels in the clear could have been changed on the
         // way, and is not opened.
-        if (CrossPromotion::IsPlainHttp(link))
+        if (CrossPromotion::IsPlainHttp(link)) {
             engine::LogWarning("Cross-promotion: the link " + link + " is not https and is not opened");
-        else if (_services.addressOpener)
-            _services.addressOpener->OpenURL(link);
+        } else if (_services.addressOpener) {
+            if (const qv::Status opened = _services.addressOpener->OpenURL(link); !opened)
+                engine::LogWarning(opened.error());
+        }
         close();
     };
 

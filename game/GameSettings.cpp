@@ -137,15 +137,12 @@ void Game::ToggleSound(engine::Element* image, engine::Element* text) {
 }
 
 void Game::OpenNotificationSettings() {
-    // The bridge reports failure by throwing (always, on the desktop, which has no such page); the
-    // button's action is where it is caught, and the player is told rather than left with a button
-    // that does nothing.
-    try {
-        if (_services.osBridge) Utilities::OpenNotificationSettings(*_services.osBridge);
-        return;
-    } catch (const std::exception& e) {
-        engine::LogWarning(std::string("notification settings: ") + e.what());
-    }
+    // The bridge fails where there is no such page (always, on the desktop and in the page): the
+    // player is told rather than left with a button that does nothing.
+    if (!_services.osBridge) return;
+    const qv::Status opened = Utilities::OpenNotificationSettings(*_services.osBridge);
+    if (opened) return;
+    engine::LogWarning("notification settings: " + opened.error());
     ShowAlert(gameView, "NOTIFICATIONS", "This device has no notification settings for the game to open.", "OK",
               nullptr);
 }
@@ -189,5 +186,7 @@ void Game::OpenStoreAddress(const std::string& url) {
         ShowAlert(gameView, "STORE", "This version of the game has no store page to open.", "OK", nullptr);
         return;
     }
-    if (_services.addressOpener) _services.addressOpener->OpenURL(url);
+    if (!_services.addressOpener) return;
+    if (const qv::Status opened = _services.addressOpener->OpenURL(url); !opened)
+        engine::LogWarning(opened.error());
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/result.hpp"
+
 namespace platform {
 class OsBridge;
 }
@@ -12,7 +14,7 @@ class Utilities {
     // The engine's player class, whose static field "currentActivity" is the running activity.
     static inline const std::string mainActivityClassName = "org.quorvex.engine.PlayerActivity";
 
-    // Opens the system's notification settings page of this game. A failing bridge call throws
-    // platform::OsBridgeError to the caller; every handle taken so far is released first.
-    static void OpenNotificationSettings(platform::OsBridge& bridge);
+    // Opens the system's notification settings page of this game. Stops at the first bridge call that
+    // fails and says why; every handle taken so far is released first.
+    static qv::Status OpenNotificationSettings(platform::OsBridge& bridge);
 };

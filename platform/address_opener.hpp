@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
+
 namespace platform {
 
 class AddressOpener {
   public:
     virtual ~AddressOpener() = default;
-    // False when the address is refused or the handler could not be started.
-    virtual bool OpenURL(const std::string& url) = 0;
+    // Fails, saying why, when the address is refused or nothing could be started to open it.
+    virtual qv::Status OpenURL(const std::string& url) = 0;
 
     static bool IsAllowedAddress(std::string_view url);
     // The opener of the home this program is built for: the desktop's handler, or window.open in a

@@ -4,7 +4,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "engine/log.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace platform {
@@ -34,12 +33,10 @@ std::optional<GamesAccount> GamesAccount::Load(const std::filesystem::path& file
     return account;
 }
 
-bool GamesAccount::Store(const std::filesystem::path& file, const std::string& address) const {
+qv::Status GamesAccount::Store(const std::filesystem::path& file, const std::string& address) const {
     std::ostringstream out;
     out << "server " << address << "\nplayer " << player << "\nsecret " << secret << "\n";
-    const qv::Status written = WriteFileAtomically(file, out.str());
-    if (!written) engine::LogWarning("The games account is not kept: " + written.error());
-    return written.ok();
+    return WriteFileAtomically(file, out.str());
 }
 
 void GamesAccount::Forget(const std::filesystem::path& file) {

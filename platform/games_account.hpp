@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace platform {
 
 struct GamesAccount {
@@ -19,8 +21,8 @@ struct GamesAccount {
     // The account kept in `file` for the server at `address`; none when there is no file, it does not
     // read, or it belongs to another server.
     static std::optional<GamesAccount> Load(const std::filesystem::path& file, const std::string& address);
-    // False (logged) when the file cannot be written.
-    bool Store(const std::filesystem::path& file, const std::string& address) const;
+    // Fails, saying why, when the file cannot be written.
+    qv::Status Store(const std::filesystem::path& file, const std::string& address) const;
     // The account is gone from this device (taken to another one, or signed out for good).
     static void Forget(const std::filesystem::path& file);
 

@@ -7,13 +7,13 @@
 // the defaults, which answer with an Error saying so; the game shows that in words.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/result.hpp"
+#include "game/play/PlayEvent.hpp"
 
 namespace platform {
 
@@ -48,21 +48,9 @@ struct AchievementInfo {
 // is down (reports wait), signed out, or the account was taken to another device by its transfer code.
 enum class GamesConnection { Local, Online, Offline, SignedOut, MovedAway };
 
-// A booked credit change the service checks: a spin (number, lines, bet per line, stops, win) or a
-// reward (source "hourly", "daily", "video", ...; amount). creditAfter is the credit once it is booked.
-struct PlayEvent {
-    enum class Kind { Spin, Reward };
-    Kind kind = Kind::Spin;
-    std::int64_t number = 0;  // the spin's number (1, 2, ...); for a reward, the number of the last spin before it
-    int lines = 0;
-    int bet = 0;
-    std::array<int, 3> stops{};
-    std::int64_t win = 0;
-    std::string rewardSource;
-    std::int64_t amount = 0;
-    std::int64_t creditAfter = 0;
-    std::int64_t timeMs = 0;  // Unix milliseconds, UTC, when it was booked
-};
+// A booked credit change the service checks: a spin, a reward or a start (game/play).
+using play::PlayEvent;
+using play::PlayPoint;
 
 class GamesService {
   public:

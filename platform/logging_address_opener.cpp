@@ -4,13 +4,10 @@
 
 namespace platform {
 
-bool LoggingAddressOpener::OpenURL(const std::string& url) {
-    if (!IsAllowedAddress(url)) {
-        engine::LogWarning("Refused to open address: " + url);
-        return false;
-    }
+qv::Status LoggingAddressOpener::OpenURL(const std::string& url) {
+    if (!IsAllowedAddress(url)) return qv::Fail("Refused to open address: " + url);
     engine::Log("Would open " + url + " (a run without a display starts no program)");
-    return true;
+    return {};
 }
 
 }  // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 
 class LoggingAddressOpener : public AddressOpener {
   public:
-    bool OpenURL(const std::string& url) override;
+    qv::Status OpenURL(const std::string& url) override;
 };
 
 }  // namespace platform

@@ -80,13 +80,13 @@ std::vector<BoardRow> Rows(const json& object, const char* key) {
 
 // What a call came back with: its result, status, body (null unless JSON) and the server's reason.
 struct NetworkGamesService::Answer {
-    WebResult result = WebResult::InProgress;
+    bool delivered = false;  // the request succeeded: an answer of a status, within the limits
     long status = 0;
     json body;
     std::string reason;   // the error code of a refusal ("moved", "not-earned", ...)
     std::string message;  // its words
 
-    bool ok() const { return result == WebResult::Success && body.is_object(); }
+    bool ok() const { return delivered && body.is_object(); }
     // No answer worth the name: the network or the server is down, or a proxy answered for it.
     bool unreachable() const { return status == 0 || status == 502 || status == 503 || status == 504; }
     std::string Why() const {
@@ -162,7 +162,7 @@ void NetworkGamesService::OnPoll() {
 void NetworkGamesService::Finish(Pending pending) {
     const WebRequest& request = *pending.request;
     Answer answer;
-    answer.result = request.result();
+    answer.delivered = request.outcome().ok();
     answer.status = request.responseCode();
     if (!request.text().empty()) answer.body = json::parse(request.text(), nullptr, false);
     if (answer.body.is_discarded()) answer.body = nullptr;
@@ -170,7 +170,7 @@ void NetworkGamesService::Finish(Pending pending) {
         answer.reason = Text(answer.body, "error");
         answer.message = Text(answer.body, "message");
     }
-    if (answer.unreachable() && answer.result != WebResult::Success) {
+    if (answer.unreachable() && !answer.delivered) {
         LostConnection();
     } else if (answer.status == 401 && pending.authorised) {
         // The device's secret no longer opens the account: taken to another device, or revoked.
@@ -257,7 +257,10 @@ void NetworkGamesService::MakeAccount(std::function<void(SignInStatus)> onResult
 void NetworkGamesService::AdoptAccount(GamesAccount account, const std::string& name) {
     _account = std::move(account);
     _name = name;
-    if (_account->Store(_setup.accountFile, _setup.address) && _setup.afterFileKept) _setup.afterFileKept();
+    if (const qv::Status kept = _account->Store(_setup.accountFile, _setup.address); !kept)
+        engine::LogWarning("The games account is not kept: " + kept.error());
+    else if (_setup.afterFileKept)
+        _setup.afterFileKept();
 }
 
 void NetworkGamesService::ReadMe(std::function<void(SignInStatus)> onResult) {

@@ -1,14 +1,15 @@
 // The bridge to the operating system's objects (classes, the running activity, intents). Every object
-// the bridge hands out is a handle that must be released; OsRef releases it on every path. A failing
-// call throws OsBridgeError.
+// the bridge hands out is a handle that must be released; OsRef releases it on every path. A call that
+// fails says why in its Result.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace platform {
 
@@ -19,20 +20,15 @@ struct OsObjectArg {
 };
 using OsValue = std::variant<bool, std::int32_t, std::int64_t, std::string, OsObjectArg>;
 
-class OsBridgeError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 class OsBridge {
   public:
     virtual ~OsBridge() = default;
-    virtual OsObjectId FindClass(const std::string& className) = 0;
-    virtual OsObjectId GetStaticObjectField(OsObjectId classId, const std::string& field) = 0;
-    virtual OsObjectId NewObject(const std::string& className, const std::vector<OsValue>& args) = 0;
-    virtual void Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) = 0;
-    virtual std::string CallString(OsObjectId object, const std::string& method,
-                                   const std::vector<OsValue>& args) = 0;
+    virtual qv::Result<OsObjectId> FindClass(const std::string& className) = 0;
+    virtual qv::Result<OsObjectId> GetStaticObjectField(OsObjectId classId, const std::string& field) = 0;
+    virtual qv::Result<OsObjectId> NewObject(const std::string& className, const std::vector<OsValue>& args) = 0;
+    virtual qv::Status Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) = 0;
+    virtual qv::Result<std::string> CallString(OsObjectId object, const std::string& method,
+                                               const std::vector<OsValue>& args) = 0;
     virtual void Release(OsObjectId object) = 0;
 };
 
@@ -65,5 +61,11 @@ class OsRef {
     OsBridge* _bridge = nullptr;
     OsObjectId _id = 0;
 };
+
+// The handle a bridge call handed out, owned from that moment; or why the call failed.
+inline qv::Result<OsRef> Own(OsBridge& bridge, qv::Result<OsObjectId> handed) {
+    if (!handed) return qv::Fail(handed.error());
+    return OsRef(bridge, *handed);
+}
 
 }  // namespace platform

@@ -15,7 +15,7 @@ namespace {
 // Text and colour-profile chunks are inflated into memory by libpng; a small file must not make a
 // large buffer that way.
 constexpr png_alloc_size_t PNG_CHUNK_MEMORY_LIMIT = 1024 * 1024;
-// A progressive JPEG decodes every scan over the whole picture (PictureRefusal counts them first).
+// A progressive JPEG decodes every scan over the whole picture (CheckPicture counts them first).
 constexpr int JPEG_SCAN_LIMIT = 100;
 constexpr long JPEG_WORK_MEMORY_LIMIT = 256L * 1024 * 1024;
 
@@ -167,17 +167,13 @@ SDL_Surface* DecodePng(std::string_view bytes, std::string& why) {
 
 }  // namespace
 
-SDL_Surface* DecodePicture(std::string_view bytes, int maxSide, std::string* error) {
-    std::string why;
-    auto fail = [error](std::string reason) -> SDL_Surface* {
-        if (error) *error = std::move(reason);
-        return nullptr;
-    };
-    if (std::string refusal = PictureRefusal(bytes, maxSide); !refusal.empty()) return fail(std::move(refusal));
+qv::Result<OwnedSurface> DecodePicture(std::string_view bytes, int maxSide) {
+    if (qv::Status fit = CheckPicture(bytes, maxSide); !fit) return qv::Fail(fit.error());
     const PictureFormat format = SniffPictureFormat(bytes);
-    SDL_Surface* decoded =
-        format == PictureFormat::Png ? DecodePng(bytes, why) : DecodeJpeg(bytes, maxSide, why);
-    if (!decoded) return fail(why == "too large" ? "picture too large" : "picture not decodable: " + why);
+    std::string why;
+    OwnedSurface decoded{format == PictureFormat::Png ? DecodePng(bytes, why)
+                                                      : DecodeJpeg(bytes, maxSide, why)};
+    if (!decoded) return qv::Fail(why == "too large" ? "picture too large" : "picture not decodable: " + why);
     return decoded;
 }
 

@@ -124,16 +124,17 @@ bool ReadPictureSize(std::string_view bytes, int& width, int& height) {
     return false;
 }
 
-std::string PictureRefusal(std::string_view bytes, int maxSide) {
+qv::Status CheckPicture(std::string_view bytes, int maxSide) {
     const PictureFormat format = SniffPictureFormat(bytes);
-    if (format == PictureFormat::Unknown) return "not a PNG or JPEG picture";
+    if (format == PictureFormat::Unknown) return qv::Fail("not a PNG or JPEG picture");
     int w = 0, h = 0;
-    if (!ReadPictureSize(bytes, w, h)) return "picture header unreadable";
-    if (w > maxSide || h > maxSide) return "picture too large";
+    if (!ReadPictureSize(bytes, w, h)) return qv::Fail("picture header unreadable");
+    if (w > maxSide || h > maxSide) return qv::Fail("picture too large");
     if (format == PictureFormat::Png) {
-        if (const char* fault = PngStructureFault(bytes)) return std::string("picture not decodable: ") + fault;
+        if (const char* fault = PngStructureFault(bytes))
+            return qv::Fail(std::string("picture not decodable: ") + fault);
     } else if (JpegScans(bytes) > JPEG_SCAN_LIMIT) {
-        return "picture not decodable: too many scans";
+        return qv::Fail("picture not decodable: too many scans");
     }
     return {};
 }

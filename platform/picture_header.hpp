@@ -2,8 +2,9 @@
 // fit to hand to a decoder at all (the desktop's own, or the browser's in the page).
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace platform {
 
@@ -16,9 +17,9 @@ PictureFormat SniffPictureFormat(std::string_view bytes);
 // the segments before it are dressed); false when the header cannot be read.
 bool ReadPictureSize(std::string_view bytes, int& width, int& height);
 
-// Why the picture must not be decoded ("" when it may): not PNG or JPEG, an unreadable header, wider
-// or taller than maxSide (so a small file cannot make a huge picture), a PNG whose chunks do not lie
+// Whether the picture may be decoded, and why not: not PNG or JPEG, an unreadable header, wider or
+// taller than maxSide (so a small file cannot make a huge picture), a PNG whose chunks do not lie
 // whole and checked inside the file, or a JPEG with more scans than any ordinary encoder writes.
-std::string PictureRefusal(std::string_view bytes, int maxSide);
+qv::Status CheckPicture(std::string_view bytes, int maxSide);
 
 }  // namespace platform

@@ -22,13 +22,6 @@ namespace platform {
 
 class ProtectedRecords;
 
-// Where play stands between two events: the last spin's number and the credit.
-struct PlayPoint {
-    std::int64_t spins = 0;
-    std::int64_t credit = 0;
-    bool operator==(const PlayPoint&) const = default;
-};
-
 class PlayOutbox {
   public:
     static constexpr const char* RECORD_KEY = "GamesOutbox";
@@ -58,20 +51,13 @@ class PlayOutbox {
     // place, so that what follows it is judged from there (a refused start simply leaves).
     void DropRefused(std::int64_t seq);
 
-    // The event's wire form (without its number).
-    static std::string EventJson(const PlayEvent& event, std::int64_t seq);
-
   private:
-    struct Entry {
-        std::int64_t seq;
-        std::string json;  // the event as sent, its number included
-    };
     void Load();
     void Store();
     void Renumber(std::int64_t from);
 
     ProtectedRecords& _records;
-    std::vector<Entry> _events;
+    std::vector<PlayEvent> _events;  // numbered, as they are sent
     std::int64_t _nextSeq = 1;
     // Where the last event added leaves play, or the account's play when none waits; nothing before the
     // outbox has seen either.

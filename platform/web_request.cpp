@@ -14,18 +14,14 @@
 
 namespace platform {
 
-const char* WebResultName(WebResult result) {
-    switch (result) {
-        case WebResult::InProgress:
-            return "InProgress";
-        case WebResult::Success:
-            return "Success";
-        case WebResult::ConnectionError:
-            return "ConnectionError";
-        case WebResult::ProtocolError:
-            return "ProtocolError";
-        case WebResult::DataProcessingError:
-            return "DataProcessingError";
+const char* WebErrorKindName(WebError::Kind kind) {
+    switch (kind) {
+        case WebError::Kind::Connection:
+            return "connection";
+        case WebError::Kind::Protocol:
+            return "protocol";
+        case WebError::Kind::DataProcessing:
+            return "data processing";
     }
     return "?";
 }
@@ -66,10 +62,10 @@ bool WebRequest::AppendBody(const char* data, std::size_t size) {
     return true;
 }
 
-void WebRequest::Finish(WebResult result, std::string error, std::string failedStep) {
-    _result = result;
-    _error = std::move(error);
-    _failedStep = std::move(failedStep);
+const WebOutcome& WebRequest::outcome() const {
+    static const WebOutcome UNFINISHED{
+        WebError{"not finished yet", WebError::Kind::Connection, "unfinished"}};
+    return _outcome ? *_outcome : UNFINISHED;
 }
 
 bool WebRequest::CountHeader(std::size_t size, std::size_t limit) {
@@ -100,23 +96,23 @@ bool WebRequest::TakeAnswer(long status, const std::optional<std::string>& conte
     _responseCode = status;
     if (_headerOverLimit) {
         _body.clear();
-        Finish(WebResult::DataProcessingError, "answer headers over the size limit", "size");
+        Fail({"answer headers over the size limit", WebError::Kind::DataProcessing, "size"});
         return false;
     }
     if (_overLimit) {
         _body.clear();
-        Finish(WebResult::DataProcessingError, "body over the size limit", "size");
+        Fail({"body over the size limit", WebError::Kind::DataProcessing, "size"});
         return false;
     }
     if (status < 200 || status >= 300) {
-        Finish(WebResult::ProtocolError, "HTTP status " + std::to_string(status), "status");
+        Fail({"HTTP status " + std::to_string(status), WebError::Kind::Protocol, "status"});
         return false;
     }
     // A text answer is read as words and addresses; one that says it is something else (a picture, a
     // page) is not what was asked for.
     if (_kind == Kind::Text && contentType && MediaType(*contentType) != "text/plain") {
         _body.clear();
-        Finish(WebResult::ProtocolError, "answer of type '" + *contentType + "', not plain text", "type");
+        Fail({"answer of type '" + *contentType + "', not plain text", WebError::Kind::Protocol, "type"});
         return false;
     }
     return true;
@@ -130,7 +126,7 @@ void WebTransport::Answered(const std::shared_ptr<WebRequest>& request, long sta
     if (request->_kind == WebRequest::Kind::Picture)
         Decode(request);
     else
-        request->Finish(WebResult::Success, {});
+        request->Succeed();
 }
 
 // ---- WebRequests

@@ -4,7 +4,7 @@
 //
 //   auto request = web.GetText(url);
 //   co_await request->Wait();
-//   if (request->result() == platform::WebResult::Success) ...
+//   if (request->outcome()) ...   // else outcome().failure() says why
 //
 // Only https is spoken, for the first address and for every redirect; the peer's certificate and host
 // name are always verified; every request has a connect timeout and a low-speed limit (which end a
@@ -25,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "engine/resources.hpp"
 #include "engine/routine.hpp"
-#include "platform/picture_worker.hpp"
 
 namespace platform {
+
+// A picture being decoded by a home that decodes off the main thread; only that home's transport knows
+// what it holds.
+struct PictureJob;
 
 // A call to a service's interface: a method, header lines and a body, answered with text. A call follows
 // no redirect (its answer must come from the address it asked), and its answer keeps its body whatever
@@ -47,15 +51,25 @@ struct WebCall {
 // Whether the address is plain http to this machine's loopback.
 bool IsLoopbackHttpAddress(const std::string& url);
 
-enum class WebResult {
-    InProgress,
-    Success,
-    ConnectionError,      // no answer: refused, unreachable, timed out, TLS refused, aborted
-    ProtocolError,        // an answer, but not a usable one: HTTP error status, refused redirect
-    DataProcessingError,  // the body could not be taken: over the size limit, picture not decodable
+// Why a request failed: what kind of failure it is (which is what a caller sorts by), the step that
+// failed, and what went wrong in words, for logs.
+struct WebError {
+    enum class Kind {
+        Connection,      // no answer: refused, unreachable, timed out, TLS refused, aborted
+        Protocol,        // an answer, but not a usable one: HTTP error status, refused redirect
+        DataProcessing,  // the body could not be taken: over the size limit, picture not decodable
+    };
+    std::string message;
+    Kind kind = Kind::Connection;
+    // In a word or two: "connect", "TLS", "timeout", "status", "redirect", "type", "size",
+    // "picture refused", "address", "aborted".
+    std::string step;
 };
 
-const char* WebResultName(WebResult result);
+const char* WebErrorKindName(WebError::Kind kind);
+
+// How a request ended: done, or the WebError that says why not.
+using WebOutcome = qv::Result<void, WebError>;
 
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
   public:
@@ -70,15 +84,11 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     Kind kind() const { return _kind; }
     // What a call sends; empty for the plain GETs of texts and pictures.
     const WebCall& call() const { return _call; }
-    bool IsDone() const { return _result != WebResult::InProgress; }
-    WebResult result() const { return _result; }
+    bool IsDone() const { return _outcome.has_value(); }
+    // How the request ended; read it once IsDone() (before, it reads as an unfinished connection).
+    const WebOutcome& outcome() const;
     // The HTTP status of the last answer, 0 when none came.
     long responseCode() const { return _responseCode; }
-    // What went wrong, for logs; empty on success.
-    const std::string& error() const { return _error; }
-    // Which step failed, in a word or two: "connect", "TLS", "timeout", "status", "redirect", "size",
-    // "picture refused", "address", "aborted"; empty on success.
-    const std::string& failedStep() const { return _failedStep; }
     // The body as received (also kept for pictures).
     const std::string& text() const { return _body; }
 
@@ -105,7 +115,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   private:
     friend class WebRequests;
     friend class WebTransport;
-    void Finish(WebResult result, std::string error, std::string failedStep = {});
+    void Succeed() { _outcome.emplace(); }
+    void Fail(WebError error) { _outcome.emplace(std::move(error)); }
     // The transfer ended with an answer of this status. Finishes the request unless its body is usable,
     // and says whether it is (a text is then done, a picture still to be decoded).
     // `contentType`: the answer's Content-Type, when the transport can tell it.
@@ -118,10 +129,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
     bool _overLimit = false;
     std::size_t _headerBytes = 0;
     bool _headerOverLimit = false;
-    WebResult _result = WebResult::InProgress;
+    std::optional<WebOutcome> _outcome;  // none while in progress
     long _responseCode = 0;
-    std::string _error;
-    std::string _failedStep;
     std::string _body;
     SDL_Surface* _picture = nullptr;
     std::shared_ptr<PictureJob> _decode;  // while the picture is being decoded

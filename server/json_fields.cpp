@@ -21,8 +21,7 @@ nlohmann::json ParseJsonObject(const std::string& body) {
     return value;
 }
 
-JsonFields::JsonFields(const nlohmann::json& object, std::initializer_list<const char*> known)
-    : _object(object) {
+JsonFields::JsonFields(const nlohmann::json& object, std::span<const char* const> known) : _object(object) {
     if (!object.is_object()) throw Refusal(400, "bad-field", "an object was expected");
     for (const auto& [key, value] : object.items()) {
         const bool isKnown = std::any_of(known.begin(), known.end(), [&](const char* k) { return key == k; });

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -29,7 +30,9 @@ nlohmann::json ParseJsonObject(const std::string& body);
 class JsonFields {
   public:
     // 400 "unknown-field" for a field not in `known`.
-    JsonFields(const nlohmann::json& object, std::initializer_list<const char*> known);
+    JsonFields(const nlohmann::json& object, std::span<const char* const> known);
+    JsonFields(const nlohmann::json& object, std::initializer_list<const char*> known)
+        : JsonFields(object, std::span<const char* const>(known.begin(), known.size())) {}
 
     std::int64_t Whole(const char* name, std::int64_t low, std::int64_t high) const;
     std::optional<std::int64_t> OptionalWhole(const char* name, std::int64_t low, std::int64_t high) const;

@@ -28,10 +28,10 @@ struct BatchEffects {
 
 void AddSpinEffects(const PlayEvent& event, const Verdict& verdict, BatchEffects& effects) {
     if (event.win > 0)
-        for (BoardSpan span : BOARD_SPANS) effects.winnings[PeriodKey(span, event.time)] += event.win;
+        for (BoardSpan span : BOARD_SPANS) effects.winnings[PeriodKey(span, event.timeMs)] += event.win;
     for (int type : verdict.winTypes)
         if (type >= 1 && type <= static_cast<int>(ACHIEVEMENT_IDS.size()))
-            effects.unlocked.emplace(ACHIEVEMENT_IDS[static_cast<std::size_t>(type - 1)], event.time);
+            effects.unlocked.emplace(ACHIEVEMENT_IDS[static_cast<std::size_t>(type - 1)], event.timeMs);
 }
 
 void WriteAccount(DatabaseSession& session, const std::string& player, const VerifiedState& before,

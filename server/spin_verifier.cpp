@@ -20,18 +20,18 @@ std::string Number(std::int64_t n) {
 Verdict SpinVerifier::Check(const VerifiedState& before, const PlayEvent& event, const SpinContext& context) {
     if (event.seq != before.nextSeq)
         return Refused("seq", "event " + Number(event.seq) + " where " + Number(before.nextSeq) + " was due");
-    if (event.time < before.lastEventMs)
+    if (event.timeMs < before.lastEventMs)
         return Refused("time-backwards", "booked before the event ahead of it");
-    if (event.time > context.nowMs + CLOCK_AHEAD_MS)
+    if (event.timeMs > context.nowMs + CLOCK_AHEAD_MS)
         return Refused("time-ahead", "booked too far in the future");
-    if (event.time < context.createdMs - CLOCK_BEHIND_MS)
+    if (event.timeMs < context.createdMs - CLOCK_BEHIND_MS)
         return Refused("time-before-account", "booked long before the account was made");
     Verdict verdict = event.kind == PlayEvent::Kind::Spin    ? CheckSpin(before, event, context)
                       : event.kind == PlayEvent::Kind::Start ? CheckStart(before, event)
                                                              : CheckReward(before, event, context);
     if (verdict.ok) {
         verdict.after.nextSeq = before.nextSeq + 1;
-        verdict.after.lastEventMs = event.time;
+        verdict.after.lastEventMs = event.timeMs;
     }
     return verdict;
 }
@@ -48,12 +48,12 @@ Verdict SpinVerifier::CheckSpin(const VerifiedState& before, const PlayEvent& ev
         return Refused("lines", "lines must be 1 to " + Number(rules::PAYLINES));
     const std::int64_t stake = static_cast<std::int64_t>(event.bet) * event.lines;
     if (stake > before.credit) return Refused("bet-above-credit", "the bet is more than the credit");
-    if (event.credit < 0) return Refused("negative", "a credit below zero");
+    if (event.creditAfter < 0) return Refused("negative", "a credit below zero");
     for (int stop : event.stops)
         if (stop < 0 || stop >= rules::STRIP_LENGTH)
             return Refused("off-strip", "a stop is not on its strip");
     if (!rules::CanStopAt(event.stops)) return Refused("draw-rule", "the machine never stops there");
-    if (before.lastSpinMs > 0 && event.time - before.lastSpinMs < rules::SHORTEST_SPIN_MS)
+    if (before.lastSpinMs > 0 && event.timeMs - before.lastSpinMs < rules::SHORTEST_SPIN_MS)
         return Refused("too-fast", "spun faster than the reels turn");
 
     Verdict verdict;
@@ -63,14 +63,14 @@ Verdict SpinVerifier::CheckSpin(const VerifiedState& before, const PlayEvent& ev
                                                   verdict.winTypes, payouts, markers);
     if (event.win != win)
         return Refused("wrong-win", "the stops pay " + Number(win) + ", not " + Number(event.win));
-    if (event.credit != before.credit - stake + win)
+    if (event.creditAfter != before.credit - stake + win)
         return Refused("credit", "the credit after the spin must be " + Number(before.credit - stake + win));
     verdict.ok = true;
     verdict.after = before;
     verdict.after.spins = event.number;
-    verdict.after.credit = event.credit;
+    verdict.after.credit = event.creditAfter;
     verdict.after.winAll = before.winAll + win;
-    verdict.after.lastSpinMs = event.time;
+    verdict.after.lastSpinMs = event.timeMs;
     return verdict;
 }
 
@@ -92,9 +92,9 @@ Verdict SpinVerifier::CheckReward(const VerifiedState& before, const PlayEvent& 
     };
     const RewardRule* rule = nullptr;
     for (const RewardRule& r : RULES)
-        if (event.source == r.source) rule = &r;
+        if (event.rewardSource == r.source) rule = &r;
     if (!rule) return Refused("reward-source", "no such reward");
-    if (event.amount < 0 || event.credit < 0) return Refused("negative", "a negative reward or credit");
+    if (event.amount < 0 || event.creditAfter < 0) return Refused("negative", "a negative reward or credit");
     if (event.amount != rule->amount)
         return Refused("reward-amount", "that reward is " + Number(rule->amount));
     if (event.hasNumber && event.number != before.spins)
@@ -106,26 +106,26 @@ Verdict SpinVerifier::CheckReward(const VerifiedState& before, const PlayEvent& 
     constexpr std::int64_t SLACK_MS = 1000;
     const std::int64_t due = last > 0 ? last + rule->interval - SLACK_MS
                                       : context.createdMs - START_SKEW_MS + rule->firstAfter - SLACK_MS;
-    if (rule->interval > 0 && event.time < due)
+    if (rule->interval > 0 && event.timeMs < due)
         return Refused("reward-too-early", "the reward's timer has not run out");
-    if (event.credit != before.credit + event.amount)
+    if (event.creditAfter != before.credit + event.amount)
         return Refused("credit",
                        "the credit after the reward must be " + Number(before.credit + event.amount));
     Verdict verdict;
     verdict.ok = true;
     verdict.after = before;
-    verdict.after.credit = event.credit;
-    verdict.after.*(rule->last) = event.time;
+    verdict.after.credit = event.creditAfter;
+    verdict.after.*(rule->last) = event.timeMs;
     return verdict;
 }
 
 Verdict SpinVerifier::CheckStart(const VerifiedState& before, const PlayEvent& event) {
-    if (event.credit < 0) return Refused("negative", "a credit below zero");
+    if (event.creditAfter < 0) return Refused("negative", "a credit below zero");
     Verdict verdict;
     verdict.ok = true;
     verdict.after = before;
     verdict.after.spins = event.number;
-    verdict.after.credit = event.credit;
+    verdict.after.credit = event.creditAfter;
     return verdict;
 }
 

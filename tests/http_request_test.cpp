@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "platform/picture_codec.hpp"
 #include "platform/web_request.hpp"
@@ -13,13 +14,20 @@ namespace {
 
 using platform::WebRequest;
 using platform::WebRequests;
-using platform::WebResult;
+using platform::WebError;
 using ::testing::HasSubstr;
 using testing_support::PromoServer;
 using testing_support::TestCertificates;
 using testing_support::TestWebOptions;
 
 const char* CROSS_PATH = "/cross/?title=morvane.qv&platform=android&lang=en";
+
+// How a finished request reads in a table of cases: nothing for success, else its kind of failure.
+std::optional<WebError::Kind> FailureOf(const WebRequest& request) {
+    if (request.outcome()) return std::nullopt;
+    return request.outcome().failure().kind;
+}
+constexpr std::optional<WebError::Kind> SUCCEEDED = std::nullopt;
 
 // Polls until the request ends; its own timeouts bound the wait, the iteration cap is a backstop.
 void Finish(WebRequests& web, const std::shared_ptr<WebRequest>& request) {
@@ -71,7 +79,7 @@ TEST_F(HttpRequestTest, TextAnswerOfTheCrossPromotion) {
     auto request = web.GetText(server->Url(CROSS_PATH));
     EXPECT_FALSE(request->IsDone());
     Finish(web, request);
-    EXPECT_EQ(request->result(), WebResult::Success) << request->error();
+    EXPECT_TRUE(request->outcome()) << request->outcome().error();
     EXPECT_EQ(request->responseCode(), 200);
     EXPECT_EQ(request->text(), server->Url("/pictures/promo.png") + "|https://store.example/app|x|y");
     EXPECT_EQ(web.ActiveCount(), 0u);
@@ -88,7 +96,7 @@ TEST_F(HttpRequestTest, PicturesAreDecodedAtTheirSize) {
         SCOPED_TRACE(c.name);
         auto request = web.GetPicture(server->Url(std::string("/pictures/") + c.name));
         Finish(web, request);
-        ASSERT_EQ(request->result(), WebResult::Success) << request->error();
+        ASSERT_TRUE(request->outcome()) << request->outcome().error();
         ASSERT_NE(request->picture(), nullptr);
         EXPECT_EQ(request->picture()->w, c.w);
         EXPECT_EQ(request->picture()->h, c.h);
@@ -105,26 +113,26 @@ TEST_F(HttpRequestTest, ServerFaultsFailTheRequest) {
         const char* fault;
         const char* path;
         WebRequest::Kind kind;
-        WebResult expected;
+        std::optional<WebError::Kind> expected;
         const char* errorText;
     };
     const Case cases[] = {
-        {"notfound", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, "404"},
-        {"none", "/cross/?title=morvane.qv", WebRequest::Kind::Text, WebResult::ProtocolError, "400"},
-        {"redirect-http", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, ""},
-        {"redirect-file", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::ProtocolError, ""},
-        {"oversized", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, ""},
-        {"oversized-unsized", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError, "limit"},
+        {"notfound", "/pictures/promo.png", WebRequest::Kind::Picture, WebError::Kind::Protocol, "404"},
+        {"none", "/cross/?title=morvane.qv", WebRequest::Kind::Text, WebError::Kind::Protocol, "400"},
+        {"redirect-http", "/pictures/promo.png", WebRequest::Kind::Picture, WebError::Kind::Protocol, ""},
+        {"redirect-file", "/pictures/promo.png", WebRequest::Kind::Picture, WebError::Kind::Protocol, ""},
+        {"oversized", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::DataProcessing, ""},
+        {"oversized-unsized", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::DataProcessing, "limit"},
         {"oversized-unsized", "/pictures/promo.png", WebRequest::Kind::Picture,
-         WebResult::DataProcessingError, "limit"},
-        {"badpicture", "/pictures/promo.png", WebRequest::Kind::Picture, WebResult::DataProcessingError,
+         WebError::Kind::DataProcessing, "limit"},
+        {"badpicture", "/pictures/promo.png", WebRequest::Kind::Picture, WebError::Kind::DataProcessing,
          "decodable"},
-        {"silent", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
-        {"trickle", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "too slow"},
+        {"silent", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::Connection, "timed out"},
+        {"trickle", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::Connection, "too slow"},
         // Above the low-speed floor: the text request's own deadline ends it, not the total one.
-        {"drip", CROSS_PATH, WebRequest::Kind::Text, WebResult::ConnectionError, "timed out"},
-        {"wrong-type", CROSS_PATH, WebRequest::Kind::Text, WebResult::ProtocolError, "not plain text"},
-        {"big-header", CROSS_PATH, WebRequest::Kind::Text, WebResult::DataProcessingError,
+        {"drip", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::Connection, "timed out"},
+        {"wrong-type", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::Protocol, "not plain text"},
+        {"big-header", CROSS_PATH, WebRequest::Kind::Text, WebError::Kind::DataProcessing,
          "headers over the size limit"},
     };
     for (const Case& c : cases) {
@@ -144,9 +152,8 @@ TEST_F(HttpRequestTest, ServerFaultsFailTheRequest) {
                                                         : web.GetPicture(server->Url(c.path));
         Finish(web, request);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-        EXPECT_EQ(request->result(), c.expected)
-            << platform::WebResultName(request->result()) << ": " << request->error();
-        EXPECT_THAT(request->error(), HasSubstr(c.errorText));
+        EXPECT_EQ(FailureOf(*request), c.expected) << request->outcome().error();
+        EXPECT_THAT(request->outcome().error(), HasSubstr(c.errorText));
         EXPECT_EQ(request->picture(), nullptr);
         EXPECT_EQ(web.ActiveCount(), 0u);
     }
@@ -160,9 +167,9 @@ TEST_F(HttpRequestTest, AnswerHeadersOverTheirCapAreRefusedAsTooBig) {
     WebRequests web(options);
     auto request = web.GetText(server->Url(CROSS_PATH));
     Finish(web, request);
-    EXPECT_EQ(request->result(), WebResult::DataProcessingError);
-    EXPECT_EQ(request->failedStep(), "size");
-    EXPECT_THAT(request->error(), HasSubstr("headers over the size limit"));
+    EXPECT_EQ(FailureOf(*request), WebError::Kind::DataProcessing);
+    EXPECT_EQ(request->outcome().failure().step, "size");
+    EXPECT_THAT(request->outcome().error(), HasSubstr("headers over the size limit"));
 }
 
 TEST_F(HttpRequestTest, RedirectsToOtherSchemesAreNotFollowed) {
@@ -187,12 +194,12 @@ TEST_F(HttpRequestTest, BodySizeLimitIsExact) {
     struct Case {
         PromoServer* server;
         std::size_t limit;
-        WebResult expected;
+        std::optional<WebError::Kind> expected;
     };
-    for (Case c : {Case{announced.get(), answer.size(), WebResult::Success},
-                   Case{announced.get(), answer.size() - 1, WebResult::DataProcessingError},
-                   Case{unannounced.get(), answer.size(), WebResult::Success},
-                   Case{unannounced.get(), answer.size() - 1, WebResult::DataProcessingError}}) {
+    for (Case c : {Case{announced.get(), answer.size(), SUCCEEDED},
+                   Case{announced.get(), answer.size() - 1, WebError::Kind::DataProcessing},
+                   Case{unannounced.get(), answer.size(), SUCCEEDED},
+                   Case{unannounced.get(), answer.size() - 1, WebError::Kind::DataProcessing}}) {
         SCOPED_TRACE(std::to_string(c.limit) + (c.server == announced.get() ? " announced" : " unannounced"));
         auto& server = c.server;
         auto options = TestWebOptions();
@@ -200,7 +207,7 @@ TEST_F(HttpRequestTest, BodySizeLimitIsExact) {
         WebRequests web(options);
         auto request = web.GetText(server->Url(CROSS_PATH));
         Finish(web, request);
-        EXPECT_EQ(request->result(), c.expected) << request->error();
+        EXPECT_EQ(FailureOf(*request), c.expected) << request->outcome().error();
     }
 }
 
@@ -211,8 +218,8 @@ TEST_F(HttpRequestTest, PictureLargerThanAllowedIsRefused) {
     WebRequests web(options);
     auto request = web.GetPicture(server->Url("/pictures/promo.png"));
     Finish(web, request);
-    EXPECT_EQ(request->result(), WebResult::DataProcessingError);
-    EXPECT_THAT(request->error(), HasSubstr("too large"));
+    EXPECT_EQ(FailureOf(*request), WebError::Kind::DataProcessing);
+    EXPECT_THAT(request->outcome().error(), HasSubstr("too large"));
 }
 
 // The peer must prove it is 127.0.0.1 with a certificate from a trusted authority.
@@ -236,7 +243,7 @@ TEST_F(HttpRequestTest, UntrustedCertificatesAreRefused) {
         WebRequests web(options);
         auto request = web.GetText(server->Url(CROSS_PATH));
         Finish(web, request);
-        EXPECT_EQ(request->result(), WebResult::ConnectionError) << request->error();
+        EXPECT_EQ(FailureOf(*request), WebError::Kind::Connection) << request->outcome().error();
         EXPECT_EQ(request->responseCode(), 0);
         EXPECT_EQ(RequestsLogged(), 0);
     }
@@ -251,7 +258,7 @@ TEST_F(HttpRequestTest, OnlyHttpsAddressesAreFetched) {
         SCOPED_TRACE(url);
         auto request = web.GetPicture(url);
         Finish(web, request);
-        EXPECT_NE(request->result(), WebResult::Success);
+        EXPECT_FALSE(request->outcome());
         EXPECT_EQ(request->picture(), nullptr);
     }
     EXPECT_EQ(RequestsLogged(), 0);
@@ -262,7 +269,7 @@ TEST_F(HttpRequestTest, ServerDownIsAConnectionError) {
     auto request =
         web.GetText("https://127.0.0.1:" + std::to_string(testing_support::UnusedPort()) + CROSS_PATH);
     Finish(web, request);
-    EXPECT_EQ(request->result(), WebResult::ConnectionError);
+    EXPECT_EQ(FailureOf(*request), WebError::Kind::Connection);
 }
 
 TEST_F(HttpRequestTest, WaitAwaitableAndAbandonedRequests) {
@@ -290,7 +297,7 @@ TEST_F(HttpRequestTest, ClosingTheServiceEndsOpenRequests) {
         request = web.GetText(server->Url(CROSS_PATH));
         web.Poll();
     }
-    EXPECT_EQ(request->result(), WebResult::ConnectionError);
+    EXPECT_EQ(FailureOf(*request), WebError::Kind::Connection);
 }
 
 }  // namespace
@@ -308,7 +315,7 @@ TEST_F(HttpRequestTest, RequestsAskedForBeforeTheFirstPollStartThere) {
         EXPECT_EQ(web.ActiveCount(), 2u);
         EXPECT_FALSE(kept->IsDone());
         Finish(web, kept);
-        EXPECT_EQ(kept->result(), WebResult::Success) << kept->error();
+        EXPECT_TRUE(kept->outcome()) << kept->outcome().error();
         EXPECT_EQ(web.ActiveCount(), 0u);
     }
     EXPECT_EQ(RequestsLogged(), 1);
@@ -317,7 +324,7 @@ TEST_F(HttpRequestTest, RequestsAskedForBeforeTheFirstPollStartThere) {
         WebRequests web(TestWebOptions());
         unpolled = web.GetText(server->Url(CROSS_PATH));
     }
-    EXPECT_EQ(unpolled->result(), WebResult::ConnectionError);
+    EXPECT_EQ(FailureOf(*unpolled), WebError::Kind::Connection);
     EXPECT_EQ(RequestsLogged(), 1);
 }
 

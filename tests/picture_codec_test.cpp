@@ -13,10 +13,7 @@ using platform::DecodePicture;
 using platform::PictureFormat;
 using ::testing::HasSubstr;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using Surface = platform::OwnedSurface;
 
 Surface MakeSurface(int w, int h, Uint8 r, Uint8 g, Uint8 b) {
     Surface s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -50,8 +47,9 @@ TEST(PictureCodecTest, EncodedPicturesDecodeToTheSameSizeAndColour) {
         EXPECT_EQ(w, 37);
         EXPECT_EQ(h, 21);
 
-        Surface decoded(DecodePicture(bytes, 4096));
-        ASSERT_NE(decoded, nullptr);
+        auto decodedOr = DecodePicture(bytes, 4096);
+        ASSERT_TRUE(decodedOr) << decodedOr.error();
+        Surface decoded = std::move(decodedOr).value();
         EXPECT_EQ(decoded->w, 37);
         EXPECT_EQ(decoded->h, 21);
         SDL_Color p = PixelAt(decoded.get(), 18, 10);
@@ -89,9 +87,9 @@ TEST(PictureCodecTest, BadPicturesAreRefusedWithoutDecoding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        EXPECT_EQ(DecodePicture(c.bytes, c.maxSide, &error), nullptr);
-        EXPECT_THAT(error, HasSubstr(c.error));
+        const auto decoded = DecodePicture(c.bytes, c.maxSide);
+        ASSERT_FALSE(decoded);
+        EXPECT_THAT(decoded.error(), HasSubstr(c.error));
     }
 }
 
@@ -118,11 +116,12 @@ TEST(PictureCodecTest, HostilePicturesAreRefusedOrShownWithinBoundedMemory) {
     const long before = StatusMb("VmRSS");
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
-        std::string error;
-        Surface decoded(DecodePicture(c.bytes, 4096, &error));
-        ASSERT_EQ(decoded != nullptr, c.decodes) << error;
+        auto decodedOr = DecodePicture(c.bytes, 4096);
+        const std::string error = decodedOr ? "" : decodedOr.error();
+        ASSERT_EQ(decodedOr.ok(), c.decodes) << error;
         EXPECT_THAT(error, HasSubstr(c.error));
-        if (!decoded) continue;
+        if (!decodedOr) continue;
+        const Surface decoded = std::move(decodedOr).value();
         EXPECT_EQ(decoded->w, c.width);
         EXPECT_EQ(decoded->h, c.height);
         EXPECT_EQ(decoded->format->format, SDL_PIXELFORMAT_ARGB8888);

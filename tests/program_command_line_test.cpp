@@ -146,6 +146,8 @@ std::vector<BadInput> BadInputs() {
         {"clock infinite", GAME, Headless(), "clock +inf\n", 1, "script line 1: clock: not a finite number"},
         {"clock 1e300", GAME, Headless(), "clock +1e300\n", 1, "script line 1: clock: not a finite number"},
         {"clock without +", GAME, Headless(), "clock 60\n", 1, "script line 1: clock takes +SECONDS"},
+        {"screenshot into no folder", GAME, Headless(), "screenshot /proc/none/shot.png\n", 1,
+         "script line 1: cannot write /proc/none/shot.png: cannot open the file"},
         {"two clock moves past the tick count", GAME, Headless(), "clock +9e11\nclock +9e11\n", 1,
          "script line 1: clock: not a finite number"},
         {"clock moves adding up past a century", GAME, Headless(),

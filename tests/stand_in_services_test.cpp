@@ -212,8 +212,10 @@ TEST(StandInGamesService, RefusesBadNamesAndTransfersInWords) {
 // The notifications button's failure: the first bridge call fails and reaches the caller.
 TEST(StandInOsBridge, FailsOnTheFirstCall) {
     platform::StandInOsBridge bridge;
-    EXPECT_THROW(bridge.FindClass("any"), platform::OsBridgeError);
-    EXPECT_THROW(Utilities::OpenNotificationSettings(bridge), platform::OsBridgeError);
+    EXPECT_FALSE(bridge.FindClass("any"));
+    const qv::Status opened = Utilities::OpenNotificationSettings(bridge);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "no activity on the desktop: class " + Utilities::mainActivityClassName);
 }
 
 // What it opened is logged, so a player or tester sees where a store or web button went.

@@ -10,7 +10,8 @@ namespace {
 TEST(OpenNotificationSettings, MakesTheBridgeCallsInOrderAndReleasesEveryHandle) {
     fakes::FakeOsBridge bridge;
     bridge.packageName = "com.morvane.qv";
-    Utilities::OpenNotificationSettings(bridge);
+    const qv::Status opened = Utilities::OpenNotificationSettings(bridge);
+    EXPECT_TRUE(opened) << opened.error();
 
     const fakes::CallLog expected{
         "FindClass " + Utilities::mainActivityClassName,
@@ -30,11 +31,13 @@ TEST(OpenNotificationSettings, MakesTheBridgeCallsInOrderAndReleasesEveryHandle)
 }
 
 // A failure at any of the eight bridge calls reaches the caller, and nothing taken before it is left held.
-TEST(OpenNotificationSettings, AFailingStepThrowsAndReleasesWhatWasTaken) {
+TEST(OpenNotificationSettings, AFailingStepFailsAndReleasesWhatWasTaken) {
     for (int step = 1; step <= 8; ++step) {
         fakes::FakeOsBridge bridge;
         bridge.failAtCall = step;
-        EXPECT_THROW(Utilities::OpenNotificationSettings(bridge), platform::OsBridgeError) << "step " << step;
+        const qv::Status opened = Utilities::OpenNotificationSettings(bridge);
+        ASSERT_FALSE(opened) << "step " << step;
+        EXPECT_EQ(opened.error(), "bridge call failed: " + bridge.calls[static_cast<std::size_t>(step) - 1]);
         EXPECT_TRUE(bridge.live.empty()) << "step " << step;
         // Nothing runs after the failing call but the releases.
         for (std::size_t i = static_cast<std::size_t>(step); i < bridge.calls.size(); ++i)

@@ -143,6 +143,42 @@ TEST_F(WebParity, EitherBuildReadsTheOthersPreferences) {
     }
 }
 
+// The web build does not catch exceptions (a throw ends the program), so what fails in play fails the
+// same way in both and the game plays on: the settings' NOTIFICATIONS button over a bridge with no such
+// page tells the player with an alert; a damaged line of the kept notification schedule is skipped.
+TEST_F(WebParity, FailuresInPlayAreMetAlikeInBoth) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::string> extra;
+        std::string scheduleFile;  // the data folder's notification schedule before the run, if any
+        const char* popups;
+    };
+    const Case cases[] = {
+        {"notification settings without a page", "tap 270 518\nwait 1\ntap 145 -380\nwait 1\nstate -\nquit\n",
+         {"--seed", "3", "--stand-in", "notifications=denied"}, "", R"(["settings","alert"])"},
+        {"damaged notification schedule", "state -\nquit\n", {"--seed", "3"},
+         "channel\tid\tname\tabout\tnot-a-number\nnotification\tx\tscheduled\t\t1\tc\tt\tm\ts\tl\n", "[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder native, web;
+        for (const TempFolder* folder : {&native, &web}) {
+            if (c.scheduleFile.empty()) continue;
+            fs::create_directories(folder->path / "data");
+            std::ofstream(folder->path / "data" / "notifications.tsv") << c.scheduleFile;
+        }
+        const ProgramRun nativeRun = program::RunScript(native.path, c.script, c.extra);
+        const ProgramRun webRun = program::RunProgramScript(WebCommand(), web.path, c.script, c.extra);
+        ASSERT_EQ(nativeRun.status, 0);
+        ASSERT_EQ(webRun.status, 0);
+        const auto nativeStates = States(nativeRun);
+        ASSERT_EQ(nativeStates.size(), 1u);
+        EXPECT_EQ(program::Value(nativeStates[0], "popups"), c.popups);
+        EXPECT_EQ(States(webRun), nativeStates);
+    }
+}
+
 // The toolchain's libc++ lacks <coroutine> and floating-point <charconv>; the build's own headers stand
 // in, and must give what the standard library gives here.
 TEST_F(WebParity, CompatibilityHeadersAgreeWithTheStandardLibrary) {

@@ -52,6 +52,7 @@ GameApp::GameApp(Setup setup, const MakeServices& makeServices) {
     engineOptions.fallbackFontFiles = setup.fallbackFontFiles;
     engineOptions.laterResourceFolders = setup.laterResourceFolders;
     engineOptions.seed = setup.seed;
+    engineOptions.decodePicturesAhead = setup.decodePicturesAhead;
     if (setup.audio) {
         engineOptions.audio = std::move(setup.audio);
     } else {

@@ -38,7 +38,7 @@ class GameApp {
   public:
     struct Setup {
         std::string resourceRoot;
-        std::vector<std::string> fallbackFontFiles;  // tried when the resources hold no fallback font
+        std::vector<std::string> fallbackFontFiles;     // tried when the resources hold no fallback font
         std::vector<std::string> laterResourceFolders;  // folders that may fill after the start
         engine::Screen screen;
         std::optional<std::uint64_t> seed;
@@ -49,7 +49,8 @@ class GameApp {
         // frame) and whether the clock follows the frames run.
         std::unique_ptr<engine::AudioBackend> audio;
         bool clockFollowsFrames = false;
-        bool reducedMotion = false;  // a win shown still (the player asked for less motion)
+        bool decodePicturesAhead = false;  // the pictures decoded while the driver opens its screen
+        bool reducedMotion = false;        // a win shown still (the player asked for less motion)
     };
     using MakeServices = std::function<HomeServices(engine::Engine&, const AppClock&)>;
 

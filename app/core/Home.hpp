@@ -34,6 +34,9 @@ class Driver {
     virtual std::unique_ptr<platform::AddressOpener> MakeAddressOpener() const = 0;
     // True when a run that cannot keep its progress must not start (its point is what it keeps).
     virtual bool NeedsKeptProgress() const = 0;
+    // True when the pictures are best decoded ahead, on a thread of their own, while Run opens its
+    // screen (a window, whose setting up leaves the other cores idle).
+    virtual bool DecodesPicturesAhead() const { return false; }
     // Screen, frames and input: plays the app to the run's end; returns the program's exit code.
     virtual int Run(GameApp& app) = 0;
 };
@@ -56,7 +59,8 @@ std::unique_ptr<GameApp> MakeGameApp(H& home) {
     GameApp::Setup setup = home.Setup();
     setup.audio = home.driver().MakeAudio();
     setup.clockFollowsFrames = home.driver().ClockFollowsFrames();
-    return std::make_unique<GameApp>(std::move(setup), [&home](engine::Engine& engine, const AppClock& clock) {
-        return home.MakeServices(engine, clock);
-    });
+    setup.decodePicturesAhead = home.driver().DecodesPicturesAhead();
+    return std::make_unique<GameApp>(
+        std::move(setup),
+        [&home](engine::Engine& engine, const AppClock& clock) { return home.MakeServices(engine, clock); });
 }

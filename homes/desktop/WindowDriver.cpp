@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/core/StartupError.hpp"
-#include "homes/desktop/ComeForward.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/log.hpp"
 #include "engine/renderer.hpp"
+#include "homes/desktop/ComeForward.hpp"
 
 namespace {
 
@@ -75,10 +75,9 @@ void WindowDriver::HandleKey(GameApp& app, KeyAction action, SDL_Window* window,
 
 int WindowDriver::Run(GameApp& app) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || !HasDisplay())
-        throw StartupError("no display to open a window on (DISPLAY unset or unreachable); play without one "
-                           "with --headless --script FILE, or in a virtual display with xvfb-run");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
+        throw StartupError(
+            "no display to open a window on (DISPLAY unset or unreachable); play without one "
+            "with --headless --script FILE, or in a virtual display with xvfb-run");
     WindowSize size = InitialWindowSize();
     SDL_Window* window =
         SDL_CreateWindow("QUORVEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
@@ -109,7 +108,9 @@ int WindowDriver::Run(GameApp& app) {
         if (SDL_WaitEventTimeout(&event, waitMs)) {
             do {
                 switch (event.type) {
-                    case SDL_QUIT: running = false; break;
+                    case SDL_QUIT:
+                        running = false;
+                        break;
                     case SDL_MOUSEBUTTONDOWN:
                         if (event.button.button == SDL_BUTTON_LEFT)
                             app.PointerDown(WindowToPixel(app, window, event.button.x, event.button.y));
@@ -177,6 +178,12 @@ int WindowDriver::Run(GameApp& app) {
         ++framesRun;
         if (eng.application.quitRequested) running = false;
         if (_quitAfterFrames > 0 && framesRun >= _quitAfterFrames) running = false;
+        if (running && framesRun == 1) {
+            // Game controllers after the first frame, as the sound device: the pads already plugged in
+            // arrive as events of the next frames.
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+                engine::LogWarning(std::string("No game controllers: ") + SDL_GetError());
+        }
         if (running) app.FrameShown();
     }
     eng.Quit();

@@ -20,6 +20,7 @@ class WindowDriver : public Driver {
     bool ClockFollowsFrames() const override { return false; }
     std::unique_ptr<platform::AddressOpener> MakeAddressOpener() const override;
     bool NeedsKeptProgress() const override { return false; }
+    bool DecodesPicturesAhead() const override { return true; }
     // Throws StartupError when there is no display.
     int Run(GameApp& app) override;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "homes/desktop/curl_library.hpp"
-#include "platform/picture_worker.hpp"
+#include "homes/desktop/picture_worker.hpp"
 #include "platform/web_transport.hpp"
 
 namespace platform {
@@ -41,18 +41,18 @@ bool IsOversizedHeader(CURLcode code) {
     return code == CURLE_OUT_OF_MEMORY;
 }
 
-WebResult ResultOfCurlCode(CURLcode code) {
+WebError::Kind KindOfCurlCode(CURLcode code) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_TOO_MANY_REDIRECTS:
         case CURLE_URL_MALFORMAT:
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP_RETURNED_ERROR:
-            return WebResult::ProtocolError;
+            return WebError::Kind::Protocol;
         case CURLE_FILESIZE_EXCEEDED:
-            return WebResult::DataProcessingError;
+            return WebError::Kind::DataProcessing;
         default:
-            return WebResult::ConnectionError;
+            return WebError::Kind::Connection;
     }
 }
 
@@ -153,16 +153,16 @@ bool WebTransport::Home::Ready() {
 }
 
 WebTransport::Home::~Home() {
-    for (auto& waiting : _waiting) waiting.request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+    for (auto& waiting : _waiting) waiting.request->Fail({"aborted", WebError::Kind::Connection, "aborted"});
     _pictures.reset();
     for (auto& request : _decoding) {
         request->_decode.reset();
-        request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        request->Fail({"aborted", WebError::Kind::Connection, "aborted"});
     }
     _decoding.clear();
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        it->second->request->Fail({"aborted", WebError::Kind::Connection, "aborted"});
         Remove(it->first);
     }
     if (_multi) _curl->multi_cleanup(_multi);
@@ -183,24 +183,24 @@ void WebTransport::Home::BeginWaiting() {
 
 void WebTransport::Home::Begin(const std::shared_ptr<WebRequest>& request, std::size_t limit) {
     if (!Ready()) {
-        request->Finish(WebResult::ConnectionError, "no network library: " + _curlError, "connect");
+        request->Fail({"no network library: " + _curlError, WebError::Kind::Connection, "connect"});
         return;
     }
     CURL* easy = _curl->easy_init();
     if (!easy) {
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
+        request->Fail({"cannot start a transfer", WebError::Kind::Connection, "connect"});
         return;
     }
     auto transfer = std::make_unique<Transfer>(*_curl);
     transfer->request = request;
     if (!Configure(easy, *transfer, limit)) {
         _curl->easy_cleanup(easy);
-        request->Finish(WebResult::ProtocolError, "address refused", "address");
+        request->Fail({"address refused", WebError::Kind::Protocol, "address"});
         return;
     }
     if (_curl->multi_add_handle(_multi, easy) != CURLM_OK) {
         _curl->easy_cleanup(easy);
-        request->Finish(WebResult::ConnectionError, "cannot start a transfer", "connect");
+        request->Fail({"cannot start a transfer", WebError::Kind::Connection, "connect"});
         return;
     }
     _active.emplace(easy, std::move(transfer));
@@ -303,7 +303,7 @@ void WebTransport::Home::Complete(CURL* easy, CURLcode code) {
     if (code != CURLE_OK && !request->_overLimit && !request->_headerOverLimit) {
         request->_responseCode = status;
         const char* detail = transferError[0] ? transferError.data() : _curl->easy_strerror(code);
-        request->Finish(ResultOfCurlCode(code), detail, FailedStepOfCurlCode(code));
+        request->Fail({detail, KindOfCurlCode(code), FailedStepOfCurlCode(code)});
     } else {
         Answered(request, status, contentType);
     }
@@ -330,11 +330,12 @@ void WebTransport::Home::FinishDecodes() {
         if (request.use_count() == 1) return true;
         PictureJob& job = *request->_decode;
         if (!job.done.load(std::memory_order_acquire)) return false;
-        request->_picture = std::exchange(job.picture, nullptr);
-        if (request->_picture)
-            request->Finish(WebResult::Success, {});
-        else
-            request->Finish(WebResult::DataProcessingError, job.error, "picture refused");
+        if (job.decoded) {
+            request->_picture = job.decoded->release();
+            request->Succeed();
+        } else {
+            request->Fail({job.decoded.error(), WebError::Kind::DataProcessing, "picture refused"});
+        }
         request->_decode.reset();
         return true;
     });

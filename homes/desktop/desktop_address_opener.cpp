@@ -22,11 +22,8 @@ std::string EncodeSpaces(const std::string& url) {
 
 }  // namespace
 
-bool DesktopAddressOpener::OpenURL(const std::string& url) {
-    if (!IsAllowedAddress(url)) {
-        engine::LogWarning("Refused to open address: " + url);
-        return false;
-    }
+qv::Status DesktopAddressOpener::OpenURL(const std::string& url) {
+    if (!IsAllowedAddress(url)) return qv::Fail("Refused to open address: " + url);
     const std::string address = EncodeSpaces(url);
     // The handler is looked up on PATH but never goes through a shell; the address is its single
     // argument. Its output goes nowhere.
@@ -39,14 +36,11 @@ bool DesktopAddressOpener::OpenURL(const std::string& url) {
     const int rc = posix_spawnp(&pid, _handler.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ReapFinished();
-    if (rc != 0) {
-        engine::LogWarning("Could not start " + _handler + " for " + address);
-        return false;
-    }
+    if (rc != 0) return qv::Fail("Could not start " + _handler + " for " + address);
     engine::Log("Opened " + address + " with " + _handler);
     _children.push_back(pid);
     _opened.push_back(address);
-    return true;
+    return {};
 }
 
 DesktopAddressOpener::~DesktopAddressOpener() {

@@ -13,7 +13,7 @@ class DesktopAddressOpener : public AddressOpener {
     // handler: the program to start with the address as its one argument.
     explicit DesktopAddressOpener(std::string handler = "xdg-open") : _handler(std::move(handler)) {}
     ~DesktopAddressOpener() override;
-    bool OpenURL(const std::string& url) override;
+    qv::Status OpenURL(const std::string& url) override;
 
     // Every address handed to the handler, in order.
     const std::vector<std::string>& opened() const { return _opened; }

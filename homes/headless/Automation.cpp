@@ -102,7 +102,7 @@ bool Automation::Perform(const std::vector<std::string>& words,
     } else if (command == "screenshot") {
         _renderer->Invalidate();
         _renderer->Render(_engine);
-        if (!_renderer->SavePNG(words[1])) return fail("cannot write " + words[1]);
+        if (const qv::Status saved = _renderer->SavePNG(words[1]); !saved) return fail(saved.error());
     } else if (command == "state") {
         const std::string json = _hooks.state();
         if (words[1] == "-") {

@@ -105,12 +105,12 @@ std::unique_ptr<WebTransport> WebTransport::Make(const WebRequests::Options& opt
 
 WebTransport::Home::~Home() {
     for (auto& [decode, job] : _decoding) {
-        job.request->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        job.request->Fail({"aborted", WebError::Kind::Connection, "aborted"});
         qv_picture_close(decode);
     }
     while (!_active.empty()) {
         auto it = _active.begin();
-        it->second->Finish(WebResult::ConnectionError, "aborted", "aborted");
+        it->second->Fail({"aborted", WebError::Kind::Connection, "aborted"});
         Remove(it->first);
     }
 }
@@ -120,11 +120,11 @@ void WebTransport::Home::Start(const std::shared_ptr<WebRequest>& request, std::
     const bool call = request->kind() == WebRequest::Kind::Call;
     const bool loopbackHttp = call && request->call().allowLoopbackHttp && IsLoopbackHttpAddress(url);
     if (!IsHttps(url) && !loopbackHttp) {
-        request->Finish(WebResult::ProtocolError, "address refused", "address");
+        request->Fail({"address refused", WebError::Kind::Protocol, "address"});
         return;
     }
     if (!qv_transfer_available()) {
-        request->Finish(WebResult::ConnectionError, "no network in this environment", "connect");
+        request->Fail({"no network in this environment", WebError::Kind::Connection, "connect"});
         return;
     }
     const long timeoutMs = WebRequest::TimeoutMs(request->kind(), _options.totalTimeoutMs, _options.textTimeoutMs);
@@ -199,25 +199,26 @@ void WebTransport::Home::Complete(int transfer) {
     Remove(transfer);
 
     if (status == 0 && !request->_overLimit)
-        request->Finish(WebResult::ConnectionError, "no answer", "connect");
+        request->Fail({"no answer", WebError::Kind::Connection, "connect"});
     else if (refusedAddress)
-        request->Finish(WebResult::ProtocolError, "redirected to an address that is not https", "redirect");
+        request->Fail({"redirected to an address that is not https", WebError::Kind::Protocol, "redirect"});
     else
         Answered(request, status, contentType);
 }
 
 void WebTransport::Home::Decode(const std::shared_ptr<WebRequest>& request) {
-    std::string error = PictureRefusal(request->_body, _options.maxPictureSide);
-    if (error.empty() && !qv_picture_decoder_available())
-        request->_picture = DecodePictureWithoutBrowser(request->_body, _options.maxPictureSide, error);
-    if (request->_picture) {
-        request->Finish(WebResult::Success, {});
-    } else if (!error.empty()) {
-        request->Finish(WebResult::DataProcessingError, error, "picture refused");
+    const std::string& body = request->_body;
+    if (qv::Status fit = CheckPicture(body, _options.maxPictureSide); !fit) {
+        request->Fail({fit.error(), WebError::Kind::DataProcessing, "picture refused"});
+    } else if (!qv_picture_decoder_available()) {
+        qv::Result<OwnedSurface> decoded = DecodePictureWithoutBrowser(body, _options.maxPictureSide);
+        if (!decoded) return request->Fail({decoded.error(), WebError::Kind::DataProcessing, "picture refused"});
+        request->_picture = decoded->release();
+        request->Succeed();
     } else {
         PictureDecode job{request};
-        ReadPictureSize(request->_body, job.width, job.height);
-        _decoding.emplace(qv_picture_decode_start(request->_body.data(), double(request->_body.size())), job);
+        ReadPictureSize(body, job.width, job.height);
+        _decoding.emplace(qv_picture_decode_start(body.data(), double(body.size())), job);
     }
 }
 
@@ -242,15 +243,17 @@ void WebTransport::Home::PollDecodes() {
 
 void WebTransport::Home::FinishDecode(int decode, PictureDecode& job) {
     const std::shared_ptr<WebRequest>& request = job.request;
+    auto refuse = [&request](const char* why) {
+        request->Fail({why, WebError::Kind::DataProcessing, "picture refused"});
+    };
     if (qv_picture_decode_state(decode) != Decoded)
-        request->Finish(WebResult::DataProcessingError, "picture not decodable", "picture refused");
+        refuse("picture not decodable");
     else if (qv_picture_width(decode) != job.width || qv_picture_height(decode) != job.height)
-        request->Finish(WebResult::DataProcessingError, "picture not decodable: its size is not its header's",
-                        "picture refused");
+        refuse("picture not decodable: its size is not its header's");
     else if (!(request->_picture = CopyDecoded(decode)))
-        request->Finish(WebResult::DataProcessingError, "picture not decodable: out of memory", "picture refused");
+        refuse("picture not decodable: out of memory");
     else
-        request->Finish(WebResult::Success, {});
+        request->Succeed();
 }
 
 void WebTransport::Home::Remove(int transfer) {

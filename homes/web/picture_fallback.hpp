@@ -2,13 +2,13 @@
 // stand-in that refuses, so that it carries no decoder of its own.
 #pragma once
 
-#include <SDL.h>
-
-#include <string>
 #include <string_view>
+
+#include "base/result.hpp"
+#include "platform/owned_surface.hpp"
 
 namespace platform {
 
-SDL_Surface* DecodePictureWithoutBrowser(std::string_view bytes, int maxSide, std::string& error);
+qv::Result<OwnedSurface> DecodePictureWithoutBrowser(std::string_view bytes, int maxSide);
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-SDL_Surface* DecodePictureWithoutBrowser(std::string_view bytes, int maxSide, std::string& error) {
-    return DecodePicture(bytes, maxSide, &error);
+qv::Result<OwnedSurface> DecodePictureWithoutBrowser(std::string_view bytes, int maxSide) {
+    return DecodePicture(bytes, maxSide);
 }
 
 }  // namespace platform

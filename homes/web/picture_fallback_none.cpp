@@ -3,9 +3,8 @@
 
 namespace platform {
 
-SDL_Surface* DecodePictureWithoutBrowser(std::string_view, int, std::string& error) {
-    error = "no picture decoder in this browser";
-    return nullptr;
+qv::Result<OwnedSurface> DecodePictureWithoutBrowser(std::string_view, int) {
+    return qv::Fail("no picture decoder in this browser");
 }
 
 }  // namespace platform

@@ -60,7 +60,9 @@ std::vector<std::uint8_t> Stored(const std::vector<std::uint8_t>& data) {
 
 }  // namespace
 
-bool WritePngFile(SDL_Surface* surface, const std::string& path, std::string& error) {
+namespace {
+
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
     if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
         error = "not an ARGB8888 surface";
         return false;
@@ -88,6 +90,14 @@ bool WritePngFile(SDL_Surface* surface, const std::string& path, std::string& er
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+qv::Status WritePngFile(SDL_Surface* surface, const std::string& path) {
+    std::string error;
+    if (WritePng(surface, path, error)) return {};
+    return qv::Fail(error);
 }
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include "engine/log.hpp"
 
 namespace platform {
 namespace {
@@ -18,17 +17,11 @@ EM_JS(int, qv_open_window, (const char* url), {
 
 }  // namespace
 
-bool WebAddressOpener::OpenURL(const std::string& url) {
-    if (!IsAllowedAddress(url)) {
-        engine::LogWarning("Refused to open address: " + url);
-        return false;
-    }
-    if (!qv_open_window(url.c_str())) {
-        engine::LogWarning("No browser window to open " + url);
-        return false;
-    }
+qv::Status WebAddressOpener::OpenURL(const std::string& url) {
+    if (!IsAllowedAddress(url)) return qv::Fail("Refused to open address: " + url);
+    if (!qv_open_window(url.c_str())) return qv::Fail("No browser window to open " + url);
     _opened.push_back(url);
-    return true;
+    return {};
 }
 
 std::unique_ptr<AddressOpener> AddressOpener::ForThisHome() {

@@ -12,7 +12,7 @@ namespace platform {
 
 class WebAddressOpener : public AddressOpener {
   public:
-    bool OpenURL(const std::string& url) override;
+    qv::Status OpenURL(const std::string& url) override;
 
     // Every address the browser opened, in order.
     const std::vector<std::string>& opened() const { return _opened; }

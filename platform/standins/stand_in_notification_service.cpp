@@ -1,6 +1,8 @@
 #include "platform/standins/stand_in_notification_service.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +41,17 @@ std::string Unescape(const std::string& text) {
         out += n == 't' ? '\t' : n == 'n' ? '\n' : n;
     }
     return out;
+}
+
+// A whole field as a number; none when any of it is not one. (Nothing here throws: the web build
+// catches no exceptions, and a damaged line is skipped, not the end of the game.)
+template <class Number>
+std::optional<Number> WholeNumber(const std::string& field) {
+    Number value{};
+    const char* end = field.data() + field.size();
+    const auto [at, error] = std::from_chars(field.data(), end, value);
+    if (field.empty() || error != std::errc() || at != end) return std::nullopt;
+    return value;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -98,28 +111,35 @@ void StandInNotificationService::Load() {
     std::ifstream in(_file);
     for (std::string line; std::getline(in, line);) {
         const auto f = Fields(line);
-        try {
-            if (f.size() == 5 && f[0] == "channel") {
-                NotificationChannel channel;
-                channel.id = f[1];
-                channel.name = f[2];
-                channel.description = f[3];
-                channel.importance = static_cast<Importance>(std::stoi(f[4]));
-                _channels.push_back(channel);
-            } else if (f.size() == 10 && f[0] == "notification") {
-                Entry e;
-                e.id = std::stoi(f[1]);
-                e.status = StatusFromName(f[2]);
-                e.notification.fireTime = DateTime(std::stoll(f[4]), DateTimeKind::Local);
-                e.channelId = f[5];
-                e.notification.title = f[6];
-                e.notification.text = f[7];
-                e.notification.smallIcon = f[8];
-                e.notification.largeIcon = f[9];
-                _entries[e.id] = e;
+        if (f.size() == 5 && f[0] == "channel") {
+            const auto importance = WholeNumber<int>(f[4]);
+            if (!importance) {
+                engine::LogWarning("Skipped a damaged line of the notification schedule");
+                continue;
             }
-        } catch (const std::exception&) {
-            engine::LogWarning("Skipped a damaged line of the notification schedule");
+            NotificationChannel channel;
+            channel.id = f[1];
+            channel.name = f[2];
+            channel.description = f[3];
+            channel.importance = static_cast<Importance>(*importance);
+            _channels.push_back(channel);
+        } else if (f.size() == 10 && f[0] == "notification") {
+            const auto id = WholeNumber<int>(f[1]);
+            const auto ticks = WholeNumber<long long>(f[4]);
+            if (!id || !ticks) {
+                engine::LogWarning("Skipped a damaged line of the notification schedule");
+                continue;
+            }
+            Entry e;
+            e.id = *id;
+            e.status = StatusFromName(f[2]);
+            e.notification.fireTime = DateTime(*ticks, DateTimeKind::Local);
+            e.channelId = f[5];
+            e.notification.title = f[6];
+            e.notification.text = f[7];
+            e.notification.smallIcon = f[8];
+            e.notification.largeIcon = f[9];
+            _entries[e.id] = e;
         }
     }
 }

@@ -4,26 +4,27 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
-    throw OsBridgeError("no activity on the desktop: " + what);
+qv::Error Fail(const std::string& what) {
+    return qv::Fail("no activity on the desktop: " + what);
 }
 
 }  // namespace
 
-OsObjectId StandInOsBridge::FindClass(const std::string& className) {
-    Fail("class " + className);
+qv::Result<OsObjectId> StandInOsBridge::FindClass(const std::string& className) {
+    return Fail("class " + className);
 }
-OsObjectId StandInOsBridge::GetStaticObjectField(OsObjectId, const std::string& field) {
-    Fail("field " + field);
+qv::Result<OsObjectId> StandInOsBridge::GetStaticObjectField(OsObjectId, const std::string& field) {
+    return Fail("field " + field);
 }
-OsObjectId StandInOsBridge::NewObject(const std::string& className, const std::vector<OsValue>&) {
-    Fail("object " + className);
+qv::Result<OsObjectId> StandInOsBridge::NewObject(const std::string& className, const std::vector<OsValue>&) {
+    return Fail("object " + className);
 }
-void StandInOsBridge::Call(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
-    Fail(method);
+qv::Status StandInOsBridge::Call(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
+    return Fail(method);
 }
-std::string StandInOsBridge::CallString(OsObjectId, const std::string& method, const std::vector<OsValue>&) {
-    Fail(method);
+qv::Result<std::string> StandInOsBridge::CallString(OsObjectId, const std::string& method,
+                                                    const std::vector<OsValue>&) {
+    return Fail(method);
 }
 
 }  // namespace platform

@@ -7,12 +7,12 @@ namespace platform {
 
 class StandInOsBridge : public OsBridge {
   public:
-    OsObjectId FindClass(const std::string& className) override;
-    OsObjectId GetStaticObjectField(OsObjectId classId, const std::string& field) override;
-    OsObjectId NewObject(const std::string& className, const std::vector<OsValue>& args) override;
-    void Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) override;
-    std::string CallString(OsObjectId object, const std::string& method,
-                           const std::vector<OsValue>& args) override;
+    qv::Result<OsObjectId> FindClass(const std::string& className) override;
+    qv::Result<OsObjectId> GetStaticObjectField(OsObjectId classId, const std::string& field) override;
+    qv::Result<OsObjectId> NewObject(const std::string& className, const std::vector<OsValue>& args) override;
+    qv::Status Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) override;
+    qv::Result<std::string> CallString(OsObjectId object, const std::string& method,
+                                       const std::vector<OsValue>& args) override;
     void Release(OsObjectId) override {}
 };
 

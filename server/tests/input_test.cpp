@@ -3,6 +3,7 @@
 // new accounts, in memory bounded however many keys come.
 #include <gtest/gtest.h>
 
+#include "server/play_event.hpp"
 #include "server/rate_limiter.hpp"
 #include "server/tests/honest_player.hpp"
 #include "server/tests/service_fixture.hpp"
@@ -139,6 +140,54 @@ TEST_P(InputTest, RateLimitsHoldPerAddressPerAccountAndForNewAccounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, InputTest, ::testing::Values(BackEnd::Sqlite, BackEnd::Postgres), BackEndName);
+
+// The game writes its events with the same piece the server reads them by: whatever the game writes,
+// the server's strict reading takes as it is, and gives back the same text to keep.
+TEST(PlayEventTextTest, WhatTheGameWritesTheServerReadsBackWhole) {
+    PlayEvent spin;
+    spin.seq = 7;
+    spin.number = 5;
+    spin.lines = 3;
+    spin.bet = 1;
+    spin.stops = {4, 11, 20};
+    spin.win = 10;
+    spin.creditAfter = 286;
+    spin.timeMs = 1798000000000;
+    PlayEvent reward;
+    reward.kind = PlayEvent::Kind::Reward;
+    reward.seq = 8;
+    reward.number = 5;
+    reward.rewardSource = "hourly";
+    reward.amount = 30;
+    reward.creditAfter = 316;
+    reward.timeMs = 1798000090000;
+    PlayEvent olderReward = reward;  // as outboxes sent rewards before they carried their spin's number
+    olderReward.hasNumber = false;
+    PlayEvent start;
+    start.kind = PlayEvent::Kind::Start;
+    start.seq = 9;
+    start.number = 40;
+    start.creditAfter = 512;
+    start.timeMs = 1798000500000;
+    for (const PlayEvent& event : {spin, reward, olderReward, start}) {
+        const std::string text = play::EventText(event);
+        SCOPED_TRACE(text);
+        const PlayEvent read = ReadPlayEvent(json::parse(text));
+        EXPECT_EQ(CanonicalText(read), text);
+        const auto parsed = play::ParseEventText(text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(play::EventText(*parsed), text);
+        EXPECT_EQ(parsed->Before(), event.Before());
+        EXPECT_EQ(parsed->After(), event.After());
+    }
+    EXPECT_EQ(play::EventText(spin), R"({"bet":1,"credit":286,"kind":"spin","lines":3,"number":5,"seq":7,)"
+                                     R"("stops":[4,11,20],"time":1798000000000,"win":10})");
+    EXPECT_EQ(spin.Before(), (play::PlayPoint{4, 279}));
+    EXPECT_EQ(reward.Before(), (play::PlayPoint{5, 286}));
+    EXPECT_EQ(olderReward.Before(), std::nullopt);
+    EXPECT_EQ(start.Before(), std::nullopt);
+    EXPECT_EQ(start.After(), (play::PlayPoint{40, 512}));
+}
 
 TEST(RateLimiterTest, AFloodOfNewKeysStaysWithinTheBound) {
     RateLimiter limiter(1, 2, 1000);

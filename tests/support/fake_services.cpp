@@ -399,9 +399,10 @@ bool FakeNotificationService::HasUserAuthorizedPermission(const std::string&) co
 
 // --- OS bridge
 
-void FakeOsBridge::Step(const std::string& line) {
+qv::Status FakeOsBridge::Step(const std::string& line) {
     calls.push_back(line);
-    if (++_callCount == failAtCall) throw OsBridgeError("bridge call failed: " + line);
+    if (++_callCount == failAtCall) return qv::Fail("bridge call failed: " + line);
+    return {};
 }
 
 OsObjectId FakeOsBridge::Acquire(const std::string& what) {
@@ -410,28 +411,30 @@ OsObjectId FakeOsBridge::Acquire(const std::string& what) {
     return id;
 }
 
-OsObjectId FakeOsBridge::FindClass(const std::string& className) {
-    Step("FindClass " + className);
+qv::Result<OsObjectId> FakeOsBridge::FindClass(const std::string& className) {
+    if (qv::Status step = Step("FindClass " + className); !step) return qv::Fail(step.error());
     return Acquire("class " + className);
 }
 
-OsObjectId FakeOsBridge::GetStaticObjectField(OsObjectId classId, const std::string& field) {
-    Step("GetStaticObjectField #" + std::to_string(classId) + " " + field);
+qv::Result<OsObjectId> FakeOsBridge::GetStaticObjectField(OsObjectId classId, const std::string& field) {
+    if (qv::Status step = Step("GetStaticObjectField #" + std::to_string(classId) + " " + field); !step)
+        return qv::Fail(step.error());
     return Acquire("field " + field);
 }
 
-OsObjectId FakeOsBridge::NewObject(const std::string& className, const std::vector<OsValue>& args) {
-    Step("NewObject " + className + Args(args));
+qv::Result<OsObjectId> FakeOsBridge::NewObject(const std::string& className, const std::vector<OsValue>& args) {
+    if (qv::Status step = Step("NewObject " + className + Args(args)); !step) return qv::Fail(step.error());
     return Acquire("object " + className);
 }
 
-void FakeOsBridge::Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) {
-    Step("Call #" + std::to_string(object) + " " + method + Args(args));
+qv::Status FakeOsBridge::Call(OsObjectId object, const std::string& method, const std::vector<OsValue>& args) {
+    return Step("Call #" + std::to_string(object) + " " + method + Args(args));
 }
 
-std::string FakeOsBridge::CallString(OsObjectId object, const std::string& method,
-                                     const std::vector<OsValue>& args) {
-    Step("CallString #" + std::to_string(object) + " " + method + Args(args));
+qv::Result<std::string> FakeOsBridge::CallString(OsObjectId object, const std::string& method,
+                                                 const std::vector<OsValue>& args) {
+    if (qv::Status step = Step("CallString #" + std::to_string(object) + " " + method + Args(args)); !step)
+        return qv::Fail(step.error());
     return packageName;
 }
 
@@ -442,13 +445,13 @@ void FakeOsBridge::Release(OsObjectId object) {
 
 // --- addresses
 
-bool FakeAddressOpener::OpenURL(const std::string& url) {
+qv::Status FakeAddressOpener::OpenURL(const std::string& url) {
     if (!IsAllowedAddress(url)) {
         refused.push_back(url);
-        return false;
+        return qv::Fail("Refused to open address: " + url);
     }
     opened.push_back(url);
-    return true;
+    return {};
 }
 
 }  // namespace fakes

@@ -250,19 +250,20 @@ class FakeOsBridge : public platform::OsBridge {
     std::map<platform::OsObjectId, std::string> live;  // handle -> what it is
     std::string packageName = "com.example.game";
 
-    platform::OsObjectId FindClass(const std::string& className) override;
-    platform::OsObjectId GetStaticObjectField(platform::OsObjectId classId,
-                                              const std::string& field) override;
-    platform::OsObjectId NewObject(const std::string& className,
-                                   const std::vector<platform::OsValue>& args) override;
-    void Call(platform::OsObjectId object, const std::string& method,
-              const std::vector<platform::OsValue>& args) override;
-    std::string CallString(platform::OsObjectId object, const std::string& method,
-                           const std::vector<platform::OsValue>& args) override;
+    qv::Result<platform::OsObjectId> FindClass(const std::string& className) override;
+    qv::Result<platform::OsObjectId> GetStaticObjectField(platform::OsObjectId classId,
+                                                          const std::string& field) override;
+    qv::Result<platform::OsObjectId> NewObject(const std::string& className,
+                                               const std::vector<platform::OsValue>& args) override;
+    qv::Status Call(platform::OsObjectId object, const std::string& method,
+                    const std::vector<platform::OsValue>& args) override;
+    qv::Result<std::string> CallString(platform::OsObjectId object, const std::string& method,
+                                       const std::vector<platform::OsValue>& args) override;
     void Release(platform::OsObjectId object) override;
 
   private:
-    void Step(const std::string& line);
+    // Logs the call; fails it when it is the one failAtCall names.
+    qv::Status Step(const std::string& line);
     platform::OsObjectId Acquire(const std::string& what);
     int _callCount = 0;
     platform::OsObjectId _next = 1;
@@ -272,7 +273,7 @@ class FakeAddressOpener : public platform::AddressOpener {
   public:
     std::vector<std::string> opened;  // the addresses it accepted
     std::vector<std::string> refused;
-    bool OpenURL(const std::string& url) override;
+    qv::Status OpenURL(const std::string& url) override;
 };
 
 }  // namespace fakes

@@ -3,8 +3,6 @@
 // bytes and polls the job; nothing else is shared.
 #pragma once
 
-#include <SDL.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -14,17 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "platform/picture_codec.hpp"
+
 namespace platform {
 
 struct PictureJob {
     std::string bytes;
     int maxSide = 0;
     // Written by the worker before done is set; read by the owner only after.
-    SDL_Surface* picture = nullptr;
-    std::string error;
+    qv::Result<OwnedSurface> decoded = qv::Fail("not decoded");
     std::atomic<bool> done{false};
-
-    ~PictureJob();
 };
 
 class PictureWorker {

@@ -1,12 +1,8 @@
-#include "platform/picture_worker.hpp"
+#include "homes/desktop/picture_worker.hpp"
 
 #include "platform/picture_codec.hpp"
 
 namespace platform {
-
-PictureJob::~PictureJob() {
-    if (picture) SDL_FreeSurface(picture);
-}
 
 PictureWorker::PictureWorker(std::function<void()> beforeDecode, std::function<void()> afterDecode)
     : _beforeDecode(std::move(beforeDecode)), _afterDecode(std::move(afterDecode)) {}
@@ -42,7 +38,7 @@ void PictureWorker::Run() {
         // A job whose request was dropped meanwhile is not worth decoding.
         if (job.use_count() > 1) {
             if (_beforeDecode) _beforeDecode();
-            job->picture = DecodePicture(job->bytes, job->maxSide, &job->error);
+            job->decoded = DecodePicture(job->bytes, job->maxSide);
         }
         job->done.store(true, std::memory_order_release);
         job.reset();
