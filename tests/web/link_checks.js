@@ -7,7 +7,7 @@
 const {Page} = require("./cdp.js");
 
 const BYTES_LIMIT = 1000000;
-const RUNS = 5;
+const RUNS = Number(process.env.QV_LINK_RUNS) || 5;
 const LINKS = [
   {name: "fast 4G", downMbit: 9, upMbit: 1.5, latencyMs: 165, cpuSlowdown: 4, limitMs: null},
   {name: "slow 4G", downMbit: 1.6, upMbit: 0.75, latencyMs: 150, cpuSlowdown: 1, limitMs: 6000},
