@@ -63,6 +63,8 @@ class PieceCache {
     PieceCache& operator=(const PieceCache&) = delete;
 
     void BeginFrame(std::uint64_t frame) { _frame = frame; }
+    // How many pieces were ever made: a caller that builds a little at a time sees it has made one.
+    std::uint64_t made() const { return _nextId - 1; }
 
     // The src part of a sprite at width x height pixels, tinted by colour.
     const Piece* SpritePiece(const std::shared_ptr<Sprite>& sprite, const SDL_Rect& src, int width,

@@ -33,6 +33,13 @@ bool DrawCommand::operator==(const DrawCommand& o) const {
 }
 
 void DisplayListBuilder::Build(Engine& engine, int width, int height, DisplayList& list) {
+    BuildWhile(engine, width, height, list, {});
+}
+
+bool DisplayListBuilder::BuildWhile(Engine& engine, int width, int height, DisplayList& list,
+                                    const std::function<bool()>& goOn) {
+    _goOn = goOn ? &goOn : nullptr;
+    _stopped = false;
     list.clear();
     _list = &list;
     _width = width;
@@ -41,6 +48,13 @@ void DisplayListBuilder::Build(Engine& engine, int width, int height, DisplayLis
     _resources = &engine.resources();
     for (const auto& root : engine.roots()) AddElement(*root, Placement{}, nullptr);
     _list = nullptr;
+    _goOn = nullptr;
+    return !_stopped;
+}
+
+bool DisplayListBuilder::Stopped() {
+    if (!_stopped && _goOn && !(*_goOn)()) _stopped = true;
+    return _stopped;
 }
 
 void DisplayListBuilder::DecodeShownSprites(Engine& engine, int width, int height) {
@@ -73,7 +87,7 @@ SDL_FRect DisplayListBuilder::Box(const Element& e, const Placement& p) const {
 }
 
 void DisplayListBuilder::AddElement(const Element& e, const Placement& parent, const SDL_Rect* clip) {
-    if (!e.activeSelf() || e.IsDestroyed()) return;
+    if (!e.activeSelf() || e.IsDestroyed() || Stopped()) return;
     const Placement p = Child(parent, e);
     const SDL_FRect box = Box(e, p);
     if (const Image* image = e.image(); image && image->enabled) AddImage(e, *image, p, box, clip);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -60,11 +61,16 @@ class DisplayListBuilder {
         : _pieces(pieces), _prescale(prescale), _tint(tint) {}
 
     void Build(Engine& engine, int width, int height, DisplayList& list);
+    // Build, stopping at the first element after which goOn() says no: false when it stopped before
+    // the end (the list is then partial, but what it made stays in the cache for the next try).
+    bool BuildWhile(Engine& engine, int width, int height, DisplayList& list,
+                    const std::function<bool()>& goOn);
     // Decodes, all at once, the sprites a frame of width x height draws (before a first frame): a
     // sprite hidden, transparent or out of the screen is left for when it is first drawn.
     void DecodeShownSprites(Engine& engine, int width, int height);
 
   private:
+    bool Stopped();
     struct Placement {
         Vector2 position;
         Vector2 scale{1, 1};
@@ -99,6 +105,8 @@ class DisplayListBuilder {
     DisplayList* _list = nullptr;
     std::vector<const Sprite*>* _gathering = nullptr;  // while DecodeShownSprites looks: the sprites drawn
     Resources* _resources = nullptr;
+    const std::function<bool()>* _goOn = nullptr;  // BuildWhile's
+    bool _stopped = false;
     int _width = 0, _height = 0;
     float _ppu = 1;
 };

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
 
     // Draws the scene; returns false when nothing changed since the last drawn frame (nothing drawn).
     virtual bool Render(Engine& engine) = 0;
+    // Makes a little of what the next Render needs (pictures decoded, pieces, textures) while
+    // timeLeft() says yes, at least one thing a call; true once nothing is left to make. A home that
+    // starts in short steps calls it before its first frame; the frame then only draws.
+    virtual bool Prepare(Engine& engine, const std::function<bool()>& timeLeft);
     // Forces the next Render to draw the whole frame (after a resize, an expose event...).
     virtual void Invalidate() = 0;
     // Writes the last drawn frame as a PNG; fails saying why ("cannot write PATH: ...").

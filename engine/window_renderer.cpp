@@ -86,6 +86,27 @@ class WindowRenderer : public Renderer {
         return true;
     }
 
+    // The next frame's pieces are made by building its list a little at a time (each try goes on
+    // where the last one stopped: what it made is cached), then their textures one by one.
+    bool Prepare(Engine& engine, const std::function<bool()>& timeLeft) override {
+        _pieces.BeginFrame(_frame + 1);
+        PlaceScreen(engine);
+        if (!_listPrepared) {
+            const std::uint64_t before = _pieces.made();
+            const auto goOn = [&] { return _pieces.made() == before || timeLeft(); };
+            if (!_builder.BuildWhile(engine, _viewport.w, _viewport.h, _prepared, goOn)) return false;
+            _listPrepared = true;
+            if (!timeLeft()) return false;
+        }
+        while (!_prepared.empty()) {
+            const DrawCommand& c = _prepared.back();
+            if (c.kind != DrawCommand::Kind::Fill) TextureFor(c.piece);
+            _prepared.pop_back();
+            if (!timeLeft()) return _prepared.empty();
+        }
+        return true;
+    }
+
     // The next frame is drawn whole.
     void Invalidate() override { _invalid = true; }
 
@@ -402,6 +423,8 @@ class WindowRenderer : public Renderer {
     std::size_t _layerLength = 0;
     std::unordered_map<std::uint64_t, SDL_Texture*> _textures;
     DisplayList _list, _previous;
+    DisplayList _prepared;  // what Prepare still makes textures for
+    bool _listPrepared = false;
     std::uint64_t _frame = 0;
     bool _invalid = true;
 };
@@ -422,6 +445,11 @@ bool OwnBackEndPreferred() {
 }
 
 }  // namespace
+
+// A renderer that makes what it draws as it draws it.
+bool Renderer::Prepare(Engine&, const std::function<bool()>&) {
+    return true;
+}
 
 std::unique_ptr<Renderer> Renderer::ForWindow(SDL_Window* window, PresentedFrame presented) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");

@@ -16,8 +16,8 @@
 #include "engine/renderer.hpp"
 #include "engine/text_layout.hpp"
 #include "game/BackingStoreBinding.hpp"
-#include "platform/address_opener.hpp"
 #include "homes/web/web_preference_storage.hpp"
+#include "platform/address_opener.hpp"
 #include "platform/cache_folder.hpp"
 #include "platform/file_preference_storage.hpp"
 #include "platform/web_transport.hpp"
@@ -89,6 +89,17 @@ EM_JS(void, qv_resume_audio_after_a_gesture, (), {
 });
 // clang-format on
 
+// clang-format off
+// Each step of the start is marked in the page's performance timeline (bench/page_start_trace.js).
+EM_JS(void, qv_mark, (const char* name), {
+    if (typeof performance !== "undefined" && performance.mark) performance.mark(UTF8ToString(name));
+});
+// clang-format on
+// clang-format off
+EM_JS(void, qv_make_canvas_context, (), {
+    if (Module["qvMakeCanvasContext"]) Module["qvMakeCanvasContext"]();
+});
+// clang-format on
 // clang-format off
 EM_JS(void, qv_announce_ready, (), {
     if (Module["quorvex"]) Module["quorvex"].ready = true;
@@ -168,9 +179,7 @@ Options WithPageGamesUrl(Options options) {
 
 static_assert(Home<WebApp>);
 
-WebApp::WebApp(const Options& options) : _options(WithPageGamesUrl(options)), _locale(BrowserLocale()) {
-    _app = MakeGameApp(*this);
-}
+WebApp::WebApp(const Options& options) : _options(WithPageGamesUrl(options)), _locale(BrowserLocale()) {}
 
 GameApp::Setup WebApp::Setup() const {
     const Options& options = _options;
@@ -236,14 +245,18 @@ bool WebApp::Start() {
     }
     const PageMetrics page = ReadPage();
     _window = SDL_CreateWindow("QUORVEX", 0, 0, Pixels(page.width, 1), Pixels(page.height, 1),
-                               SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
     if (!_window) {
         std::cerr << "quorvex: cannot open the canvas: " << SDL_GetError() << "\n";
         return false;
     }
+    return true;
+}
+
+// The renderer over the canvas, and the page's events, which reach the game from now on.
+bool WebApp::MakeRenderer() {
     _renderer = engine::Renderer::ForWindow(_window, engine::PresentedFrame::Kept);  // see web_page.js
     if (!_renderer) return false;
-
     // The page's own events, not SDL's: a tap must act inside its event for window.open to be allowed.
     emscripten_set_mousedown_callback(CANVAS, this, false, OnMouse);
     emscripten_set_mouseup_callback(CANVAS, this, false, OnMouse);
@@ -252,17 +265,92 @@ bool WebApp::Start() {
     emscripten_set_visibilitychange_callback(this, false, OnVisibility);
     // Keys arrive as SDL's events; watched, they are handled inside the page's own key event.
     SDL_AddEventWatch(OnSdlEvent, this);
-    _lastMs = emscripten_get_now();
-    // 0 frames a second: the browser's own display rate (requestAnimationFrame).
-    emscripten_set_main_loop_arg(TickThunk, this, 0, false);
     return true;
 }
 
-void WebApp::TickThunk(void* self) {
-    static_cast<WebApp*>(self)->Tick();
+// A step of the start takes at most about this long before it gives the page its turn (at least one
+// piece of work a step): the page answers and paints between steps, and a slow phone takes more steps.
+constexpr double STEP_MS = 8;
+
+int WebApp::Run() {
+    // Until the first frame the steps follow one another as fast as the page lets them; then the
+    // frames follow the browser's own display rate (requestAnimationFrame).
+    emscripten_set_main_loop_arg(LoopThunk, this, 0, false);
+    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+    return 0;
+}
+
+void WebApp::LoopThunk(void* self) {
+    static_cast<WebApp*>(self)->Loop();
+}
+
+void WebApp::Loop() {
+    if (_step == Step::Playing)
+        Tick();
+    else
+        TakeStartStep();
+}
+
+void WebApp::TakeStartStep() {
+    switch (_step) {
+        case Step::MakeApp:
+            qv_mark("qv-make-app");
+            _app = MakeGameApp(*this);
+            _step = Step::OpenCanvas;
+            return;
+        case Step::OpenCanvas:
+            qv_mark("qv-open-canvas");
+            if (_driver.Run(*_app) != 0) {
+                emscripten_cancel_main_loop();
+                return;
+            }
+            _step = Step::MakeContext;
+            return;
+        case Step::MakeContext:
+            // Once the canvas has its size: a context made before would be made again at every size
+            // the window passes through.
+            qv_mark("qv-make-context");
+            qv_make_canvas_context();  // see web_page.js
+            _step = Step::MakeRenderer;
+            return;
+        case Step::MakeRenderer:
+            qv_mark("qv-make-renderer");
+            if (!MakeRenderer()) {
+                emscripten_cancel_main_loop();
+                return;
+            }
+            _lastMs = emscripten_get_now();
+            _step = Step::RunFirstFrame;
+            return;
+        case Step::RunFirstFrame:
+            qv_mark("qv-run-first-frame");
+            RunFrame();
+            _step = Step::PrepareFirstFrame;
+            return;
+        case Step::PrepareFirstFrame: {
+            qv_mark("qv-prepare-first-frame");
+            const double end = emscripten_get_now() + STEP_MS;
+            if (_renderer->Prepare(_app->engine(), [end] { return emscripten_get_now() < end; }))
+                _step = Step::ShowFirstFrame;
+            return;
+        }
+        case Step::ShowFirstFrame:
+            qv_mark("qv-show-first-frame");
+            ShowFrame();
+            _step = Step::Playing;
+            emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+            return;
+        case Step::Playing:
+            return;
+    }
 }
 
 void WebApp::Tick() {
+    RunFrame();
+    ShowFrame();
+}
+
+void WebApp::RunFrame() {
     const double now = emscripten_get_now();
     const double dt = std::clamp((now - _lastMs) / 1000.0, 0.0, 0.1);
     _lastMs = now;
@@ -272,12 +360,20 @@ void WebApp::Tick() {
     FollowPageSize();
     _app->Frame(static_cast<float>(dt));
     ShareWithScreenReader();
+}
+
+void WebApp::ShowFrame() {
     _renderer->Render(_app->engine());
+    ++_frames;
+    if (_frames == 1) {
+        qv_announce_ready();
+        return;
+    }
+    // The sound device opens once the first frame is on screen, in a task of its own, maybe after
+    // the player's first gesture (a slow link): a browser that remembers the gesture lets it run at
+    // once rather than at the next one.
     _app->FrameShown();
-    if (++_frames == 1) qv_announce_ready();
-    // The device opens after the first frame, maybe after the player's first gesture (a slow link):
-    // a browser that remembers the gesture lets it run at once rather than at the next one.
-    if (_frames == 2) qv_resume_audio_after_a_gesture();
+    if (_frames == 3) qv_resume_audio_after_a_gesture();
 }
 
 void WebApp::Pointer(bool down, double cssX, double cssY) {

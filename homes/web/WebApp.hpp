@@ -35,9 +35,10 @@ class WebApp {
     explicit WebApp(const Options& options);
     ~WebApp();
 
-    // Opens the canvas and hands the frames over to the page (through the page's driver); returns at
-    // once: 0, or 1 when there is no canvas.
-    int Run() { return _driver.Run(*_app); }
+    // Starts the game in short steps, each a task of its own between which the page paints and
+    // answers (the app, the canvas, the first frame's run, its pictures, its drawing), then hands the
+    // frames over to the page; returns at once.
+    int Run();
 
     // The home's pieces (app/core/Home.hpp).
     GameApp::Setup Setup() const;
@@ -48,7 +49,9 @@ class WebApp {
     static void RouteLibraryLogs();
 
     // What the page's automation hooks read.
-    std::string State() const { return _app->State(); }
+    std::string State() const { return _app ? _app->State() : std::string("{}"); }
+    // The game is made (the hooks that act on it wait until then).
+    bool started() const { return _app && _renderer; }
     long frameCount() const { return _frames; }
     // A tap at a point of the screen in pixels, from the page's own buttons.
     void TapScreen(double x, double y);
@@ -61,6 +64,7 @@ class WebApp {
 
   private:
     bool Start();
+    bool MakeRenderer();
     // The page's canvas, frames and events: the sound device opened after the first frame and let
     // play by a gesture, the system's clock, window.open.
     class PageDriver : public Driver {
@@ -76,7 +80,22 @@ class WebApp {
         WebApp& _page;
     };
 
+    // The start's steps, in order; Playing once the first frame is shown.
+    enum class Step {
+        MakeApp,
+        OpenCanvas,
+        MakeContext,
+        MakeRenderer,
+        RunFirstFrame,
+        PrepareFirstFrame,
+        ShowFirstFrame,
+        Playing
+    };
+    void Loop();
+    void TakeStartStep();
     void Tick();
+    void RunFrame();
+    void ShowFrame();
     void Pointer(bool down, double cssX, double cssY);
     void Key(const SDL_Event& event);
     void Text(const char* utf8);
@@ -85,7 +104,7 @@ class WebApp {
     void ShareWithScreenReader();
     void FollowTyping();
 
-    static void TickThunk(void* self);
+    static void LoopThunk(void* self);
     static int OnMouse(int type, const struct EmscriptenMouseEvent* event, void* self);
     static int OnTouch(int type, const struct EmscriptenTouchEvent* event, void* self);
     static int OnVisibility(int type, const struct EmscriptenVisibilityChangeEvent* event, void* self);
@@ -103,6 +122,7 @@ class WebApp {
     std::unique_ptr<GameApp> _app;
     struct SDL_Window* _window = nullptr;
     std::unique_ptr<engine::Renderer> _renderer;
+    Step _step = Step::MakeApp;
     double _lastMs = 0;
     bool _hidden = false;
     long _frames = 0;

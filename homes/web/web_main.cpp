@@ -24,19 +24,19 @@ EMSCRIPTEN_KEEPALIVE long qv_frames() {
     return page ? page->frameCount() : 0;
 }
 EMSCRIPTEN_KEEPALIVE void qv_tap_screen(double x, double y) {
-    if (page) page->TapScreen(x, y);
+    if (page && page->started()) page->TapScreen(x, y);
 }
 EMSCRIPTEN_KEEPALIVE void qv_type_code_point(int codePoint) {
-    if (page) page->TypeCodePoint(codePoint);
+    if (page && page->started()) page->TypeCodePoint(codePoint);
 }
 EMSCRIPTEN_KEEPALIVE void qv_erase_text() {
-    if (page) page->EditText(KeyAction::EraseText);
+    if (page && page->started()) page->EditText(KeyAction::EraseText);
 }
 EMSCRIPTEN_KEEPALIVE void qv_submit_text() {
-    if (page) page->EditText(KeyAction::SubmitText);
+    if (page && page->started()) page->EditText(KeyAction::SubmitText);
 }
 EMSCRIPTEN_KEEPALIVE void qv_later_files_arrived() {
-    if (page) page->LaterFilesArrived();
+    if (page && page->started()) page->LaterFilesArrived();
 }
 }
 

@@ -24,12 +24,15 @@ Module["preRun"].push(function () {
 // The game's canvas keeps its drawing buffer from one frame to the next, so that the game draws only
 // what changed over it (engine::PresentedFrame::Kept), instead of a whole frame every time. The page
 // makes the canvas's WebGL context itself with that attribute, and the runtime draws with it
-// (GL_PREINITIALIZED_CONTEXT); no other canvas is touched.
-if (Module["canvas"] && !Module["preinitializedWebGLContext"]) {
-  Module["preinitializedWebGLContext"] = Module["canvas"].getContext("webgl", {
-    alpha: false, depth: false, stencil: false, antialias: false, preserveDrawingBuffer: true,
-  });
-}
+// (GL_PREINITIALIZED_CONTEXT); no other canvas is touched. Made when the game opens its canvas, a
+// step of its own: making a context takes a while, and the script's own start stays short.
+Module["qvMakeCanvasContext"] = function () {
+  if (Module["canvas"] && !Module["preinitializedWebGLContext"]) {
+    Module["preinitializedWebGLContext"] = Module["canvas"].getContext("webgl", {
+      alpha: false, depth: false, stencil: false, antialias: false, preserveDrawingBuffer: true,
+    });
+  }
+};
 Module["quorvex"] = {
   ready: false,
   state: function () { return JSON.parse(UTF8ToString(Module["_qv_state"]())); },

@@ -9,7 +9,8 @@
 // the keyboard reach the game's buttons, and reduced motion stills a win (accessibility_checks.js); what is typed
 // into the page's own input for a text field of the game reaches it once (typing_checks.js). Every request the
 // browser makes goes to 127.0.0.1. --measure also prints sizes, the load time on an emulated fast 4G
-// link with a 4x slower CPU, and frames per second during a win presentation.
+// link with a 4x slower CPU, and frames per second during a win presentation (the loads on the other
+// links and Lighthouse's figures are bench/page_load_figures.js's).
 // Exit status: 0 passed, 1 failed, 77 skipped (no site or no Chromium).
 "use strict";
 const {spawn, execFileSync} = require("child_process");
@@ -24,8 +25,7 @@ const {measureWinFrameRate} = require("./frame_rate_checks.js");
 const {accessibilityChecks} = require("./accessibility_checks.js");
 const {blindPlayerChecks} = require("./blind_player_checks.js");
 const {typingChecks} = require("./typing_checks.js");
-const {runHostChecks, startNginx, gameFiles, hostDir} = require("./host_checks.js");
-const {measureLinks} = require("./link_checks.js");
+const {runHostChecks, gameFiles} = require("./host_checks.js");
 
 const ROOT = path.resolve(__dirname, "..", "..");
 const READY_LIMIT_MS = 10000;
@@ -389,9 +389,6 @@ async function main() {
       const again = startServer(path.join(ROOT, "scripts", "serve-web"), webArgs);
       stoppers.push(again.stop);
       await measure(o, cdp, site, await again.port);
-      const plain = await startNginx({site, host: hostDir(o, site), certs, work, brotli: false, gamesPort});
-      stoppers.push(plain.stop);
-      await measureLinks({cdp, base: plain.base, check});
     }
   } catch (e) {
     check("the browser test ran to its end", false, e.message);

@@ -1,15 +1,16 @@
 // How the page comes up over slow links (the browser test's --measure): every load in a fresh
 // browser context (nothing cached, no service worker), served by nginx with gzip only, as a plain
-// host serves it, on Chromium's emulated links: fast 4G with a CPU four times slower than this
-// machine's (a mid-range phone), slow 4G and 3G as the links alone. Asserts the bytes received
-// before the first frame and the median time to it over five loads.
+// host serves it, on Chromium's emulated links: fast 4G and slow 4G with a CPU four times slower than
+// this machine's (a mid-range phone, as Lighthouse takes it), slow 4G and 3G as the links alone.
+// Asserts the bytes received before the first frame and the median time to it over seven loads.
 "use strict";
 const {Page} = require("./cdp.js");
 
 const BYTES_LIMIT = 1000000;
-const RUNS = Number(process.env.QV_LINK_RUNS) || 5;
+const RUNS = 7;
 const LINKS = [
   {name: "fast 4G", downMbit: 9, upMbit: 1.5, latencyMs: 165, cpuSlowdown: 4, limitMs: null},
+  {name: "slow 4G", downMbit: 1.6, upMbit: 0.75, latencyMs: 150, cpuSlowdown: 4, limitMs: 4000},
   {name: "slow 4G", downMbit: 1.6, upMbit: 0.75, latencyMs: 150, cpuSlowdown: 1, limitMs: 6000},
   {name: "3G", downMbit: 0.75, upMbit: 0.25, latencyMs: 300, cpuSlowdown: 1, limitMs: 12000},
 ];
@@ -55,11 +56,13 @@ async function loadOnce(cdp, url, link) {
   return {ms, bytes: finished.reduce((sum, f) => sum + f.bytes, 0), byFile, words: [...words]};
 }
 
-async function measureLinks({cdp, base, check}) {
+// The median time and bytes of each link, as printed.
+async function measureLinks({cdp, base, check, runs: count = RUNS}) {
   const url = `${base}?seed=13&cross-url=${encodeURIComponent("https://127.0.0.1:9/cross/?title=morvane.qv")}`;
+  const figures = [];
   for (const link of LINKS) {
     const runs = [];
-    for (let i = 0; i < RUNS; ++i) runs.push(await loadOnce(cdp, url, link));
+    for (let i = 0; i < count; ++i) runs.push(await loadOnce(cdp, url, link));
     const ms = median(runs.map((r) => r.ms));
     const bytes = median(runs.map((r) => r.bytes));
     console.log(`load ${link.name} (${link.downMbit} Mbit/s, ${link.latencyMs} ms, CPU x${link.cpuSlowdown}): ` +
@@ -71,8 +74,11 @@ async function measureLinks({cdp, base, check}) {
             runs.every((r) => r.words.some((w) => /[a-z]{3}/i.test(w))), runs[0].words.join(" | "));
     }
     if (link.limitMs !== null)
-      check(`first frame on ${link.name} within ${link.limitMs / 1000} s (median of ${RUNS})`, ms <= link.limitMs, `${ms} ms`);
+      check(`first frame on ${link.name}, CPU x${link.cpuSlowdown}, within ${link.limitMs / 1000} s (median of ${count})`,
+            ms <= link.limitMs, `${ms} ms`);
+    figures.push({link: `${link.name} CPU x${link.cpuSlowdown}`, ms, bytes, runs: runs.map((r) => r.ms)});
   }
+  return figures;
 }
 
 module.exports = {measureLinks};
