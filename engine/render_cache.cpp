@@ -1,10 +1,9 @@
 #include "engine/render_cache.hpp"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "engine/font_face.hpp"
 #include "engine/log.hpp"
 #include "engine/render_kernels.hpp"
 #include "engine/text_layout.hpp"
@@ -36,10 +35,10 @@ SDL_Surface* NewSurface(int w, int h) {
     return s;
 }
 
-SDL_Surface* RenderRun(TTF_Font* font, const std::string& utf8, Color color) {
+SDL_Surface* RenderRun(const FontFace* font, const std::string& utf8, Color color) {
     if (!font || utf8.empty() || color.a <= 0) return nullptr;
-    SDL_Surface* run = TTF_RenderUTF8_Blended(
-        font, utf8.c_str(), SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
+    SDL_Surface* run =
+        font->Render(utf8, SDL_Color{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)});
     if (!run || run->format->format == SDL_PIXELFORMAT_ARGB8888) return run;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(run, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(run);
@@ -344,7 +343,7 @@ void PieceCache::Compose(LabelEntry& label, const Element& e, const Text& text, 
     std::vector<Placed> placed;
     const TextLayoutResult layout = LayoutText(text, e.size, pixelScale, resources);
     for (const TextRun& run : layout.runs) {
-        TTF_Font* font = run.font ? run.font->AtSize(run.points) : nullptr;
+        const FontFace* font = run.font ? run.font->AtSize(run.points) : nullptr;
         std::string utf8;
         for (char32_t c : run.glyphs) AppendUtf8(utf8, c);
         SDL_Surface* glyphs = RenderRun(font, utf8, run.color);

@@ -1,7 +1,5 @@
 #include "engine/resources.hpp"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -24,8 +22,6 @@ namespace {
 // Glyphs a label's own font lacks come from it: under the resource root when the resources carry it,
 // else from the fallback font files the engine was given.
 constexpr const char* FALLBACK_FONT = "Fonts/DejaVuSans-Bold";
-constexpr const char* FONT_FILE_ENDINGS[] = {".ttf", ".otf"};
-constexpr const char* TTF_ENDING[] = {".ttf"};
 constexpr const char* SOUND_FILE_ENDINGS[] = {".wav", ".ogg"};
 
 std::atomic<std::uint64_t> nextSpriteId{1};
@@ -39,10 +35,10 @@ bool IsSafeRelative(const std::string& path) {
 }
 
 template <typename Endings>
-std::string FirstExisting(const std::string& base, const Endings& extensions) {
+std::string FirstExisting(const std::string& base, const Endings& endings) {
     std::error_code ec;
-    for (const char* ext : extensions) {
-        std::string file = base + ext;
+    for (const auto& ending : endings) {
+        std::string file = base + ending;
         if (std::filesystem::is_regular_file(file, ec)) return file;
     }
     return {};
@@ -193,16 +189,9 @@ void Sprite::DecodeAll(const std::vector<const Sprite*>& sprites) {
 
 // --- Font -----------------------------------------------------------------------------------------
 
-Font::Font(std::string file, std::string name) : _file(std::move(file)), _name(std::move(name)) {
-    // Every font holds a reference on SDL_ttf, so the library outlives the last font closed.
-    if (TTF_Init() != 0) LogError(std::string("TTF_Init: ") + TTF_GetError());
-}
+Font::Font(std::string file, std::string name) : _file(std::move(file)), _name(std::move(name)) {}
 
-Font::~Font() {
-    for (auto& [points, font] : _sizes)
-        if (font) TTF_CloseFont(font);
-    TTF_Quit();
-}
+Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Awaiting(std::string fileBase, std::string name) {
     auto font = std::make_shared<Font>(std::string(), std::move(name));
@@ -212,21 +201,21 @@ std::shared_ptr<Font> Font::Awaiting(std::string fileBase, std::string name) {
 
 bool Font::LookAgain() {
     if (_awaitedBase.empty()) return false;
-    _file = FirstExisting(_awaitedBase, FONT_FILE_ENDINGS);
+    _file = FirstExisting(_awaitedBase, FontFileEndings());
     if (_file.empty()) return false;
     _awaitedBase.clear();
     return true;
 }
 
-TTF_Font* Font::AtSize(int points) {
+FontFace* Font::AtSize(int pixels) {
     if (awaiting()) return nullptr;  // nothing to open yet, and nothing to remember
-    if (points < 1) points = 1;
-    auto found = _sizes.find(points);
-    if (found != _sizes.end()) return found->second;
-    TTF_Font* font = TTF_OpenFont(_file.c_str(), points);
-    if (!font) LogError("Font " + _name + " at " + std::to_string(points) + ": " + TTF_GetError());
-    _sizes.emplace(points, font);
-    return font;
+    if (pixels < 1) pixels = 1;
+    auto found = _sizes.find(pixels);
+    if (found != _sizes.end()) return found->second.get();
+    std::string error;
+    std::unique_ptr<FontFace> face = OpenFontFace(_file, pixels, error);
+    if (!face) LogError("Font " + _name + " at " + std::to_string(pixels) + ": " + error);
+    return _sizes.emplace(pixels, std::move(face)).first->second.get();
 }
 
 // --- AudioClip ------------------------------------------------------------------------------------
@@ -387,7 +376,7 @@ std::shared_ptr<Font> Resources::LoadFont(const std::string& path) {
     }
     std::shared_ptr<Font> font;
     if (IsSafeRelative(path)) {
-        const std::string file = FirstExisting(_root + path, FONT_FILE_ENDINGS);
+        const std::string file = FirstExisting(_root + path, FontFileEndings());
         if (!file.empty())
             font = std::make_shared<Font>(file, path);
         else if (MayArriveLater(path))
@@ -420,7 +409,7 @@ void Resources::DecodeAhead() {
 
 std::shared_ptr<Font> Resources::FallbackFont() {
     if (!_fallback) {
-        std::string file = FirstExisting(_root + FALLBACK_FONT, TTF_ENDING);
+        std::string file = FirstExisting(_root + FALLBACK_FONT, FontFileEndings());
         std::error_code ec;
         for (const auto& candidate : _fallbackFontFiles)
             if (file.empty() && std::filesystem::is_regular_file(candidate, ec)) file = candidate;

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-struct _TTF_Font;
+#include "engine/font_face.hpp"
+
 struct Mix_Chunk;
 
 namespace engine {
@@ -79,7 +80,7 @@ class Sprite {
 class Font {
   public:
     explicit Font(std::string file, std::string name);
-    // The font of a file that is not there yet (FILE_BASE plus ".ttf" or ".otf", once it arrives): it
+    // The font of a file that is not there yet (FILE_BASE plus a font file ending, once it arrives): it
     // has no size to give until LookAgain finds the file.
     static std::shared_ptr<Font> Awaiting(std::string fileBase, std::string name);
     bool awaiting() const { return !_awaitedBase.empty(); }
@@ -89,8 +90,8 @@ class Font {
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // The font at a point size, or nullptr if the file cannot be opened.
-    _TTF_Font* AtSize(int points);
+    // The font at a pixel size, or nullptr if the file cannot be opened.
+    FontFace* AtSize(int pixels);
     const std::string& name() const { return _name; }
     const std::string& file() const { return _file; }
 
@@ -98,7 +99,7 @@ class Font {
     std::string _file;
     std::string _name;
     std::string _awaitedBase;
-    std::unordered_map<int, _TTF_Font*> _sizes;
+    std::unordered_map<int, std::unique_ptr<FontFace>> _sizes;
 };
 
 // A sound clip. SDL2_mixer decodes only once an audio device is open, so a clip loaded before that
@@ -134,7 +135,7 @@ class AudioClip {
 //                     "NAME LEFT BOTTOM RIGHT TOP" (sprite pixels; '#' starts a comment), and
 //                     Images/later-sizes.list, where pictures come later, their sizes:
 //                     "NAME WIDTH HEIGHT"
-//   Fonts/NAME.ttf or Fonts/NAME.otf
+//   Fonts/NAME.ttf or Fonts/NAME.otf (or what the program's font back-end reads, FontFileEndings)
 //   Sounds/NAME.wav or Sounds/NAME.ogg
 class Resources {
   public:

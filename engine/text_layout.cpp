@@ -1,11 +1,10 @@
 #include "engine/text_layout.hpp"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "engine/font_face.hpp"
 #include "engine/resources.hpp"
 
 namespace engine {
@@ -131,7 +130,7 @@ std::vector<StyledChar> ParseRichText(const Text& text) {
 struct Glyph {
     char32_t cp;
     Font* font;
-    TTF_Font* ttf;
+    FontFace* face;
     int pixels;
     Color color;
 };
@@ -141,13 +140,11 @@ bool SameRun(const Glyph& a, const Glyph& b) {
     return a.font == b.font && a.pixels == b.pixels && a.color == b.color;
 }
 
-// The width SDL_ttf gives the run when it draws it, shaping and kerning included.
-float ShapedWidth(TTF_Font* ttf, const Glyph* first, const Glyph* last) {
+// The width the font gives the run when it draws it, shaping and kerning included.
+float ShapedWidth(const FontFace* face, const Glyph* first, const Glyph* last) {
     std::string utf8;
     for (const Glyph* g = first; g != last; ++g) AppendUtf8(utf8, g->cp);
-    int w = 0;
-    if (utf8.empty() || TTF_SizeUTF8(ttf, utf8.c_str(), &w, nullptr) != 0) return 0.0f;
-    return static_cast<float>(w);
+    return utf8.empty() ? 0.0f : static_cast<float>(face->Width(utf8));
 }
 
 // Width of glyphs [begin, end) laid out on one line, run by run as they are drawn.
@@ -156,7 +153,7 @@ float MeasureGlyphs(const std::vector<Glyph>& glyphs, std::size_t begin, std::si
     for (std::size_t i = begin; i < end;) {
         std::size_t j = i + 1;
         while (j < end && SameRun(glyphs[j], glyphs[i])) ++j;
-        width += ShapedWidth(glyphs[i].ttf, &glyphs[i], &glyphs[j]);
+        width += ShapedWidth(glyphs[i].face, &glyphs[i], &glyphs[j]);
         i = j;
     }
     return width;
@@ -210,16 +207,15 @@ class Layouter {
         for (const StyledChar& c : _chars) {
             Glyph g{c.cp, MainFont(), nullptr, PixelsFor(size, c.tagSize), c.color};
             if (!g.font) continue;
-            g.ttf = g.font->AtSize(g.pixels);
-            if (c.cp != U'\n' && _fallback && g.font != _fallback &&
-                (!g.ttf || !TTF_GlyphIsProvided32(g.ttf, c.cp))) {
-                TTF_Font* fb = _fallback->AtSize(g.pixels);
-                if (fb && TTF_GlyphIsProvided32(fb, c.cp)) {
+            g.face = g.font->AtSize(g.pixels);
+            if (c.cp != U'\n' && _fallback && g.font != _fallback && (!g.face || !g.face->Provides(c.cp))) {
+                FontFace* fb = _fallback->AtSize(g.pixels);
+                if (fb && fb->Provides(c.cp)) {
                     g.font = _fallback;
-                    g.ttf = fb;
+                    g.face = fb;
                 }
             }
-            if (!g.ttf) continue;
+            if (!g.face) continue;
             a.glyphs.push_back(g);
         }
     }
@@ -231,13 +227,13 @@ class Layouter {
         while (how == LineEnd::Wrap && line.end > line.begin && a.glyphs[line.end - 1].cp == U' ') --line.end;
         line.width = MeasureGlyphs(a.glyphs, line.begin, line.end);
         for (std::size_t i = begin; i < std::max(end, begin + 1) && i < a.glyphs.size(); ++i) {
-            line.ascent = std::max(line.ascent, static_cast<float>(TTF_FontAscent(a.glyphs[i].ttf)));
-            line.lineSkip = std::max(line.lineSkip, static_cast<float>(TTF_FontLineSkip(a.glyphs[i].ttf)));
+            line.ascent = std::max(line.ascent, static_cast<float>(a.glyphs[i].face->Ascent()));
+            line.lineSkip = std::max(line.lineSkip, static_cast<float>(a.glyphs[i].face->LineSkip()));
         }
         if (line.lineSkip == 0 && MainFont()) {  // an empty line keeps the label's own height
-            if (TTF_Font* f = const_cast<Font*>(MainFont())->AtSize(PixelsFor(size, 0))) {
-                line.ascent = static_cast<float>(TTF_FontAscent(f));
-                line.lineSkip = static_cast<float>(TTF_FontLineSkip(f));
+            if (FontFace* f = const_cast<Font*>(MainFont())->AtSize(PixelsFor(size, 0))) {
+                line.ascent = static_cast<float>(f->Ascent());
+                line.lineSkip = static_cast<float>(f->LineSkip());
             }
         }
         a.width = std::max(a.width, line.width);
@@ -322,7 +318,7 @@ TextLayoutResult Layouter::Finish(const Attempt& a, int size) const {
             run.color = a.glyphs[i].color;
             run.x = x;
             run.y = top;
-            run.ascent = static_cast<float>(TTF_FontAscent(a.glyphs[i].ttf));
+            run.ascent = static_cast<float>(a.glyphs[i].face->Ascent());
             run.baseline = line.ascent;
             const std::size_t first = i;
             while (i < line.end && SameRun(a.glyphs[i], a.glyphs[first]))

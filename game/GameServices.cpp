@@ -7,6 +7,7 @@
 #include "game/GPGSIds.hpp"
 #include "game/Game.hpp"
 #include "game/Number.hpp"
+#include "game/Reel.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "platform/clock.hpp"
 #include "platform/games_service.hpp"
@@ -139,6 +140,9 @@ void Game::ReloadProgress() {
     if (winNumber) winNumber->SetNumber(0);
     if (betNumber) betNumber->text = std::to_string(_payline);
     FillRecallRows();
+    // The reels show the account's last spin at once, not this device's until the next spin.
+    for (std::size_t r = 0; r < reels.size(); ++r)
+        if (reels[r]) reels[r]->ShowAt(_reelIndex[r]);
 }
 
 void Game::TellIfAccountMoved() {

@@ -45,6 +45,21 @@ void Reel::InitReel(int i, std::span<const int> reel, int shift) {
     }
 }
 
+void Reel::ShowAt(int shift) {
+    const auto centre = std::find_if(_items.begin(), _items.end(),
+                                     [shift](const Item* item) { return item->GetIndex() == shift; });
+    if (centre == _items.end()) return;
+    // The cells keep their strip order; the one below the centre goes to the bottom.
+    const auto count = static_cast<std::ptrdiff_t>(_items.size());
+    std::rotate(_items.begin(), _items.begin() + (centre - _items.begin() - 1 + count) % count, _items.end());
+    StopAllRoutines();
+    isSpinning = false;
+    _speed = 0.0f;
+    _stopAt = -1;
+    StopEffects();
+    SeatOnSlots();
+}
+
 void Reel::SetCallback(BrokenCallback reelBroken, StoppedCallback reelStopped) {
     _reelBroken = std::move(reelBroken);
     _reelStopped = std::move(reelStopped);

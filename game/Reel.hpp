@@ -30,6 +30,8 @@ class Reel : public engine::Component {
     // Builds the column for reel number i from its strip, with strip index `shift` in the centre row.
     void InitReel(int i, std::span<const int> reel, int shift);
     void SetCallback(BrokenCallback reelBroken, StoppedCallback reelStopped);
+    // At rest at once with strip index `shift` in the centre row (progress read again).
+    void ShowAt(int shift);
 
     // Starts spinning after `delay` seconds (the stop request of a previous spin is dropped at once).
     void SpinReel(float delay);

@@ -24,8 +24,10 @@ PlayEvent Start(PlayPoint point, std::int64_t timeMs, std::int64_t seq) {
 
 }  // namespace
 
-PlayOutbox::PlayOutbox(ProtectedRecords& records) : _records(records) {
+PlayOutbox::PlayOutbox(ProtectedRecords& records, std::size_t capacity)
+    : _records(records), _capacity(std::max<std::size_t>(capacity, 2)) {
     Load();
+    TrimToCapacity();
 }
 
 void PlayOutbox::Load() {
@@ -58,6 +60,11 @@ void PlayOutbox::Store() {
 }
 
 std::int64_t PlayOutbox::Add(const PlayEvent& event) {
+    if (Full() && event.After()) {
+        KeepOnlyWhereItLeaves(event);
+        Store();
+        return _events.back().seq;
+    }
     // Before any play or sign-in the outbox cannot tell; the sign-in compares its first event with the
     // account's play.
     const std::optional<PlayPoint> before = event.Before();
@@ -120,6 +127,30 @@ void PlayOutbox::DropRefused(std::int64_t seq) {
         _events.erase(refused);
         Renumber(_events.empty() ? seq : std::min(seq, firstSeq()));
     }
+    Store();
+}
+
+void PlayOutbox::KeepOnlyWhereItLeaves(const PlayEvent& event) {
+    const PlayPoint after = *event.After();
+    if (!_events.empty() && _events.back().kind == PlayEvent::Kind::Start) {
+        // A later point supersedes the one the start stood for: the server holds neither yet.
+        PlayEvent& start = _events.back();
+        start.number = after.spins;
+        start.creditAfter = after.credit;
+        start.timeMs = event.timeMs;
+    } else {
+        _events.push_back(Start(after, event.timeMs, _nextSeq++));
+    }
+    _last = after;
+}
+
+void PlayOutbox::TrimToCapacity() {
+    // An outbox kept by a build without the bound may hold more.
+    if (_events.size() <= _capacity) return;
+    const PlayEvent newest = _events.back();
+    _events.resize(_capacity - 1);
+    _nextSeq = _events.back().seq + 1;
+    if (newest.After()) KeepOnlyWhereItLeaves(newest);
     Store();
 }
 

@@ -8,6 +8,11 @@
 // number and the credit). Where the device's play does not follow from that (play from before the
 // outbox was kept, an account that holds other play, an event the server refused), a start goes
 // first: the device's own state, which the server takes unranked and goes on verifying from.
+//
+// The outbox holds a bounded number of events, so that the store stays small to save at every spin
+// and to send as the player's progress. Play beyond it (a long time offline) is kept only as where it
+// leaves the device: one start at the end that each further event moves on, so those spins are never
+// ranked, and what is sent is still a whole chain the server can follow.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +31,14 @@ class PlayOutbox {
   public:
     static constexpr const char* RECORD_KEY = "GamesOutbox";
 
-    explicit PlayOutbox(ProtectedRecords& records);
+    // Under 70 KB of events: a few hours of play offline.
+    static constexpr std::size_t CAPACITY = 500;
+
+    explicit PlayOutbox(ProtectedRecords& records, std::size_t capacity = CAPACITY);
 
     // Numbers the event and keeps it, written with the store's next save, after a start when it does
-    // not follow from the event before it. Returns its number.
+    // not follow from the event before it; when the outbox is full, only where it leaves play is kept.
+    // Returns the number it is sent under.
     std::int64_t Add(const PlayEvent& event);
 
     // The next `limit` events as the body of a batch: {"events": [...]}; empty text when none wait.
@@ -55,8 +64,13 @@ class PlayOutbox {
     void Load();
     void Store();
     void Renumber(std::int64_t from);
+    // The last place is kept for the start that stands for what has no room.
+    bool Full() const { return _events.size() + 1 >= _capacity; }
+    void KeepOnlyWhereItLeaves(const PlayEvent& event);
+    void TrimToCapacity();
 
     ProtectedRecords& _records;
+    std::size_t _capacity;
     std::vector<PlayEvent> _events;  // numbered, as they are sent
     std::int64_t _nextSeq = 1;
     // Where the last event added leaves play, or the account's play when none waits; nothing before the

@@ -1,4 +1,3 @@
-#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -128,9 +127,9 @@ TEST_F(TextLayoutTest, WrapsAtSpacesAndBreaksOverlongWords) {
 }
 
 TEST_F(TextLayoutTest, ExplicitBreaksAndLineSpacing) {
-    TTF_Font* f = sans->AtSize(20);
+    engine::FontFace* f = sans->AtSize(20);
     ASSERT_NE(f, nullptr);
-    const float skip = static_cast<float>(TTF_FontLineSkip(f));
+    const float skip = static_cast<float>(f->LineSkip());
     for (float spacing : {1.0f, 0.9f, 2.0f}) {
         Text t = Label("A\nB\n\nC", 20);
         t.lineSpacing = spacing;
@@ -240,8 +239,8 @@ TEST_F(TextLayoutTest, GlyphsTheFontLacksComeFromTheFallback) {
 }
 
 TEST_F(TextLayoutTest, TextTooTallIsCutAtTheBottom) {
-    TTF_Font* f = sans->AtSize(20);
-    const float skip = static_cast<float>(TTF_FontLineSkip(f));
+    engine::FontFace* f = sans->AtSize(20);
+    const float skip = static_cast<float>(f->LineSkip());
     const TextLayoutResult r = Layout(Label("1\n2\n3\n4\n5", 20), {100, skip * 2.5f});
     EXPECT_TRUE(r.truncated);
     EXPECT_EQ(Glyphs(r), U"12");
@@ -301,8 +300,7 @@ TEST_F(TextLayoutTest, MeasuredWidthIsTheDrawnWidth) {
         float drawn = 0;
         for (const auto& run : r.runs) {
             const std::string utf8 = Utf8(run.glyphs);
-            SDL_Surface* surface =
-                TTF_RenderUTF8_Blended(run.font->AtSize(run.points), utf8.c_str(), {255, 255, 255, 255});
+            SDL_Surface* surface = run.font->AtSize(run.points)->Render(utf8, {255, 255, 255, 255});
             ASSERT_NE(surface, nullptr) << c.text;
             EXPECT_NEAR(run.width, surface->w, 1.0f) << c.text << " run " << utf8;
             drawn += static_cast<float>(surface->w);

@@ -11,6 +11,9 @@
 #include "engine/text_field.hpp"
 #include "engine/text_layout.hpp"
 #include "game/GPGSIds.hpp"
+#include "game/Item.hpp"
+#include "game/Number.hpp"
+#include "game/Reel.hpp"
 #include "game/SecurityPlayerPrefs.hpp"
 #include "support/game_fixture.hpp"
 #include "support/screen_helpers.hpp"
@@ -432,6 +435,44 @@ TEST(GameGamesServiceTest, TransferCodeIsShownAndACodeFromAnotherDeviceSignsIn) 
     EXPECT_EQ(f.games.calls, (std::vector<std::string>{"TakeAccountByCode QV7K-29XD-M4PA", LOAD_ALL_TIME}));
     EXPECT_TRUE(IsOpen(f, "leaderboard"));
     EXPECT_FALSE(IsOpen(f, "account"));
+}
+
+// A code taken on the account screen brings the account's progress: the game goes on from it at once,
+// its credit and spin count in the books and on the screen, and the reels at the account's last stops.
+TEST(GameGamesServiceTest, AnAccountTakenOnTheAccountScreenGoesOnFromItsProgressAtOnce) {
+    GameFixture f;
+    f.games.silentResult = SignInStatus::Canceled;
+    const std::array<int, 3> stops{3, 8, 15};
+    f.games.takeProgress = [] {
+        SecurityPlayerPrefs::SetLong("Credit", 4321);
+        SecurityPlayerPrefs::SetInt("PlayCount", 77);
+        SecurityPlayerPrefs::SetString("Reel", "3|8|15");
+    };
+    f.StartGame();
+    Game& g = *f.game;
+    for (std::size_t r = 0; r < 3; ++r)
+        ASSERT_NE(g.reels[r]->CentreIndex(), stops[r]) << "a fixture of other stops";
+    Press(f, Entry::MainLeaderboard);
+    screens::TapOn(f, *f.Find("AccountCodeField"));
+    f.engine->TypeText("QV7K-29XD-M4PA");
+    PressCaptioned(f, "TAKE THE ACCOUNT");
+    f.Advance(0.05);
+    EXPECT_TRUE(IsOpen(f, "leaderboard"));
+
+    EXPECT_EQ(g._credit, 4321);
+    EXPECT_EQ(g._spinCount, 77);
+    ASSERT_TRUE(g.creditNumber_main);
+    EXPECT_EQ(g.creditNumber_main->current(), 4321);
+    for (std::size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(g.reels[r]->CentreIndex(), stops[r]);
+        EXPECT_FALSE(g.reels[r]->isSpinning);
+        // Every cell on its row, the centre one in the window's middle.
+        const auto& items = g.reels[r]->items();
+        for (std::size_t p = 0; p < items.size(); ++p)
+            EXPECT_FLOAT_EQ(items[p]->element().localPosition.y,
+                            (static_cast<float>(p) - 1.0f) * Reel::ITEM_HEIGHT);
+    }
 }
 
 TEST(GameGamesServiceTest, AchievementIdsFollowTheWinTypes) {

@@ -1,6 +1,5 @@
 // The machine's labels as a player sees them, at every phone size the start-up tests use: each label
 // is measured exactly as SDL_ttf draws it, and the meter captions stand apart under their own panels.
-#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,8 +85,8 @@ TEST(GameViewTextTest, LabelsMeasureAsTheyDrawAndCaptionsStandApart) {
                 engine::LayoutText(text, label->size, scale, eng.resources());
             float drawn = 0;
             for (const engine::TextRun& run : layout.runs) {
-                SDL_Surface* surface = TTF_RenderUTF8_Blended(run.font->AtSize(run.points),
-                                                              Utf8(run.glyphs).c_str(), {255, 255, 255, 255});
+                SDL_Surface* surface =
+                    run.font->AtSize(run.points)->Render(Utf8(run.glyphs), {255, 255, 255, 255});
                 ASSERT_NE(surface, nullptr) << text.text;
                 EXPECT_NEAR(run.width, surface->w, 1.0f)
                     << '"' << text.text << "\" run \"" << Utf8(run.glyphs) << '"';

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "platform/protected_records.hpp"
@@ -67,6 +68,24 @@ std::vector<std::string> Waiting(const PlayOutbox& outbox) {
                       std::to_string(event["number"].get<std::int64_t>()) + " " +
                       std::to_string(event["credit"].get<std::int64_t>()));
     return out;
+}
+
+// The waiting batch is a chain the server can follow from `from`: numbered one after another, and
+// each event but a start going on from where the one before it left play.
+void ExpectAChainFrom(const PlayOutbox& outbox, PlayPoint from) {
+    const nlohmann::json batch = nlohmann::json::parse(outbox.Batch(100000));
+    std::optional<PlayPoint> at = from;
+    std::int64_t seq = outbox.firstSeq();
+    for (const auto& kept : batch["events"]) {
+        const auto event = play::ParseEventText(kept.dump());
+        ASSERT_TRUE(event) << kept;
+        EXPECT_EQ(event->seq, seq++);
+        if (event->kind != PlayEvent::Kind::Start) {
+            EXPECT_EQ(event->Before(), at) << kept;
+        }
+        at = event->After();
+    }
+    EXPECT_EQ(seq, outbox.nextSeq());
 }
 
 TEST(PlayOutboxTest, ASecondStartSendsTheSameBatchWithTheSameNumbers) {
@@ -228,6 +247,64 @@ TEST(PlayOutboxTest, AnOlderRecordWithoutItsLastPointGoesOnFromItsLastEvent) {
     Booking booking({7, 280});
     EXPECT_EQ(outbox.Add(booking.Spin(0)), 3);
     EXPECT_EQ(Waiting(outbox), (std::vector<std::string>{"2 spin 7 280", "3 spin 8 275"}));
+}
+
+// A long time offline: the outbox keeps its bound, the play beyond it only as one start that each
+// further event moves on, and what waits is still a chain the server follows to the device's state.
+TEST(PlayOutboxTest, PlayBeyondItsCapacityIsKeptOnlyAsWhereItLeavesTheDevice) {
+    struct Case {
+        int spins;
+        std::size_t waiting;
+        bool endsWithAStart;
+    };
+    const Case cases[] = {{3, 3, false}, {4, 4, false}, {5, 5, true}, {40, 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spins);
+        platform::MemoryProtectedRecords records;
+        PlayOutbox outbox(records, 5);
+        outbox.FollowAccount(1, NEW_PLAYER);
+        Booking booking(NEW_PLAYER);
+        for (int i = 0; i < c.spins; ++i) outbox.Add(booking.Spin(i % 3 == 0 ? 20 : 0));
+        EXPECT_EQ(outbox.size(), c.waiting);
+        ExpectAChainFrom(outbox, NEW_PLAYER);
+        const nlohmann::json batch = nlohmann::json::parse(outbox.Batch(200));
+        const auto last = play::ParseEventText(batch["events"].back().dump());
+        EXPECT_EQ(last->After(), booking.at()) << "the chain ends where the device stands";
+        EXPECT_EQ(last->kind == PlayEvent::Kind::Start, c.endsWithAStart);
+        EXPECT_EQ(PlayOutbox(records, 5).Batch(200), outbox.Batch(200)) << "kept in the record";
+
+        // Once the server has it all, play is sent one event after another again.
+        outbox.TakenBelow(outbox.nextSeq());
+        outbox.Add(booking.Spin(0));
+        EXPECT_EQ(outbox.size(), 1u);
+        ExpectAChainFrom(outbox, *last->After());
+    }
+}
+
+TEST(PlayOutboxTest, AnOutboxKeptWithoutTheBoundIsCutToItWhole) {
+    platform::MemoryProtectedRecords records;
+    Booking booking(NEW_PLAYER);
+    {
+        PlayOutbox unbounded(records, 1000);
+        unbounded.FollowAccount(1, NEW_PLAYER);
+        for (int i = 0; i < 30; ++i) unbounded.Add(booking.Spin(i % 2 ? 10 : 0));
+    }
+    PlayOutbox outbox(records, 5);
+    EXPECT_EQ(outbox.size(), 5u);
+    ExpectAChainFrom(outbox, NEW_PLAYER);
+    EXPECT_EQ(Waiting(outbox).back(), "5 start 30 " + std::to_string(booking.at().credit));
+}
+
+// At its bound the outbox stays a small part of the store, which is saved at every spin and sent
+// whole as the player's progress (the server takes 256 KiB of it, as base64).
+TEST(PlayOutboxTest, AFullOutboxStaysSmall) {
+    platform::MemoryProtectedRecords records;
+    PlayOutbox outbox(records);
+    Booking booking({9999999, 9999999});
+    outbox.FollowAccount(9999999, booking.at());
+    for (std::size_t i = 0; i < PlayOutbox::CAPACITY * 3; ++i) outbox.Add(booking.Spin(1520));
+    EXPECT_EQ(outbox.size(), PlayOutbox::CAPACITY);
+    EXPECT_LT(records.Get(PlayOutbox::RECORD_KEY).size(), 80u * 1024);
 }
 
 TEST(PlayOutboxTest, ARefusedEventGivesWayToTheStateItLeftAndARefusedStartLeaves) {

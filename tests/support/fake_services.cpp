@@ -331,7 +331,14 @@ void FakeGamesService::MakeTransferCode(std::function<void(qv::Result<std::strin
 void FakeGamesService::TakeAccountByCode(const std::string& code, std::function<void(qv::Status)> onDone) {
     calls.push_back("TakeAccountByCode " + code);
     if (takeResult) authenticated = true;
-    Answer([onDone, answer = takeResult] { onDone(answer); });
+    Answer([this, onDone, answer = takeResult] {
+        // As the network service does: the store is replaced and the game reloads it before the answer.
+        if (answer && takeProgress) {
+            takeProgress();
+            if (_progressReplaced) _progressReplaced();
+        }
+        onDone(answer);
+    });
 }
 
 // --- notifications

@@ -192,6 +192,8 @@ class FakeGamesService : public platform::GamesService {
         std::vector<platform::AchievementInfo>{};
     qv::Result<std::string> transferCode = qv::Fail("No code today.");
     qv::Status takeResult;
+    // Puts the account's progress in the store when a code is taken; the game is then told to read it.
+    std::function<void()> takeProgress;
     bool holdAnswers = false;
     std::vector<std::function<void()>> held;
     void ReleaseHeld();
@@ -205,9 +207,11 @@ class FakeGamesService : public platform::GamesService {
         std::function<void(qv::Result<std::vector<platform::AchievementInfo>>)> onDone) override;
     void MakeTransferCode(std::function<void(qv::Result<std::string>)> onDone) override;
     void TakeAccountByCode(const std::string& code, std::function<void(qv::Status)> onDone) override;
+    void OnProgressReplaced(std::function<void()> reload) override { _progressReplaced = std::move(reload); }
 
   private:
     void Answer(std::function<void()> answer);
+    std::function<void()> _progressReplaced;
 };
 
 class FakeNotificationService : public platform::NotificationService {
