@@ -7,7 +7,7 @@
 # Needs a web build; Lighthouse where it is installed (npm install --prefix build/lighthouse
 # lighthouse@12.2.3), else its part is skipped.
 #   bench/page_figures.sh [BUILD_DIR]      (default build/test: its quorvex, qv-promo-server and
-#                                           qv-games-server, which the page signs in to on its origin)
+#                                           qv-games-server, without which the page's games calls fail)
 #   PAGE_FIGURES=load bench/page_figures.sh    (the load figures alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -54,6 +54,8 @@ async function lighthouseOnce(lighthouse, url, port) {
     longTasks: tasks.map((t) => ({url: String(t.url).replace(/^https?:\/\/[^/]+\//, ""), start: Math.round(t.startTime),
                                   ms: Math.round(t.duration)})),
     warnings: result.lhr.runWarnings || [],
+    // A page stopped early (a policy that blocks its script, say) scores well by doing nothing.
+    started: ((audits["network-requests"] || {}).details || {items: []}).items.some((r) => /quorvex-later[.\w]*\.data$/.test(r.url)),
   };
 }
 
@@ -69,6 +71,7 @@ async function measureLighthouse(o, base, port) {
   for (let i = 0; i < o.runs; ++i) {
     const run = await lighthouseOnce(lighthouse, url, port);
     for (const w of run.warnings) console.log(`  lighthouse warning: ${w}`);
+    if (!run.started) throw new Error("under Lighthouse the page never asked for its second package: the game did not start");
     console.log(`  lighthouse run ${i + 1}: performance ${run.score}, TBT ${Math.round(run.tbt)} ms, ` +
                 `FCP ${Math.round(run.fcp)} ms, LCP ${Math.round(run.lcp)} ms, TTI ${Math.round(run.tti)} ms`);
     runs.push(run);

@@ -97,10 +97,13 @@ async function phoneSound(cdp, url, {check, until, GamePage, PHONE, SPIN}) {
   }).catch(() => probe("states()"));
   const spun = await spinToItsEnd(game, until);
   const peak = await probe("takePeak()");
+  // The browser decodes the second package's sounds after the first frame, while the player may touch.
+  const decodedMs = await game.page.evaluate("Module.quorvex.soundsDecodedMs");
   check("after a touch the page's AudioContext runs and a spin is heard",
         before.every((s) => s === "suspended") && states.length > 0 && states.every((s) => s === "running") &&
         spun._spinCount === 1 && peak > AUDIBLE_PEAK,
-        `before the touch: ${before.join(",")}; after: ${states.join(",")}; output peak during the spin ${peak.toFixed(4)}`);
+        `before the touch: ${before.join(",")}; after: ${states.join(",")}; output peak during the spin ${peak.toFixed(4)}; ` +
+        `sounds decoded in ${decodedMs} ms`);
 
   await game.touch(SPIN);
   await until("spin starts", 3000, async () => (await game.state()).isSpinning);
