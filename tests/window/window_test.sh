@@ -51,7 +51,9 @@ sleep 1.5  # the first frames: the banner loads, the machine is drawn
 # device opens after the first frame (a first start asks the network for nothing).
 readelf -d "$program" | grep -E 'NEEDED.*(SDL2_mixer|SDL2_image|libcurl)' &&
     fail "the program links what it loads when first used"
-grep -q 'libSDL2_mixer' "/proc/$game/maps" || fail "the sound mixer was not loaded once the window showed"
+# The device opens a frame or two after the first: on a loaded machine that may take a while.
+for _ in $(seq 200); do grep -q 'libSDL2_mixer' "/proc/$game/maps" && break; sleep 0.05; done
+grep -q 'libSDL2_mixer' "/proc/$game/maps" || fail "the sound mixer was not loaded 10 s after the window showed"
 
 # Where a design point (from the screen's centre, y up) of the 640 x 1136 screen lies in the window.
 at() {
