@@ -219,9 +219,9 @@ TEST(GlyphAtlasFile, RefusesWhatIsNotAWholeAtlas) {
     atlas.sizes = {size};
     const std::string bytes = atlas.Serialise();
     ASSERT_TRUE(engine::GlyphAtlas::Parse(bytes).has_value());
-    for (const std::string& bad :
-         {std::string(), std::string("QVGLYPH1"), bytes.substr(0, bytes.size() / 2),
-          bytes.substr(0, bytes.size() - 1), bytes + "x", "QVGLYPH0" + bytes.substr(8)})
+    for (const std::string& bad : {std::string(), std::string("QVGLYPH1"), bytes.substr(0, bytes.size() / 2),
+                                   bytes.substr(0, bytes.size() - 1), bytes + "x",
+                                   "QVGLYPH0" + bytes.substr(8), "QVGLYPH1" + bytes.substr(8)})
         EXPECT_FALSE(engine::GlyphAtlas::Parse(bad).has_value()) << bad.size();
 }
 

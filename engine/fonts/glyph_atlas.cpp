@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace engine {
 
 namespace {
 
-constexpr std::string_view MAGIC = "QVGLYPH1";
+constexpr std::string_view MAGIC = "QVGLYPH2";
 
 class Writer {
   public:
@@ -37,6 +38,7 @@ class Reader {
         return true;
     }
     bool AtEnd() const { return _at == _bytes.size(); }
+    std::size_t Left() const { return _bytes.size() - _at; }
 
   private:
     std::string_view _bytes;
@@ -127,6 +129,23 @@ bool GetBoxes(Reader& r, std::vector<AtlasSize>& sizes, std::size_t glyphs) {
     return true;
 }
 
+// The order a size's bitmaps are stored in: by width, then by left bearing. A letter's accented
+// forms and its other near twins (O, Ö, Ø; e, é, ê) have the same width and bearing and share most
+// of their rows, but lie far apart in code point order, beyond the reach of the page's compressed
+// transfer; side by side, that transfer finds the shared rows. Both ends derive the order from the
+// boxes, so the file carries none.
+std::vector<std::size_t> StorageOrder(const std::vector<AtlasGlyphBox>& boxes) {
+    std::vector<std::size_t> order(boxes.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const AtlasGlyphBox &x = boxes[a], &y = boxes[b];
+        if (x.width != y.width) return x.width < y.width;
+        if (x.left != y.left) return x.left < y.left;
+        return a < b;
+    });
+    return order;
+}
+
 }  // namespace
 
 std::string GlyphAtlas::Serialise() const {
@@ -162,7 +181,16 @@ std::string GlyphAtlas::Serialise() const {
         w.Put(static_cast<std::uint8_t>(size.bitmaps.empty() ? 0 : 1));
     }
     PutBoxes(w, sizes, codePoints.size());
-    for (const AtlasSize& size : sizes) w.out.append(size.bitmaps.begin(), size.bitmaps.end());
+    for (const AtlasSize& size : sizes) {
+        if (size.bitmaps.empty()) continue;
+        std::vector<std::size_t> at(size.boxes.size() + 1);
+        for (std::size_t g = 0; g < size.boxes.size(); ++g)
+            at[g + 1] = at[g] + static_cast<std::size_t>(size.boxes[g].width) * size.boxes[g].rows;
+        if (at.back() > size.bitmaps.size())
+            throw std::length_error("glyph atlas: bitmaps shorter than their boxes");
+        for (std::size_t g : StorageOrder(size.boxes))
+            w.out.append(reinterpret_cast<const char*>(size.bitmaps.data() + at[g]), at[g + 1] - at[g]);
+    }
     return std::move(w.out);
 }
 
@@ -227,9 +255,14 @@ std::optional<GlyphAtlas> GlyphAtlas::Parse(std::string_view bytes) {
             size.bitmapAt.push_back(static_cast<std::uint32_t>(total));
             total += static_cast<std::size_t>(b.width) * b.rows;
         }
-        std::string_view part;
-        if (!r.Take(total, part)) return std::nullopt;
-        size.bitmaps.assign(part.begin(), part.end());
+        if (total > r.Left()) return std::nullopt;
+        size.bitmaps.resize(total);
+        for (std::size_t g : StorageOrder(size.boxes)) {
+            const std::size_t n = static_cast<std::size_t>(size.boxes[g].width) * size.boxes[g].rows;
+            std::string_view part;
+            if (!r.Take(n, part)) return std::nullopt;
+            std::copy(part.begin(), part.end(), size.bitmaps.begin() + size.bitmapAt[g]);
+        }
     }
     if (!r.AtEnd()) return std::nullopt;
     atlas.Index();
