@@ -20,6 +20,8 @@ Module["preRun"].push(function () {
       if (again) { again = false; Module["qvSyncDataFolder"](); }
     });
   };
+  // Whether a copy is still on its way to IndexedDB (what a reload now would not find).
+  Module["qvDataFolderCopying"] = function () { return copying; };
 });
 // The game's canvas keeps its drawing buffer from one frame to the next, so that the game draws only
 // what changed over it (engine::PresentedFrame::Kept), instead of a whole frame every time. The page

@@ -1,5 +1,5 @@
-// A tap on SPIN right after a reload's first frame spins, reload after reload. Each reload comes while
-// the spin tapped before it still turns (seed 13 makes that first spin a win), so every start finishes
+// A tap on SPIN right after a reload's first frame spins, reload after reload. Each reload comes, once
+// the spin tapped before it is stored, while that spin still turns (seed 13 makes that first spin a win), so every start finishes
 // an interrupted win and counts it in: the early tap must not be lost to that count. Runs after the
 // site's server has stopped, so the pages start from the service worker, as offline.
 "use strict";
@@ -20,6 +20,10 @@ module.exports = async function tapChecks(ctx) {
     const started = await ctx.until("spin starts", 3000,
                                     async () => (await game.state())._spinCount > before._spinCount).catch(() => false);
     if (started) ++spun;
+    // The spin is booked in the page's memory at once and reaches IndexedDB a moment later: the
+    // reload comes once it is stored, while the spin still turns.
+    await ctx.until("spin stored", 5000, async () => !(await game.page.evaluate(
+      "!!Module.qvDataFolderCopying && Module.qvDataFolderCopying()"))).catch(() => false);
   }
   const last = await ctx.until("spin ends", 20000, async () => {
     const s = await game.state();
