@@ -8,21 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/png_errors.hpp"
+
 namespace engine {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-    if (error) *error = message;
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 // libpng's reading and the surface it fills; freed together whatever happens.
 struct PngRead {
@@ -83,13 +73,14 @@ bool RunRead(PngRead& read, std::FILE* file) {
 }  // namespace
 
 SDL_Surface* DecodePngFile(const std::string& file, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    std::unique_ptr<std::FILE, png_errors::FileCloser> in(std::fopen(file.c_str(), "rb"));
     if (!in) {
         error = "cannot open " + file;
         return nullptr;
     }
     PngRead read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+    read.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, png_errors::OnError, png_errors::OnWarning);
     read.info = read.png ? png_create_info_struct(read.png) : nullptr;
     if (!read.info) {
         error = "out of memory";

@@ -7,23 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/png_errors.hpp"
+
 namespace engine {
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-    if (error) *error = message;
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-}  // namespace
 
 namespace {
 
@@ -32,12 +18,13 @@ bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error)
         error = "not an ARGB8888 surface";
         return false;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    std::unique_ptr<std::FILE, png_errors::FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         error = "cannot open the file";
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, png_errors::OnError, png_errors::OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
